@@ -1,0 +1,89 @@
+#include "numtext.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cfenv>
+
+namespace orv {
+
+std::string fmtG15(double v) {
+    if (v == 0.0) return "0";
+    if (!std::isfinite(v)) return "0";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    std::string s(buf, res.ptr);
+    for (char& c : s)
+        if (c == 'e') c = 'E';
+    return s;
+}
+
+std::string fmtFixed(double v, int decimals) {
+    char buf[512];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) return "0";
+    return std::string(buf, res.ptr);
+}
+
+double VbVal(const std::string& text) {
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    size_t start = i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) { ++i; ++digits; }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) { ++i; ++digits; }
+    }
+    if (digits == 0) return 0.0;
+    size_t end = i;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+        size_t ed = 0;
+        while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) { ++j; ++ed; }
+        if (ed > 0) end = j;
+    }
+    std::string num = text.substr(start, end - start);
+    if (!num.empty() && num[0] == '+') num.erase(0, 1);
+    double v = 0.0;
+    auto res = std::from_chars(num.data(), num.data() + num.size(), v);
+    if (res.ec != std::errc()) return 0.0;
+    return v;
+}
+
+double VbRound(double v, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    const int old = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    double r = std::nearbyint(v * scale) / scale;
+    std::fesetround(old);
+    return r;
+}
+
+std::string trim(const std::string& s) {
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t b = 0, e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::string toLower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string toUpper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+bool iequals(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && toLower(a) == toLower(b);
+}
+
+} // namespace orv

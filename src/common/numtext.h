@@ -1,0 +1,31 @@
+#pragma once
+// Number text conventions of the whole program: numbers written into files
+// and command lines never depend on the user's locale.
+#include <string>
+
+namespace orv {
+
+// General format with at most 15 significant digits, "." as decimal point,
+// trailing zeros dropped, upper-case exponent ("1E-05"); no leading blank.
+std::string fmtG15(double v);
+
+// Fixed notation with the given number of decimals, C locale ("0.000000").
+std::string fmtFixed(double v, int decimals);
+
+// The decimal number at the start of a text after leading blanks (sign,
+// digits, fraction, exponent); 0 when the text does not start with one.
+double VbVal(const std::string& text);
+
+// Rounds halves to even, as the old VB Round did.
+double VbRound(double v, int decimals = 0);
+
+// Trims blanks, tabs, CR and LF at both ends.
+std::string trim(const std::string& s);
+
+std::string toLower(std::string s);
+std::string toUpper(std::string s);
+
+// Case-insensitive ASCII comparison.
+bool iequals(const std::string& a, const std::string& b);
+
+} // namespace orv

@@ -1,0 +1,169 @@
+#include "paths.h"
+#include "numtext.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace orv {
+
+namespace {
+size_t lastSlash(const std::string& p) { return p.rfind('/'); }
+}
+
+std::string GetDir(const std::string& p) {
+    size_t s = lastSlash(p);
+    if (s == std::string::npos) return "";
+    return p.substr(0, s);
+}
+
+std::string displayFileName(const std::string& name) {
+    return trim(name.substr(0, 100));
+}
+
+std::string GetFileName(const std::string& p) {
+    size_t s = lastSlash(p);
+    if (s == std::string::npos) return "";
+    return displayFileName(p.substr(s + 1));
+}
+
+std::string Getfilewithoutext(const std::string& p) {
+    size_t s = lastSlash(p);
+    if (s == std::string::npos) return "";
+    std::string name = p.substr(s + 1);
+    size_t d = name.rfind('.');
+    if (d == std::string::npos) return name;
+    return name.substr(0, d);
+}
+
+std::string GetExtension(const std::string& p) {
+    size_t d = p.rfind('.');
+    if (d == std::string::npos) return "";
+    size_t s = lastSlash(p);
+    if (s != std::string::npos && s > d) return "";
+    return p.substr(d + 1);
+}
+
+ProjDirParts GetProjDir(const std::string& p) {
+    ProjDirParts r;
+    size_t s = lastSlash(p);
+    if (s == std::string::npos) return r;
+    r.valid = true;
+    r.dir = p.substr(0, s);
+    r.imagename = Getfilewithoutext(p);
+    r.completerfilename = p.substr(s + 1);
+    return r;
+}
+
+bool DirExists(const std::string& p) {
+    if (p.empty()) return false;
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& p) {
+    if (p.empty()) return false;
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return false;
+    return S_ISREG(st.st_mode);
+}
+
+std::string getworldfile(const std::string& imageExt) {
+    static const char* table[][2] = {{"jpg", "jgw"}, {"tif", "tfw"}, {"gif", "gfw"}, {"png", "pgw"},
+                                     {"jp2", "j2w"}, {"bmp", "bpw"}, {"sid", "sdw"}};
+    std::string e = toLower(imageExt);
+    for (auto& row : table)
+        if (e == row[0]) return row[1];
+    return "";
+}
+
+std::string GetSpecialPath(int csidl) {
+    if (csidl == 38) return "/usr";
+    const char* home = ::getenv("HOME");
+    return home ? home : "/";
+}
+
+namespace {
+bool readAll(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return false;
+    out = ss.str();
+    return true;
+}
+}
+
+bool writeFileAtomic(const std::string& path, const std::string& bytes) {
+    std::string tmp = path + ".orvtmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+int ConvertUnix2Dos(const std::string& path) {
+    std::string text;
+    if (!readAll(path, text)) return -1;
+    bool bare = false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) { bare = true; break; }
+    if (!bare) return 0;
+    std::string out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
+    }
+    out += "\r\n";
+    return writeFileAtomic(path, out) ? 1 : -1;
+}
+
+bool readTextLines(const std::string& path, std::vector<std::string>& lines) {
+    std::string text;
+    if (!readAll(path, text)) return false;
+    lines.clear();
+    std::string cur;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n') {
+            lines.push_back(cur);
+            cur.clear();
+        } else if (c == '\r') {
+            lines.push_back(cur);
+            cur.clear();
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) lines.push_back(cur);
+    return true;
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+} // namespace orv

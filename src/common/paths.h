@@ -1,0 +1,63 @@
+#pragma once
+// Path and world-file functions shared by every window. Paths use "/" as
+// the only folder separator; the last separator and the last dot split them.
+#include <string>
+#include <vector>
+
+namespace orv {
+
+// Text before the last "/"; empty when the path holds none.
+std::string GetDir(const std::string& p);
+
+// Text after the last "/", cut to its first 100 characters and trimmed of
+// blanks; empty when the path holds no "/". For display only.
+std::string GetFileName(const std::string& p);
+
+// Text between the last "/" and the last dot; the whole name after the last
+// "/" when it holds no dot; empty when the path holds no "/".
+std::string Getfilewithoutext(const std::string& p);
+
+// Text after the last dot, case kept; empty when there is no dot or a "/"
+// follows it.
+std::string GetExtension(const std::string& p);
+
+// What GetProjDir fills on the window that owns it.
+struct ProjDirParts {
+    std::string dir;               // folder of the path (also kmlpath)
+    std::string imagename;         // base name (whole name when it has no extension)
+    std::string completerfilename; // whole file name after the folder
+    bool valid = false;            // false when the path holds no "/"
+};
+ProjDirParts GetProjDir(const std::string& p);
+
+// Text shown for a file name: its first 100 characters, trimmed.
+std::string displayFileName(const std::string& name);
+
+bool DirExists(const std::string& p);
+bool FileExists(const std::string& p);
+
+// World-file extension of an image extension ("jpg" -> "jgw"), case
+// ignored, result lower case; empty for any other extension.
+std::string getworldfile(const std::string& imageExt);
+
+// Linux meaning of the shell's special folders: 38 (program files) is
+// "/usr"; anything else gives the user's home folder.
+std::string GetSpecialPath(int csidl);
+
+// Rewrites a text file with CR LF line ends when it holds a bare LF: every
+// bare LF of the whole file becomes CR LF; the file is replaced whole or not
+// at all. Returns 1 when rewritten, 0 when left alone, -1 when it cannot be
+// read or written.
+int ConvertUnix2Dos(const std::string& path);
+
+// Reads a text file as lines without their CR/LF ends; false when unreadable.
+bool readTextLines(const std::string& path, std::vector<std::string>& lines);
+
+// Writes bytes to a file through a temporary name in the same folder, then
+// renames it over the target; false (and the target untouched) on failure.
+bool writeFileAtomic(const std::string& path, const std::string& bytes);
+
+// Joins a folder and a name with one "/".
+std::string joinPath(const std::string& dir, const std::string& name);
+
+} // namespace orv

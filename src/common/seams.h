@@ -1,0 +1,53 @@
+#pragma once
+// The two seams between the program and the desktop: the opener (documents
+// and web pages go to their associated program) and the dialogs (file and
+// folder choosers, colours, input boxes, message boxes). Tests install their
+// own implementations so that no test waits for a modal dialog.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace orv {
+
+class Opener {
+public:
+    virtual ~Opener() = default;
+    // Opens a local file or a web address; false when nothing could open it.
+    virtual bool open(const QString& pathOrUrl) = 0;
+
+    static Opener& instance();
+    // Installs another opener (tests); nullptr restores the desktop one.
+    static void setInstance(Opener* opener);
+};
+
+enum class MsgButtons { Ok, YesNo, OkCancel };
+enum class MsgAnswer { Ok, Yes, No, Cancel };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Returns the chosen file, empty when cancelled. filterIndex is the
+    // 0-based position of the chosen filter (in: the preselected one).
+    virtual QString openFile(QWidget* parent, const QString& caption, const QString& dir,
+                             const QStringList& filters, int* filterIndex) = 0;
+    virtual QString saveFile(QWidget* parent, const QString& caption, const QString& dir,
+                             const QStringList& filters, int* filterIndex) = 0;
+    virtual QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) = 0;
+    // Returns false when cancelled.
+    virtual bool chooseColor(QWidget* parent, QColor& color) = 0;
+    virtual bool inputText(QWidget* parent, const QString& caption, const QString& prompt, QString& text) = 0;
+    virtual MsgAnswer message(QWidget* parent, const QString& text, MsgButtons buttons = MsgButtons::Ok) = 0;
+
+    static Dialogs& instance();
+    static void setInstance(Dialogs* dialogs);
+};
+
+// The program's title, used as the caption of every message box.
+QString programTitle();
+
+// Shortcut for an OK-only message box with the program's title.
+inline void msgBox(QWidget* parent, const QString& text) { Dialogs::instance().message(parent, text); }
+
+} // namespace orv

@@ -1,0 +1,5 @@
+#include <cstdio>
+int main() {
+    std::puts("Drovik [-o]  <shapefile> [dxffile]");
+    return 0;
+}

@@ -1,0 +1,115 @@
+#include "common/paths.h"
+#include "common/numtext.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+
+TEST(Paths, SplitFunctionsTable) {
+    struct Case { std::string fn, in, out; };
+    const std::string longName(120, 'n');
+    const Case cases[] = {
+        {"GetDir", "/maps/a.tif", "/maps"},
+        {"GetDir", "/a.tif", ""},
+        {"GetDir", "a.tif", ""},
+        {"GetDir", "/maps/", "/maps"},
+        {"GetFileName", "/maps/", ""},
+        {"GetFileName", "/maps/ a.tif ", "a.tif"},
+        {"GetFileName", "/maps/" + longName, longName.substr(0, 100)},
+        {"GetFileName", "a.tif", ""},
+        {"Getfilewithoutext", "/maps/a.b.tif", "a.b"},
+        {"Getfilewithoutext", "a.tif", ""},
+        {"Getfilewithoutext", "/maps/readme", "readme"},
+        {"GetExtension", "/maps/a.TIF", "TIF"},
+        {"GetExtension", "/rel.2/readme", ""},
+        {"GetExtension", "/maps/a.", ""},
+        {"GetExtension", "/maps/noext", ""},
+        {"getworldfile", "PNG", "pgw"},
+        {"getworldfile", "jpg", "jgw"},
+        {"getworldfile", "tif", "tfw"},
+        {"getworldfile", "gif", "gfw"},
+        {"getworldfile", "jp2", "j2w"},
+        {"getworldfile", "bmp", "bpw"},
+        {"getworldfile", "sid", "sdw"},
+        {"getworldfile", "jpeg", ""},
+        {"getworldfile", "tiff", ""},
+    };
+    for (const auto& c : cases) {
+        std::string got;
+        if (c.fn == "GetDir") got = GetDir(c.in);
+        else if (c.fn == "GetFileName") got = GetFileName(c.in);
+        else if (c.fn == "Getfilewithoutext") got = Getfilewithoutext(c.in);
+        else if (c.fn == "GetExtension") got = GetExtension(c.in);
+        else got = getworldfile(c.in);
+        EXPECT_EQ(got, c.out) << c.fn << "(" << c.in << ")";
+    }
+}
+
+TEST(Paths, GetProjDirFillsNameParts) {
+    ProjDirParts p = GetProjDir("/data/scan.tif");
+    EXPECT_TRUE(p.valid);
+    EXPECT_EQ(p.dir, "/data");
+    EXPECT_EQ(p.imagename, "scan");
+    EXPECT_EQ(p.completerfilename, "scan.tif");
+
+    // A file without an extension gets its whole name as base name, never
+    // the previous dataset's.
+    p = GetProjDir("/d.x/scan");
+    EXPECT_EQ(p.dir, "/d.x");
+    EXPECT_EQ(p.imagename, "scan");
+
+    // The full name is kept; only what is shown is cut.
+    const std::string longName(130, 'q');
+    p = GetProjDir("/d/" + longName + ".tif");
+    EXPECT_EQ(p.completerfilename, longName + ".tif");
+    EXPECT_EQ(displayFileName(p.completerfilename).size(), 100u);
+
+    EXPECT_FALSE(GetProjDir("plain.tif").valid);
+}
+
+TEST(Paths, DirExists) {
+    orvtest::TempDir d;
+    orvtest::writeFile(d.file("f.txt"), "x");
+    EXPECT_TRUE(DirExists(d.path()));
+    EXPECT_FALSE(DirExists(d.file("f.txt")));
+    EXPECT_FALSE(DirExists(d.file("missing")));
+    EXPECT_FALSE(DirExists(""));
+}
+
+TEST(Paths, ConvertUnix2Dos) {
+    orvtest::TempDir d;
+    struct Case { std::string in, out; int result; };
+    const Case cases[] = {
+        {"a\nb\n", "a\r\nb\r\n\r\n", 1},
+        {"a\r\nb\r\n", "a\r\nb\r\n", 0},
+        // Text after the first CR is kept and converted too.
+        {"a\nb\r\nc\nd", "a\r\nb\r\nc\r\nd\r\n", 1},
+        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        std::string f = d.file("t.txt");
+        orvtest::writeFile(f, c.in);
+        EXPECT_EQ(ConvertUnix2Dos(f), c.result);
+        EXPECT_EQ(orvtest::readFile(f), c.out);
+    }
+    EXPECT_EQ(ConvertUnix2Dos(d.file("missing.txt")), -1);
+}
+
+TEST(NumText, GeneralFormatAndVal) {
+    EXPECT_EQ(fmtG15(0.5), "0.5");
+    EXPECT_EQ(fmtG15(-180.0), "-180");
+    EXPECT_EQ(fmtG15(0.1 + 0.2), "0.3");
+    EXPECT_EQ(fmtG15(1.0 / 3.0), "0.333333333333333");
+    EXPECT_EQ(fmtG15(1.23456789012345e-05), "1.23456789012345E-05");
+    EXPECT_EQ(fmtG15(0.0), "0");
+    EXPECT_DOUBLE_EQ(VbVal("  12.5abc"), 12.5);
+    EXPECT_DOUBLE_EQ(VbVal(" -3e2x"), -300.0);
+    EXPECT_DOUBLE_EQ(VbVal("abc"), 0.0);
+    EXPECT_DOUBLE_EQ(VbVal(""), 0.0);
+    EXPECT_DOUBLE_EQ(VbVal("7e"), 7.0);
+    EXPECT_DOUBLE_EQ(VbRound(2.5), 2.0);
+    EXPECT_DOUBLE_EQ(VbRound(3.5), 4.0);
+    EXPECT_DOUBLE_EQ(VbRound(-0.5), -0.0);
+    EXPECT_EQ(fmtFixed(0.0, 6), "0.000000");
+}

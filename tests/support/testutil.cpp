@@ -1,0 +1,101 @@
+#include "testutil.h"
+
+#include <gdal.h>
+#include <ogr_srs_api.h>
+#include <cpl_conv.h>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <random>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace orvtest {
+
+TempDir::TempDir(const std::string& tag) {
+    std::random_device rd;
+    for (int i = 0; i < 100; ++i) {
+        fs::path p = fs::temp_directory_path() / (tag + "-" + std::to_string(rd()));
+        std::error_code ec;
+        if (fs::create_directory(p, ec)) {
+            path_ = p.string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void makeGeoTiff(const std::string& path, int width, int height, int bands,
+                 double west, double north, double pixelX, double pixelY, int epsg) {
+    GDALAllRegister();
+    GDALDriverH drv = GDALGetDriverByName("GTiff");
+    GDALDatasetH ds = GDALCreate(drv, path.c_str(), width, height, bands, GDT_Byte, nullptr);
+    if (!ds) throw std::runtime_error("cannot create " + path);
+    double gt[6] = {west, pixelX, 0.0, north, 0.0, -pixelY};
+    GDALSetGeoTransform(ds, gt);
+    if (epsg > 0) {
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        OSRImportFromEPSG(srs, epsg);
+        char* wkt = nullptr;
+        OSRExportToWkt(srs, &wkt);
+        GDALSetProjection(ds, wkt);
+        CPLFree(wkt);
+        OSRDestroySpatialReference(srs);
+    }
+    std::vector<unsigned char> row(static_cast<size_t>(width));
+    for (int b = 1; b <= bands; ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(ds, b);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                row[static_cast<size_t>(x)] = static_cast<unsigned char>((x * 7 + y * 13 + b * 61 + (x / 37) * (y / 29)) & 0xFF);
+            if (GDALRasterIO(band, GF_Write, 0, y, width, 1, row.data(), width, 1, GDT_Byte, 0, 0) != CE_None)
+                throw std::runtime_error("cannot write " + path);
+        }
+    }
+    GDALClose(ds);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+int runProgram(const std::vector<std::string>& argv, std::string* out) {
+    if (argv.empty()) return -1;
+    QProcess p;
+    QStringList args;
+    for (size_t i = 1; i < argv.size(); ++i) args << QString::fromStdString(argv[i]);
+    p.setProcessChannelMode(out ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+    p.start(QString::fromStdString(argv[0]), args);
+    if (!p.waitForStarted(-1)) return -1;
+    p.waitForFinished(-1);
+    if (out) *out = p.readAllStandardOutput().toStdString();
+    if (p.exitStatus() != QProcess::NormalExit) return -1;
+    return p.exitCode();
+}
+
+} // namespace orvtest

@@ -1,0 +1,36 @@
+#pragma once
+// Shared helpers for tests: scratch folders and small generated datasets.
+#include <string>
+#include <vector>
+
+namespace orvtest {
+
+// A fresh empty folder below the system temp folder, removed when the object dies.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag = "orv");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+private:
+    std::string path_;
+};
+
+// Writes a GeoTIFF of the given size and band count through the GDAL API.
+// The geotransform is (west, pixelX, 0, north, 0, -pixelY); epsg 0 writes no
+// coordinate system. Pixel values are a deterministic pattern so tiles can be
+// compared with their source windows.
+void makeGeoTiff(const std::string& path, int width, int height, int bands,
+                 double west, double north, double pixelX, double pixelY, int epsg);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+bool fileExists(const std::string& path);
+
+// Runs a program with arguments (no shell) and returns its exit code; its
+// standard output goes to *out when given.
+int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+} // namespace orvtest
