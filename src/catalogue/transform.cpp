@@ -2,6 +2,8 @@
 
 #include <proj.h>
 
+#include <cmath>
+
 namespace orv {
 
 namespace {
