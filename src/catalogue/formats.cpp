@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sstream>
+
 namespace orv {
 
 namespace {
@@ -203,6 +205,20 @@ std::string filterText(const std::vector<FormatFilterEntry>& list) {
 int filterKey(const std::vector<FormatFilterEntry>& list, int filterIndex) {
     if (filterIndex < 0 || filterIndex >= static_cast<int>(list.size())) return 0;
     return list[static_cast<size_t>(filterIndex)].key;
+}
+
+std::map<std::string, std::string> gpsbabelFileFormats(const std::string& listing) {
+    std::map<std::string, std::string> caps;
+    std::istringstream in(listing);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t')) f.push_back(cell);
+        if (f.size() >= 3 && f[0] == "file" && f[1].size() == 6) caps[f[2]] = f[1];
+    }
+    return caps;
 }
 
 } // namespace orv

@@ -5,6 +5,7 @@
 // order must never change.
 #include <QStringList>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,10 @@ QStringList qtFilterList(const std::vector<FormatFilterEntry>& list);
 std::string filterText(const std::vector<FormatFilterEntry>& list);
 // Key of a 0-based dialog filter index; 0 when out of range.
 int filterKey(const std::vector<FormatFilterEntry>& list, int filterIndex);
+
+// File formats in a listing of "gpsbabel -^3": format name -> its six
+// capability letters ("rwrwrw": read/write of waypoints, tracks, routes).
+// Formats that only talk to a device are left out: they convert no file.
+std::map<std::string, std::string> gpsbabelFileFormats(const std::string& listing);
 
 } // namespace orv
