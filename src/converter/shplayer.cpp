@@ -48,8 +48,8 @@ Extent Shape::GeometryExtent() const {
     return e;
 }
 
-LayerSHP::LayerSHP(const std::string& path) : path_(path) {
-    std::string file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+LayerSHP::LayerSHP(const std::string& path) : path_(AbsolutePath(path)) {
+    std::string file = path_.substr(path_.rfind('/') + 1);
     name_ = ChangeFileExt(file, "");
 }
 
