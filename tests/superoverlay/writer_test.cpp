@@ -371,3 +371,76 @@ TEST(SuperOverlay, FolderListingAndModeTest) {
     EXPECT_FALSE(singleModeFor4096("", "/p", "", "a"));
     EXPECT_EQ(superOverlayWriterFor(512), nullptr);
 }
+
+// Lines in which the 1024 and 4096 documents differ from the 2048 ones,
+// blanks included.
+TEST(SuperOverlaySizesText, LinesOfTheOtherSizes) {
+    const std::string crlf = "\r\n";
+    auto lines = [&](std::initializer_list<const char*> ls) {
+        std::string s;
+        for (const char* l : ls) s += std::string(l) + crlf;
+        return s;
+    };
+    {
+        SingleRun run(1024, "HIGH", kGolden);
+        sotest::makeTiles(run.spec);
+        ASSERT_TRUE(writeSuperOverlay1024(run.in).ok);
+        const std::string R = run.spec.root;
+        // A level-2 document: no links, its name follows its Region, no fades.
+        const std::string doc = orvtest::readFile(R + "/Tgroup1/Sgroup1/kml/map_2_3.kml");
+        EXPECT_NE(doc.find(lines({"<minFadeExtent>0</minFadeExtent>", "<maxFadeExtent>0</maxFadeExtent>", " </Lod>",
+                                  "  </Region>", "<name>map_1_2</name>", "<GroundOverlay>", "<drawOrder>28</drawOrder>",
+                                  "<Icon>"})),
+                  std::string::npos)
+            << doc;
+        EXPECT_NE(doc.find("<href>" + R + "/Tgroup1/Sgroup1/map_1_2.jpg</href>"), std::string::npos);
+        // Level-0 and level-1 tiles are in Sgroup1 too.
+        EXPECT_NE(orvtest::readFile(R + "/kml/map.kml").find("<href>" + R + "/Tgroup1/Sgroup1/map.jpg</href>"),
+                  std::string::npos);
+        EXPECT_NE(orvtest::readFile(run.rootDoc()).find(lines({"        <Lod>", "       <minLodPixels>0</minLodPixels>"})),
+                  std::string::npos);
+    }
+    {
+        SingleRun run(4096, "HIGH", kGolden);
+        sotest::makeTiles(run.spec);
+        ASSERT_TRUE(writeSuperOverlay4096(run.in).ok);
+        const std::string R = run.spec.root;
+        // The root document's own Region follows the quality.
+        EXPECT_NE(orvtest::readFile(run.rootDoc())
+                      .find(lines({"        <Lod>", "            <minLodPixels>384</minLodPixels>",
+                                   "            <maxLodPixels>-1</maxLodPixels>",
+                                   "            <minFadeExtent>0</minFadeExtent>"})),
+                  std::string::npos);
+        // The level-0 document fades.
+        EXPECT_NE(orvtest::readFile(R + "/Tgroup2/kml/map.kml")
+                      .find(lines({"            <minLodPixels>384</minLodPixels>", "<maxLodPixels>-1</maxLodPixels>",
+                                   "<minFadeExtent>384</minFadeExtent>", "<maxFadeExtent>1536</maxFadeExtent>", "</Lod>"})),
+                  std::string::npos);
+        // A kind D link of a level-3 document.
+        const std::string l3 = orvtest::readFile(R + "/Tgroup1/Sgroup1/kml/map_2_3_4.kml");
+        EXPECT_NE(l3.find(lines({"<NetworkLink>", "   <name>map_2_3_4_1</name>", "       <Region>",
+                                 "           <LatLonAltBox>", "           <north>46.25</north>",
+                                 "           <south>45.625</south>", "           <east>16.875</east>",
+                                 "           <west>16.25</west>", "           <minAltitude>0.000000</minAltitude>",
+                                 "           <maxAltitude>0.000000</maxAltitude>", "           </LatLonAltBox>",
+                                 "           <Lod>", "               <minLodPixels>316</minLodPixels>",
+                                 "               <maxLodPixels>-1</maxLodPixels>", "<minFadeExtent>384</minFadeExtent>",
+                                 "<maxFadeExtent>1536</maxFadeExtent>", "           </Lod>", "        </Region>",
+                                 "       <Link>"})),
+                  std::string::npos)
+            << l3;
+        EXPECT_NE(l3.find("           <href>" + R + "/Tgroup1/Sgroup2/kml/map_2_3_4_1.kml</href>"), std::string::npos);
+        // A level-4 document.
+        const std::string l4 = orvtest::readFile(R + "/Tgroup1/Sgroup2/kml/map_2_3_4_1.kml");
+        EXPECT_NE(l4.find(lines({" <Lod>", "     <minLodPixels>316</minLodPixels>", "     <maxLodPixels>-1</maxLodPixels>",
+                                 "<minFadeExtent>384</minFadeExtent>", "<maxFadeExtent>1536</maxFadeExtent>", " </Lod>",
+                                 "  </Region>", "<name>map_1_2_3_0</name>", "<GroundOverlay>",
+                                 "<drawOrder>30</drawOrder>"})),
+                  std::string::npos)
+            << l4;
+        // Level-2 documents lie in Tgroup1's kml folder, linked through Tgroup1.
+        EXPECT_NE(orvtest::readFile(R + "/Tgroup2/kml/map_2.kml")
+                      .find("           <href>" + R + "/Tgroup1/kml/map_2_3.kml</href>"),
+                  std::string::npos);
+    }
+}
