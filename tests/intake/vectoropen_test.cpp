@@ -23,6 +23,12 @@ std::string makeLines(const orvtest::TempDir& dir, const std::string& name, cons
     return dir.file(name);
 }
 
+void expectHeader(const orv::LayerSummary& s, const char* count, const char* geometry, const Fields& extent) {
+    EXPECT_EQ(s.featurecount, count);
+    EXPECT_EQ(s.geometry, geometry);
+    EXPECT_EQ((Fields{s.xmin, s.ymin, s.xmax, s.ymax}), extent);
+}
+
 const char* kProjectedSummary = R"(INFO: Open of `roads.shp'
       using driver `ESRI Shapefile' successful.
 
@@ -59,12 +65,8 @@ TEST(LayerSummary, ParsesEveryLineKind) {
     EXPECT_FALSE(s.failed);
     EXPECT_TRUE(s.error.empty());
     EXPECT_EQ(s.layerCount, 1);
-    EXPECT_EQ(s.featurecount, "12");
-    EXPECT_EQ(s.geometry, "Line String");  // not the field named Geometry
-    EXPECT_EQ(s.xmin, "-123.5");
-    EXPECT_EQ(s.ymin, "45.25");
-    EXPECT_EQ(s.xmax, "-122.0");
-    EXPECT_EQ(s.ymax, "46.75");
+    // The geometry is not that of the field named Geometry.
+    expectHeader(s, "12", "Line String", {"-123.5", "45.25", "-122.0", "46.75"});
     EXPECT_EQ(s.projcs, " NAD83 / UTM zone 10N");
     EXPECT_EQ(s.projcsMatchName, "NAD83 / UTM zone 10N");
     EXPECT_EQ(s.geogcs, " NAD83");
@@ -137,12 +139,7 @@ TEST(VectorOpen, ProjectedShapefileOpensWithItsSummary) {
     ASSERT_TRUE(r.ok) << r.error << r.run.log;
     EXPECT_EQ(r.status, "Vector file loaded...");
     const orv::LayerSummary& s = r.summary;
-    EXPECT_EQ(s.featurecount, "2");
-    EXPECT_EQ(s.geometry, "Line String");
-    EXPECT_EQ(s.xmin, "500000.000000");
-    EXPECT_EQ(s.ymin, "4000000.000000");
-    EXPECT_EQ(s.xmax, "504000.000000");
-    EXPECT_EQ(s.ymax, "4003000.000000");
+    expectHeader(s, "2", "Line String", {"500000.000000", "4000000.000000", "504000.000000", "4003000.000000"});
     EXPECT_EQ(s.fields, (Fields{"NAME: String (20.0)", "ID: Integer (5.0)", "LEN: Real (10.3)"}));
     EXPECT_EQ(s.projcs, " WGS 84 / UTM zone 33N");
     EXPECT_EQ(s.geogcs, " WGS 84");
