@@ -61,6 +61,8 @@ bool readNumber(const std::string& text, double& v) {
 
 } // namespace
 
+static CrsCheck checkCrsIn(const Ctx& ctx, const std::string& def);
+
 struct PointTransformer::Impl {
     Ctx ctx;
     PJ* op = nullptr;
@@ -71,7 +73,7 @@ struct PointTransformer::Impl {
 };
 
 PointTransformer::PointTransformer(const std::string& srcDef, const std::string& dstDef) : d_(new Impl) {
-    CrsCheck s = checkCrs(srcDef), t = checkCrs(dstDef);
+    CrsCheck s = checkCrsIn(d_->ctx, srcDef), t = checkCrsIn(d_->ctx, dstDef);
     if (!s.ok) {
         d_->error = "source system: " + s.error;
         return;
@@ -128,13 +130,12 @@ PointResult transformPoint(const std::string& srcDef, const std::string& dstDef,
     return t.transform(x, y, z);
 }
 
-CrsCheck checkCrs(const std::string& def) {
+static CrsCheck checkCrsIn(const Ctx& ctx, const std::string& def) {
     CrsCheck r;
     if (trim(def).empty()) {
         r.error = "no definition";
         return r;
     }
-    Ctx ctx;
     PJ* crs = proj_create(ctx.c, asCrs(def).c_str());
     if (!crs) {
         r.error = "PROJ cannot read \"" + trim(def) + "\"";
@@ -158,6 +159,11 @@ CrsCheck checkCrs(const std::string& def) {
     }
     proj_destroy(crs);
     return r;
+}
+
+CrsCheck checkCrs(const std::string& def) {
+    Ctx ctx;
+    return checkCrsIn(ctx, def);
 }
 
 bool isGeographic(const std::string& def) {
