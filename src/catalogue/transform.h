@@ -9,6 +9,9 @@
 
 namespace orv {
 
+// Geographic WGS 84, the system of every KML output.
+inline constexpr const char* kWgs84Definition = "+proj=longlat +ellps=WGS84 +datum=WGS84 +no_defs";
+
 struct PointResult {
     bool ok = false;
     double x = 0, y = 0, z = 0;

@@ -11,7 +11,6 @@ namespace orv {
 
 namespace {
 
-const char* kWgs84Def = "+proj=longlat +ellps=WGS84 +datum=WGS84 +no_defs";
 // Written into every raster this step makes, so that a later run replaces
 // only its own output and never a file of the user's with the same name.
 const char* kMarkerKey = "ORV_WARPED_FROM";
@@ -105,7 +104,7 @@ ReprojectResult reprojectToWgs84(const ReprojectInput& in) {
     if (in.cropCheck == "1") {
         const std::string srcDef = trim(in.sourceDefinition).empty() ? "EPSG:" + code : in.sourceDefinition;
         WindowCorners c = cropWindowCorners(in);
-        PointTransformer t(srcDef, kWgs84Def);
+        PointTransformer t(srcDef, kWgs84Definition);
         PointResult ul = t.transform(c.ulx, c.uly), lr = t.transform(c.lrx, c.lry);
         if (!ul.ok || !lr.ok) {
             r.error = "Error in Transformation! The crop window cannot be turned into WGS 84: " +
