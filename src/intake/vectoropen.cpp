@@ -232,6 +232,7 @@ VectorOpenResult openVector(const VectorOpenInput& in) {
     r.summaryPath = joinPath(r.paths.dir, summaryName);
     auto summarise = [&](const std::string& which) {
         std::remove(r.summaryPath.c_str());
+        r.summary = LayerSummary();
         r.run = WriteRunBat(r.paths.dir, {ogrinfoCommand(r.paths, which, summaryName)}, Preamble::Full);
         std::vector<std::string> lines;
         if (!readTextLines(r.summaryPath, lines)) return false;
