@@ -120,6 +120,7 @@ std::string failureText(const RunResult& r, const std::string& what) {
 
 // Extent of the first layer of a vector file.
 bool layerExtent(const std::string& path, double& n, double& s, double& e, double& w) {
+    GDALAllRegister();
     CPLPushErrorHandler(CPLQuietErrorHandler);
     GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     bool ok = false;
@@ -378,6 +379,7 @@ VectorKmlResult Command41_Click(const VectorKmlJob& job) {
 
 CountResult countMatching(const std::string& path, const std::string& layerName, const std::string& where) {
     CountResult r;
+    GDALAllRegister();
     CPLPushErrorHandler(CPLQuietErrorHandler);
     CPLErrorReset();
     GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
