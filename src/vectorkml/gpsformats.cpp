@@ -26,7 +26,9 @@ GpsbabelFormats parseGpsbabelFormatList(const std::string& text) {
         const std::string& name = cols[2];
         if (caps.size() != 6 || name.empty()) continue;
         f.known.insert(name);
-        if (caps[0] == 'r' || caps[2] == 'r' || caps[4] == 'r') f.readable.insert(name);
+        const bool reads = caps[0] == 'r' || caps[2] == 'r' || caps[4] == 'r';
+        // A serial format reads from a device, not from a file.
+        if (reads && cols[0] != "serial") f.readable.insert(name);
     }
     f.ok = !f.known.empty();
     if (!f.ok) f.error = "gpsbabel listed no formats.";
@@ -63,7 +65,7 @@ std::string gpsbabelReadRefusal(const std::string& format, const std::string& di
     const std::string what = displayName.empty() ? name : displayName;
     if (!f.known.count(name))
         return "The format \"" + what + "\" is not available: the installed gpsbabel does not know it.";
-    return "The format \"" + what + "\" is not available: the installed gpsbabel can only write it, not read it.";
+    return "The format \"" + what + "\" is not available: the installed gpsbabel cannot read it from a file.";
 }
 
 } // namespace orv

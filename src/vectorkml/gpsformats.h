@@ -13,7 +13,7 @@ struct GpsbabelFormats {
     bool ok = false;
     std::string error;               // why the list could not be had
     std::set<std::string> known;     // every format name
-    std::set<std::string> readable;  // names that read waypoints, tracks or routes
+    std::set<std::string> readable;  // names that read waypoints, tracks or routes from a file
 };
 
 // Asks gpsbabel once per run of the program.

@@ -318,7 +318,7 @@ TEST(GpsKml, FormatsTheInstalledGpsbabelCannotReadAreRefused) {
     EXPECT_EQ(gpsbabelReadRefusal("gpx", "GPX XML (*.gpx)"), "");
     EXPECT_EQ(gpsbabelReadRefusal("unicsv", ""), "");
     EXPECT_EQ(gpsbabelReadRefusal("garmin_txt,utc=0", ""), "") << "options after the name";
-    for (const char* f : {"gpssim", "html", "cetus"}) {
+    for (const char* f : {"gpssim", "html", "cetus", "wbt"}) {
         std::string why = gpsbabelReadRefusal(f, std::string("Name of ") + f);
         EXPECT_NE(why.find(std::string("Name of ") + f), std::string::npos) << why;
     }
