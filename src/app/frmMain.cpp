@@ -2,6 +2,10 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/crspicker.h"
+#include "catalogue/crspickerview.h"
+#include "intake/outputoptions.h"
+#include "intake/rastercrop.h"
+#include "common/numtext.h"
 #include "common/runner.h"
 #include "common/seams.h"
 
@@ -23,6 +27,10 @@
 #include <QScreen>
 #include <QSettings>
 #include <QWindow>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 
 #include <memory>
 
@@ -80,6 +88,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     orv::setEventPump([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &frmMain::onFocusWindowChanged);
     Form_Load();
+    connectHandlers();
 }
 
 frmMain::~frmMain() {
@@ -443,12 +452,6 @@ void frmMain::buildControls() {
     statlab->setObjectName(QStringLiteral("statlab"));
     statlab->setGeometry(6, 98 + 613 + 2, 1010, 18);
 
-    // What is not built yet stays disabled; so far only the ones wired above.
-    for (QLineEdit* e : {Text2, Text8, Text9, Text10, Text12, Text13, Text14, Text15}) e->setEnabled(false);
-    for (QCheckBox* c : {Check1, Check4, Check5, Check7, Check8, Check9}) c->setEnabled(false);
-    Option3_0->setEnabled(false);
-    Option3_1->setEnabled(false);
-    Combo2->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- window events
@@ -503,33 +506,10 @@ void frmMain::Form_Load() {
     Command42_Click();
 }
 
-void frmMain::Command42_Click() {
-    const orv::Catalogue cat;
-    QStringList names, codes;
-    if (cat.ok()) {
-        for (const orv::ProjRow& r : cat.projByEpsg()) {
-            names << q(r.projcs);
-            codes << QString::number(r.epsg);
-        }
-        List5->addItems(names);
-        List6->addItems(codes);
-        for (const std::string& g : cat.distinctGeogcs())
-            if (!g.empty()) Combo7->addItem(q(g));
-        for (const std::string& g : cat.transverseMercatorGeogcs()) Combo9->addItem(q(g));
-    } else {
-        QString why = q(cat.error());
-        QString text = QStringLiteral("The coordinate-system catalogue could not be read. Looked for it at:\n") +
-                       q(cat.path());
-        if (!why.isEmpty()) text += QStringLiteral("\n") + why;
-        text += QStringLiteral("\nThe coordinate-system lists stay empty.");
-        orv::msgBox(this, text);
-    }
-    Label49->setText(q(orv::foundText(static_cast<size_t>(List5->count()))));
-    Combo9->setEditText(QStringLiteral("WGS 84"));
-    Combo7->setEditText(QStringLiteral("Select All"));
-    for (const std::string& g : orv::projectionGroups()) Combo6->addItem(q(g));
-    Combo6->setCurrentIndex(0);
-    Combo6->setEditText(QStringLiteral("Select All"));
+void frmMain::Command42_Click() { orv::loadCrsPicker(picker(), this); }
+
+orv::PickerControls frmMain::picker() const {
+    return {Combo6, Combo7, Combo9, Label51, List5, List6, Label49};
 }
 
 void frmMain::Form_Activate() {
@@ -685,4 +665,428 @@ orv::DatasetInfo frmMain::datasetInfo() const {
     d.pyr2048 = pyr2048;
     d.pyr1024 = pyr1024;
     return d;
+}
+
+// ---------------------------------------------------------------- wiring
+
+void frmMain::connectHandlers() {
+    auto click = [this](QPushButton* b, void (frmMain::*fn)()) {
+        b->setEnabled(true);
+        connect(b, &QPushButton::clicked, this, fn);
+    };
+    // Reset.
+    for (QAction* a : {mnuFileNew, mnuFileClose})
+        connect(a, &QAction::triggered, this, &frmMain::mnuFileClose_Click);
+    mnuFileNew->setEnabled(true); // "&Close" waits for the first Transform run
+    click(Command6, &frmMain::mnuFileClose_Click);
+
+    // Picker.
+    connect(Combo6, qOverload<int>(&QComboBox::activated), this, &frmMain::Combo6_Click);
+    connect(Combo7, qOverload<int>(&QComboBox::activated), this, &frmMain::Combo7_Click);
+    connect(Combo9, qOverload<int>(&QComboBox::activated), this, &frmMain::Combo9_Click);
+    connect(filterproj, &QPushButton::clicked, this, &frmMain::filterproj_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+    connect(List5, &QListWidget::itemClicked, this, &frmMain::List5_Click);
+
+    // Input lists.
+    click(Command11, &frmMain::Command11_Click);
+    click(Command12, &frmMain::Command12_Click);
+    click(Command13, &frmMain::Command13_Click);
+    click(Command15, &frmMain::Command15_Click);
+    click(Command16, &frmMain::Command16_Click);
+    click(Command17, &frmMain::Command17_Click);
+    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { List1_Click(List1->row(it)); });
+    connect(List9, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { List9_Click(List9->row(it)); });
+    connect(Check5, &QCheckBox::toggled, this, &frmMain::Check5_Click);
+    connect(Check7, &QCheckBox::toggled, this, &frmMain::Check7_Click);
+
+    // Output options.
+    connect(Combo2, &QComboBox::currentTextChanged, this, &frmMain::Combo2_Click);
+    connect(Check4, &QCheckBox::toggled, this, &frmMain::Check4_Click);
+    connect(Check1, &QCheckBox::toggled, this, &frmMain::Check1_Click);
+    for (QLabel* l : {Label1, Label2, Label32, Label33, Label41, Label53}) l->installEventFilter(this);
+
+    // Crop editors.
+    connect(Check8, &QCheckBox::toggled, this, &frmMain::Check8_Click);
+    connect(Check9, &QCheckBox::toggled, this, &frmMain::Check9_Click);
+    connect(Option3_1, &QRadioButton::toggled, this, &frmMain::Option3_Click);
+    click(Command47, &frmMain::Command47_Click);
+    click(Command48, &frmMain::Command48_Click);
+    click(Command49, &frmMain::Command49_Click);
+    click(Command50, &frmMain::Command50_Click);
+    connect(Command51, &QPushButton::clicked, this, [this] { Command51_Click(); });
+    for (QLineEdit* e : {Text13, Text15, Text14, Text12}) {
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), e));
+        e->setMaxLength(32);
+    }
+    Option3_Click();
+}
+
+void frmMain::showError(const std::string& message) {
+    if (!message.empty()) orv::msgBox(this, QString::fromStdString(message));
+}
+
+// ---------------------------------------------------------------- picker
+
+void frmMain::filterproj_Click() {
+    text2l->clear();
+    orv::runCrsFilter(picker(), this);
+}
+
+void frmMain::Combo6_Click() { filterproj_Click(); }
+void frmMain::Combo7_Click() { filterproj_Click(); }
+void frmMain::Combo9_Click() {
+    if (!Combo9->currentText().isEmpty()) filterproj_Click();
+}
+
+void frmMain::List5_Click() {
+    const int row = List5->currentRow();
+    if (row < 0 || row >= List6->count()) return;
+    text2l->setText(q(orv::pickedCodeText(s(List6->item(row)->text()))));
+    Command1_Click();
+}
+
+void frmMain::Command1_Click() {
+    const std::string code = orv::pickedCodeText(s(text2l->text()));
+    Text1->setText(text2l->text());
+    for (QLabel* l : {Label8, Label9, Label6, Label7}) l->clear();
+    const orv::Catalogue cat;
+    if (auto row = cat.projSeek(static_cast<int>(orv::VbVal(code)))) {
+        Label8->setText(q(row->projcs));
+        Label9->setText(q(row->geogcs));
+        Label6->setText(q(row->datum));
+        Label7->setText(q(row->projection));
+        for (QLabel* l : {Label8, Label9, Label6, Label7}) setNameColour(l, true);
+    }
+    // The current rows take the code while their lists are in use; a row
+    // index that names no row (after a Remove) is skipped.
+    if (Check5->isChecked()) {
+        if (std::string* e = rasterInputs.currentEpsg()) {
+            *e = code;
+            Label15->setText(QStringLiteral("Coordinate System Selected!"));
+        }
+    }
+    if (Check7->isChecked()) {
+        if (std::string* e = vectorInputs.currentEpsg()) {
+            *e = code;
+            Label50->setText(QStringLiteral("Coordinate System Selected!"));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- input lists
+
+void frmMain::showInputLists() {
+    auto fill = [](QListWidget* w, const std::vector<std::string>& paths) {
+        const int cur = w->currentRow();
+        w->clear();
+        for (const auto& p : paths) w->addItem(q(p));
+        if (cur >= 0 && cur < w->count()) w->setCurrentRow(cur);
+    };
+    fill(List1, rasterInputs.paths);
+    fill(List9, vectorInputs.paths);
+}
+
+void frmMain::Command11_Click() {
+    orv::RasterAdd in;
+    in.multiple = Check5->isChecked();
+    in.info = datasetInfo();
+    in.format = s(Combo2->currentText());
+    in.transparent = Check4->isChecked();
+    in.cropOn = Check8->isChecked();
+    in.boxes = {s(Text10->text()), s(Text8->text()), s(Text9->text()), s(Text2->text()), Option3_0->isChecked()};
+    const orv::ListResult r = orv::addRaster(rasterInputs, in);
+    showError(r.message);
+    if (!r.changed) return;
+    Rasterfile->clear();
+    showInputLists();
+    Label15->setText(QString::fromLatin1(orv::kSelectCrs));
+    Command25->setEnabled(true);
+    menstartr->setEnabled(true);
+}
+
+void frmMain::Command15_Click() {
+    orv::VectorAdd in;
+    in.multiple = Check7->isChecked();
+    in.info = datasetInfo();
+    in.cropOn = Check9->isChecked();
+    in.boxes = {s(Text13->text()), s(Text15->text()), s(Text14->text()), s(Text12->text())};
+    const orv::ListResult r = orv::addVector(vectorInputs, in);
+    showError(r.message);
+    if (!r.changed) return;
+    vectorfile->clear();
+    showInputLists();
+    Label50->setText(QString::fromLatin1(orv::kSelectCrs));
+    Command25->setEnabled(true);
+    menstartr->setEnabled(true);
+}
+
+void frmMain::Command12_Click() {
+    if (!orv::removeRaster(rasterInputs, List1->currentRow())) return;
+    showInputLists();
+    if (rasterInputs.paths.empty()) {
+        Command25->setEnabled(false);
+        menstartr->setEnabled(false);
+    }
+}
+
+void frmMain::Command16_Click() {
+    if (!orv::removeVector(vectorInputs, List9->currentRow())) return;
+    showInputLists();
+    if (vectorInputs.paths.empty()) {
+        Command25->setEnabled(false);
+        menstartr->setEnabled(false);
+    }
+}
+
+void frmMain::Command13_Click() {
+    orv::clearRasters(rasterInputs);
+    showInputLists();
+    Command25->setEnabled(false);
+    menstartr->setEnabled(false);
+    Label15->clear();
+}
+
+void frmMain::Command17_Click() {
+    orv::clearVectors(vectorInputs);
+    showInputLists();
+    Command25->setEnabled(false);
+    menstartr->setEnabled(false);
+    Label50->clear();
+}
+
+void frmMain::List1_Click(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= rasterInputs.paths.size()) return;
+    rasterInputs.idvalp = row;
+    const orv::CropWindow* crop = rasterInputs.currentCrop();
+    if (!crop || !crop->on()) {
+        Check8->setChecked(false);
+        return;
+    }
+    const orv::CropWindow w = *crop;
+    Check8->setChecked(true);
+    Projectimage->setText(q(rasterInputs.paths[static_cast<size_t>(row)]));
+    reopenflag = 1;
+    if (rasterOpenHook) rasterOpenHook();
+    (w.pixels() ? Option3_0 : Option3_1)->setChecked(true);
+    Text10->setText(q(w.xmin));
+    Text9->setText(q(w.xmax));
+    Text2->setText(q(w.ymin));
+    Text8->setText(q(w.ymax));
+}
+
+void frmMain::List9_Click(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= vectorInputs.paths.size()) return;
+    vectorInputs.vdvalp = row;
+    const orv::CropWindow* crop = vectorInputs.currentCrop();
+    if (!crop || !crop->on()) {
+        Check9->setChecked(false);
+        return;
+    }
+    const orv::CropWindow w = *crop;
+    Check9->setChecked(true);
+    orv::pumpEvents();
+    Text13->setText(q(w.xmin));
+    Text14->setText(q(w.xmax));
+    Text12->setText(q(w.ymin));
+    Text15->setText(q(w.ymax));
+    orv::pumpEvents();
+}
+
+void frmMain::Check5_Click() {
+    if (!Check5->isChecked()) return;
+    Check7->setChecked(false);
+    vectorfile->clear();
+    Command17_Click();
+}
+
+void frmMain::Check7_Click() {
+    if (!Check7->isChecked()) return;
+    Check5->setChecked(false);
+    Rasterfile->clear();
+    Command13_Click();
+}
+
+// ---------------------------------------------------------------- output options
+
+void frmMain::Combo2_Click() {
+    if (inCombo2_) return;
+    inCombo2_ = true;
+    const orv::FormatChoice c = orv::applyFormatRules(s(Combo2->currentText()), s(Label4->text()));
+    if (q(c.format) != Combo2->currentText()) Combo2->setCurrentText(q(c.format));
+    showError(c.message);
+    const std::string ext = orv::tileExtension(s(Combo2->currentText()));
+    if (!ext.empty()) Combo2ext->setText(q(ext));
+    inCombo2_ = false;
+}
+
+void frmMain::Check4_Click() {
+    const orv::TransparencyChoice t =
+        orv::applyTransparencyRules(Check4->isChecked(), s(Label4->text()), s(Rasterfile->text()));
+    if (t.checked != Check4->isChecked()) {
+        const QSignalBlocker block(Check4);
+        Check4->setChecked(t.checked);
+    }
+    showError(t.message);
+    showError(t.pngWarning);
+    if (t.forcePng) {
+        Combo2->setCurrentText(QStringLiteral("PNG"));
+        Combo2->setEnabled(false);
+    } else {
+        Combo2->setEnabled(true);
+    }
+}
+
+void frmMain::Check1_Click() { Text11->setEnabled(Check1->isChecked()); }
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (auto* l = qobject_cast<QLabel*>(watched)) {
+            QGuiApplication::clipboard()->setText(l->text().trimmed());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- crop editors
+
+void frmMain::Check8_Click() { Frame8->setVisible(Check8->isChecked()); }
+
+void frmMain::Check9_Click() {
+    Frame9->setVisible(Check9->isChecked());
+    Command49_Click();
+}
+
+void frmMain::Option3_Click() {
+    const bool coords = Option3_1->isChecked();
+    Label59->setText(coords ? QStringLiteral("LRx:") : QStringLiteral("XSize:"));
+    Label60->setText(coords ? QStringLiteral("LRy:") : QStringLiteral("YSize:"));
+    // Pixels: at most six digits; coordinates: a signed decimal number. The
+    // validator also checks pasted text and never blocks Backspace.
+    const QRegularExpression re(coords ? QStringLiteral("-?[0-9]*\\.?[0-9]*") : QStringLiteral("[0-9]*"));
+    for (QLineEdit* e : {Text10, Text8, Text9, Text2}) {
+        delete e->validator();
+        e->setValidator(new QRegularExpressionValidator(re, e));
+        e->setMaxLength(coords ? 32 : 6);
+    }
+}
+
+void frmMain::Command47_Click() {
+    for (QLineEdit* e : {Text10, Text8, Text9, Text2}) e->clear();
+    Option3_0->setChecked(true);
+}
+
+void frmMain::Command49_Click() {
+    for (QLineEdit* e : {Text13, Text15, Text14, Text12}) e->clear();
+}
+
+void frmMain::Command48_Click() {
+    orv::RasterUpdate in;
+    in.cropOn = Check8->isChecked();
+    in.multiple = Check5->isChecked();
+    in.info = datasetInfo();
+    in.boxes = {s(Text10->text()), s(Text8->text()), s(Text9->text()), s(Text2->text()), Option3_0->isChecked()};
+    const orv::UpdateResult r = orv::updateRasterCrop(rasterInputs, in);
+    showError(r.message);
+    if (r.label == orv::LabelChange::Clear) Label15->clear();
+    if (r.label == orv::LabelChange::Saved) Label15->setText(QString::fromLatin1(orv::kCropSaved));
+    if (!r.closeEditor) return;
+    Command47_Click();
+    Frame8->hide();
+    Check8->setChecked(false);
+}
+
+void frmMain::Command50_Click() {
+    orv::VectorUpdate in;
+    in.cropOn = Check9->isChecked();
+    in.info = datasetInfo();
+    in.boxes = {s(Text13->text()), s(Text15->text()), s(Text14->text()), s(Text12->text())};
+    const orv::UpdateResult r = orv::updateVectorCrop(vectorInputs, in);
+    showError(r.message);
+    if (r.label == orv::LabelChange::Clear) Label63->clear();
+    if (r.label == orv::LabelChange::Saved) Label63->setText(QString::fromLatin1(orv::kVectorCropSaved));
+    if (!r.closeEditor) return;
+    if (Check9->isChecked()) {
+        Check9->setChecked(false); // hides the frame and empties the boxes
+    } else {
+        Frame9->hide();
+        Command49_Click();
+    }
+}
+
+// ---------------------------------------------------------------- raster crop
+
+bool frmMain::Command51_Click() {
+    orv::CropWindow* crop = rasterInputs.currentCrop();
+    if (!crop || !crop->on()) {
+        orv::msgBox(this, QStringLiteral("There is no crop window for the current raster."));
+        return false;
+    }
+    orv::RasterCropRequest req;
+    req.projdir = s(projdir->text());
+    req.completerfilename = s(completerfilename->text());
+    req.imagename = s(imagename->text());
+    req.bands = s(Label4->text());
+    req.window = *crop;
+    orv::pumpEvents();
+    const orv::RasterCropResult r = orv::runRasterCrop(req);
+    if (!r.ok) {
+        orv::msgBox(this, QStringLiteral("The raster could not be cropped:\n") + q(r.message));
+        return false;
+    }
+    // The cropped raster becomes the loaded dataset.
+    reopenflag = 1;
+    Projectimage->setText(q(r.outputPath));
+    if (rasterOpenHook) rasterOpenHook();
+    if (orv::CropWindow* again = rasterInputs.currentCrop()) again->check = "0";
+    Text1->setText(QStringLiteral("4326"));
+    return true;
+}
+
+// ---------------------------------------------------------------- reset
+
+void frmMain::mnuFileClose_Click() {
+    List1->clear();
+    {
+        // Unticking Preserve Transparency here releases the format without
+        // the transparency messages.
+        const QSignalBlocker block(Check4);
+        Check4->setChecked(false);
+        Combo2->setEnabled(true);
+    }
+    for (QCheckBox* c : {Check8, Check5, Check9, Check7}) c->setChecked(false);
+    tilesdirr->clear();
+    Projectimage->clear();
+    projname->setText(QStringLiteral("Default"));
+    projdir->clear();
+    kmlpath->clear();
+    Text1->clear();
+    Rasterfile->clear();
+    vectorfile->clear();
+    gpsfile->clear();
+    Command17_Click();
+    Command13_Click();
+    for (QLabel* l : {Label1, Label2, Label32, Label33, Label41, Label53, Label3, Label27, Label4, Label46, Label45,
+                      Label6, Label7, Label8, Label9})
+        l->clear();
+    Combo2->setCurrentText(QStringLiteral("JPEG"));
+    Combo2ext->setText(QStringLiteral("jpg"));
+    Combo3->clear();
+    Combo5->setCurrentText(QStringLiteral("100"));
+    Combo4->setCurrentText(QStringLiteral("LOW"));
+    rasterloaded = 0;
+    singlemode = 0;
+    pyr4096 = pyr2048 = pyr1024 = 0;
+    Command25->setEnabled(false);
+    menstartr->setEnabled(false);
+    Command38->setEnabled(false);
+    mnuViewmenfittscreen->setEnabled(false);
+    Combo1->setCurrentText(QStringLiteral("256x256"));
+    sizeclass = 0;
+    for (QLabel* l : {Label8, Label9, Label6, Label7}) setNameColour(l, false);
+    Combo6->setCurrentIndex(0);
+    Combo6->setEditText(QStringLiteral("Select All"));
+    filterproj_Click();
+    statlab->setText(QStringLiteral("Status..."));
 }

@@ -3,11 +3,13 @@
 // raster, vector and GPS roads. Controls carry their historical names as
 // member and object names, so other windows and tests find them by name.
 #include "intake/datasetinfo.h"
+#include "intake/inputlists.h"
 
 #include <QMainWindow>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <string>
 
 class QAction;
@@ -21,6 +23,10 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QWindow;
+
+namespace orv {
+struct PickerControls;
+}
 
 // True when the path names an existing executable file whose lower-cased
 // file name contains "googleearth" or "google-earth".
@@ -147,18 +153,68 @@ public:
             *menstartr = nullptr, *mekmlopt = nullptr, *menfregis = nullptr, *mecalc = nullptr,
             *mnuHelpContents = nullptr, *men_home = nullptr, *mnuHelpmesupport = nullptr, *mnuHelpAbout = nullptr;
 
-    // Handlers built so far.
+    // The input lists (List1/List9 show their paths) with their current rows.
+    orv::RasterInputs rasterInputs;
+    orv::VectorInputs vectorInputs;
+
+    // Opens the raster named in Projectimage as the loaded dataset (reopenflag
+    // is 1 when called); set by the raster open once it is wired. False when
+    // the raster could not be opened.
+    std::function<bool()> rasterOpenHook;
+
+    // ---- Handlers ----
+    // Google Earth.
     void Command23_Click();
     void Command26_Click();
+    // Coordinate-system picker.
+    void filterproj_Click();
+    void Combo6_Click();
+    void Combo7_Click();
+    void Combo9_Click();
+    void List5_Click();
+    void Command1_Click();
+    // Input lists.
+    void Command11_Click(); // add raster
+    void Command12_Click(); // remove raster row
+    void Command13_Click(); // clear rasters
+    void Command15_Click(); // add vector
+    void Command16_Click(); // remove vector row
+    void Command17_Click(); // clear vectors
+    void List1_Click(int row);
+    void List9_Click(int row);
+    void Check5_Click();
+    void Check7_Click();
+    // Output options.
+    void Combo2_Click();
+    void Check4_Click();
+    void Check1_Click();
+    // Crop editors.
+    void Check8_Click();
+    void Check9_Click();
+    void Option3_Click();
+    void Command47_Click(); // raster Clear
+    void Command48_Click(); // raster Update
+    void Command49_Click(); // vector Clear
+    void Command50_Click(); // vector Update
+    // Raster crop of the loaded raster to its row's window; false when the
+    // crop failed (reported) or there is no window to apply.
+    bool Command51_Click();
+    // Reset to an empty project.
+    void mnuFileClose_Click();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
     void buildMenus();
     void buildControls();
+    void connectHandlers();
     void onFocusWindowChanged(QWindow* w);
+    void showInputLists();
+    orv::PickerControls picker() const;
+    void showError(const std::string& message);
     int screenWidthPx() const;
 
     int screenWidthOverride_ = 0;
@@ -166,4 +222,5 @@ private:
     bool unloaded_ = false;
     bool inActivate_ = false;
     bool lastFocusWasMessage_ = false;
+    bool inCombo2_ = false;
 };
