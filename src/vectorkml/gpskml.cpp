@@ -5,6 +5,7 @@
 #include "gpsformats.h"
 #include "kmlcolor.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QString>
 #include <QXmlStreamReader>
@@ -55,7 +56,8 @@ std::string gpsIconHref(const std::string& paletteBase, const std::string& iconN
 }
 
 std::string gpsIconPaletteSetting() {
-    QSettings s;
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                QCoreApplication::applicationName());
     return s.value(QStringLiteral("Settings/IconPaletteUrl")).toString().trimmed().toStdString();
 }
 
@@ -250,6 +252,22 @@ bool restyleGpsKml(const std::string& kmlIn, const GpsKmlStyle& style, const std
     if (!outBytes.endsWith('\n')) outBytes.append('\n');
     kmlOut = toCrLf(outBytes);
     return true;
+}
+
+GpsKmlRequest gpsKmlRequest(const DatasetInfo& info, const GpsKmlStyle& style) {
+    GpsKmlRequest req;
+    req.gpsfile = info.gpsfile;
+    req.gpsid = static_cast<int>(VbVal(info.gpsid));
+    req.style = style;
+    return req;
+}
+
+void recordGpsKmlRun(const GpsKmlResult& result, DatasetInfo& info) {
+    if (result.outcome == GpsKmlResult::Outcome::NoFormat || !result.parts.valid) return;
+    info.projdir = result.parts.dir;
+    info.kmlpath = result.parts.dir;
+    info.imagename = result.parts.imagename;
+    info.completerfilename = displayFileName(result.parts.completerfilename);
 }
 
 GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& gpsbabelFormat) {

@@ -3,6 +3,7 @@
 // the program replaces gpsbabel's standard styles with the user's style of
 // waypoints, routes and tracks and names the document after the file.
 #include "common/paths.h"
+#include "intake/datasetinfo.h"
 
 #include <string>
 #include <vector>
@@ -91,6 +92,13 @@ struct GpsKmlResult {
     ProjDirParts parts;        // projdir, imagename, completerfilename and kmlpath of the run
     std::string kmlFile;       // the result document when Done
 };
+
+// The request of the loaded GPS file (gpsfile, gpsid) with a style.
+GpsKmlRequest gpsKmlRequest(const DatasetInfo& info, const GpsKmlStyle& style);
+
+// Records in the main window's description what the conversion computed:
+// projdir, imagename, completerfilename and kmlpath (nothing for NoFormat).
+void recordGpsKmlRun(const GpsKmlResult& result, DatasetInfo& info);
 
 // Status and message texts of the conversion.
 extern const char* const kGpsTransformError;  // "Error 14, Unable to transform input file!"
