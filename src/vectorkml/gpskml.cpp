@@ -12,6 +12,8 @@
 #include <QXmlStreamWriter>
 
 #include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 namespace orv {
@@ -254,6 +256,16 @@ bool restyleGpsKml(const std::string& kmlIn, const GpsKmlStyle& style, const std
     return true;
 }
 
+namespace {
+GpsKmlResult& fileAccessFailure(GpsKmlResult& res) {
+    res.outcome = GpsKmlResult::Outcome::Failed;
+    res.message = kGpsFileAccessError;
+    res.status = kGpsFileAccessError;
+    res.resetWindow = true;
+    return res;
+}
+} // namespace
+
 GpsKmlRequest gpsKmlRequest(const DatasetInfo& info, const GpsKmlStyle& style) {
     GpsKmlRequest req;
     req.gpsfile = info.gpsfile;
@@ -301,12 +313,12 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
         return res;
     }
 
+    if (::access(dir.c_str(), W_OK) != 0) return fileAccessFailure(res);
+
     // A KML left by an earlier run must not pass for this run's output.
-    if (FileExists(babelKml) && std::remove(babelKml.c_str()) != 0) {
-        res.message = kGpsFileAccessError;
-        res.status = kGpsFileAccessError;
-        res.resetWindow = true;
-        return res;
+    std::error_code ec;
+    if (std::filesystem::exists(babelKml, ec) && !std::filesystem::remove(babelKml, ec)) {
+        return fileAccessFailure(res);
     }
 
     // The input goes by its own name, relative to the work folder; "./"
@@ -327,10 +339,7 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
 
     std::string in, out, err;
     if (!readWhole(babelKml, in)) {
-        res.message = kGpsFileAccessError;
-        res.status = kGpsFileAccessError;
-        res.resetWindow = true;
-        return res;
+        return fileAccessFailure(res);
     }
     const std::string palette = req.paletteBase.empty() ? gpsIconPaletteSetting() : req.paletteBase;
     if (!restyleGpsKml(in, req.style, base, palette, out, &err)) {
@@ -339,10 +348,7 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
         return res;
     }
     if (!writeFileAtomic(resultKml, out)) {
-        res.message = kGpsFileAccessError;
-        res.status = kGpsFileAccessError;
-        res.resetWindow = true;
-        return res;
+        return fileAccessFailure(res);
     }
     pumpEvents();
     std::remove(babelKml.c_str());
