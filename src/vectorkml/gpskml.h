@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace orv {
 
 // An RGB colour as the colour boxes of the GPS style dialog hold it.
@@ -113,5 +115,12 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
 // gpsid in the catalogue table GPx, converts, and opens the result with the
 // opener when it is done.
 GpsKmlResult gpsToKml(const GpsKmlRequest& req);
+
+// The main window's GPS button: converts the loaded GPS file (info.gpsfile,
+// info.gpsid) with the style, shows the message of a failure, records the
+// run's folder and names in info and returns the result. The caller sets
+// its status line from result.status (when not empty), enables Transform
+// when the outcome is Done and resets the window when resetWindow is set.
+GpsKmlResult runGpsToKml(QWidget* parent, const GpsKmlStyle& style, DatasetInfo& info);
 
 } // namespace orv

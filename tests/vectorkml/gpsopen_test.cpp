@@ -182,9 +182,9 @@ TEST(GpsOpen, OpenStyleAndConvertAsTheMainWindowDoes) {
     QTest::mouseClick(dlg.Command39, Qt::LeftButton);
     ASSERT_EQ(flag, "0");
 
-    GpsKmlResult r = gpsToKml(gpsKmlRequest(run.info, dlg.gpsKmlStyle()));
+    GpsKmlResult r = runGpsToKml(nullptr, dlg.gpsKmlStyle(), run.info);
     ASSERT_EQ(r.outcome, GpsKmlResult::Outcome::Done) << r.message;
-    recordGpsKmlRun(r, run.info);
+    EXPECT_EQ(r.status, "Processing is finished...");
     EXPECT_EQ(run.info.imagename, "walk");
     EXPECT_EQ(run.info.projdir, d.path());
     EXPECT_EQ(run.info.completerfilename, "walk.gpx");
@@ -200,12 +200,16 @@ TEST(GpsOpen, OpenStyleAndConvertAsTheMainWindowDoes) {
     // A format the installed gpsbabel cannot read: refused, no file.
     const std::string sim = d.file("sim.gps");
     orvtest::writeFile(sim, "$GPGGA");
-    req.gpsfile = sim;
-    req.gpsid = keyOf("Franson GPSGate Simulation (*.gps)");
-    r = gpsToKml(req);
-    EXPECT_EQ(r.outcome, GpsKmlResult::Outcome::Failed);
-    EXPECT_FALSE(r.message.empty());
-    EXPECT_FALSE(FileExists(d.file("sim.kml")));
-    EXPECT_EQ(opener.opened.size(), 1);
     EXPECT_TRUE(run.dialogs.messages.isEmpty());
+    run.info.gpsfile = sim;
+    run.info.gpsid = std::to_string(keyOf("Franson GPSGate Simulation (*.gps)"));
+    r = runGpsToKml(nullptr, GpsKmlStyle{}, run.info);
+    EXPECT_EQ(r.outcome, GpsKmlResult::Outcome::Failed);
+    EXPECT_EQ(r.status, "Error 14, Unable to transform input file!");
+    ASSERT_EQ(run.dialogs.messages.size(), 1);
+    EXPECT_TRUE(run.dialogs.messages[0].contains("Franson GPSGate Simulation"))
+        << run.dialogs.messages[0].toStdString();
+    EXPECT_FALSE(FileExists(d.file("sim.kml")));
+    EXPECT_FALSE(FileExists(d.file("simt.kml")));
+    EXPECT_EQ(opener.opened.size(), 1);
 }
