@@ -39,9 +39,12 @@ struct GpsLineStyle {
 
 // The style of one GPS-to-KML run; default values are the dialog's values at load.
 struct GpsKmlStyle {
-    GpsKindStyle waypoint{"waypoint"};
-    GpsKindStyle route{"track"};
-    GpsKindStyle track{"track"};
+    GpsKmlStyle() {
+        waypoint.iconName = "waypoint";
+        route.iconName = "track";
+        track.iconName = "track";
+    }
+    GpsKindStyle waypoint, route, track;
     GpsLineStyle line;
 };
 
