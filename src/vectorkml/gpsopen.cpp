@@ -31,6 +31,8 @@ GpsOpenResult openGpsFile(QWidget* parent, OpenDialogMemory& memory, DatasetInfo
     // The format is the list entry shown when the dialog closed, whatever
     // the file's extension.
     const int key = filterKey(list, index);
+    res.path = file;
+    res.position = key;
     info.gpsfile = file;
     info.gpsid = key > 0 ? std::to_string(key) : std::string();
 

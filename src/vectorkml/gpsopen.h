@@ -26,6 +26,8 @@ struct GpsOpenResult {
         Loaded,     // the GPS file is the loaded dataset
     };
     Outcome outcome = Outcome::Cancelled;
+    std::string path;              // the chosen file, as the dialog gave it
+    int position = 0;              // its format's position in GpsFormatFilter (0: none)
     std::string status;            // new status line text; empty: leave it
     bool enableTransform = false;  // enable Command25 and menstartr
 };

@@ -85,6 +85,8 @@ TEST(GpsOpen, LoadsTheFileWithThePositionOfItsFormat) {
     EXPECT_EQ(run.info.vectorfile, "") << "the window was reset";
     EXPECT_EQ(run.info.gpsfile, gpx);
     EXPECT_EQ(run.info.gpsid, "41");
+    EXPECT_EQ(r.path, gpx);
+    EXPECT_EQ(r.position, 41);
     EXPECT_EQ(run.info.epsgcode, "4326");
     EXPECT_EQ(run.info.kmlpath, d.path());
     EXPECT_EQ(run.info.projdir, "");
