@@ -417,8 +417,8 @@ void frmMain::buildControls() {
     combo(fOut, Combo2, "Combo2", false, 240, 20, 80, 22);
     caption(fOut, QStringLiteral("Quality:"), 8, 46, 80, 20);
     combo(fOut, Combo4, "Combo4", false, 90, 46, 80, 22);
-    caption(fOut, QStringLiteral("JPEG Quality:"), 178, 46, 60, 20);
-    combo(fOut, Combo5, "Combo5", false, 240, 46, 80, 22);
+    caption(fOut, QStringLiteral("JPEG Quality:"), 178, 46, 80, 20);
+    combo(fOut, Combo5, "Combo5", false, 260, 46, 60, 22);
     check(fOut, Check4, "Check4", QStringLiteral("Preserve Transparency"), 8, 72, 170, 20);
     caption(fOut, QStringLiteral("Project Name:"), 8, 98, 80, 20);
     lineEdit(fOut, projname, "projname", 90, 98, 150, 22);

@@ -1,7 +1,4 @@
-#include "app/frmMain.h"
-#include "catalogue/catalogue.h"
-#include "fakes.h"
-#include "testutil.h"
+#include "mainwindow_fixture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -12,53 +9,11 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <memory>
 
 namespace {
-
-long long projRowCount(const std::string& path) {
-    sqlite3* db = nullptr;
-    long long n = -1;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Proj", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            n = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return n;
-}
-
-// Every test gets its own settings folder and the real catalogue.
-class MainWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsDir.path()));
-        orv::Catalogue::setDefaultPath(ORV_TEST_CATALOGUE);
-    }
-    void TearDown() override { orv::Catalogue::setDefaultPath(""); }
-
-    std::unique_ptr<frmMain> makeWindow() {
-        auto w = std::make_unique<frmMain>();
-        w->setQuitOnUnload(false);
-        return w;
-    }
-    QString setting(const char* key) {
-        std::unique_ptr<QSettings> st(newProgramSettings());
-        return st->value(QStringLiteral("Settings/") + QString::fromLatin1(key)).toString();
-    }
-    void putSetting(const char* key, const QString& v) {
-        std::unique_ptr<QSettings> st(newProgramSettings());
-        st->setValue(QStringLiteral("Settings/") + QString::fromLatin1(key), v);
-    }
-
-    orvtest::TempDir settingsDir{"orv-settings"};
-    orvtest::ScriptedDialogs dialogs;
-};
 
 TEST_F(MainWindow, StartsWithDefaultOptionsAndTheWholeCatalogue) {
     auto w = makeWindow();
