@@ -233,4 +233,32 @@ TEST_F(MainWindow, DatasetInfoIsMirroredInTheLabels) {
     EXPECT_FALSE(w->datasetInfo().namesFromPicker);
 }
 
+
+TEST_F(MainWindow, ChoosingTheGoogleEarthPathAndTheOutputFolder) {
+    orvtest::TempDir d;
+    const std::string good = d.file("google-earth-pro");
+    orvtest::writeFile(good, "#!/bin/sh\n");
+    ::chmod(good.c_str(), 0755);
+    const std::string bad = d.file("earth");
+    orvtest::writeFile(bad, "#!/bin/sh\n");
+    ::chmod(bad.c_str(), 0755);
+    auto w = makeWindow();
+    dialogs.files.push_back({QString::fromStdString(good)});
+    w->Command23_Click();
+    EXPECT_EQ(w->pathtogoogle->text().toStdString(), good);
+    EXPECT_EQ(setting("pathtogoogle").toStdString(), good);
+    dialogs.files.push_back({QString::fromStdString(bad)});
+    w->Command23_Click();
+    EXPECT_EQ(w->pathtogoogle->text(), "");
+    EXPECT_TRUE(setting("pathtogoogle").isEmpty()) << "a failed check is stored cleared";
+    w->Command23_Click(); // cancelled: nothing changes
+    EXPECT_EQ(w->pathtogoogle->text(), "");
+
+    dialogs.folders.push_back(QString::fromStdString(d.path()));
+    w->Command24_Click();
+    EXPECT_EQ(w->kmlpath->text().toStdString(), d.path());
+    w->Command24_Click();
+    EXPECT_EQ(w->kmlpath->text().toStdString(), d.path());
+}
+
 } // namespace
