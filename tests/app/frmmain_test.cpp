@@ -15,6 +15,14 @@
 
 namespace {
 
+// An executable file of that name in d; its full path.
+std::string makeExecutable(const orvtest::TempDir& d, const std::string& name, bool exec = true) {
+    const std::string p = d.file(name);
+    orvtest::writeFile(p, "#!/bin/sh\n");
+    ::chmod(p.c_str(), exec ? 0755 : 0644);
+    return p;
+}
+
 TEST_F(MainWindow, StartsWithDefaultOptionsAndTheWholeCatalogue) {
     auto w = makeWindow();
     struct {
@@ -116,12 +124,7 @@ TEST_F(MainWindow, PlacementIsWrittenAtExitUnlessMinimised) {
 
 TEST(GoogleEarthPath, CheckedByNameAndExecutable) {
     orvtest::TempDir d;
-    auto make = [&](const std::string& name, bool exec) {
-        const std::string p = d.file(name);
-        orvtest::writeFile(p, "#!/bin/sh\n");
-        ::chmod(p.c_str(), exec ? 0755 : 0644);
-        return QString::fromStdString(p);
-    };
+    auto make = [&](const std::string& name, bool exec) { return QString::fromStdString(makeExecutable(d, name, exec)); };
     struct {
         QString path;
         bool ok;
@@ -140,12 +143,8 @@ TEST(GoogleEarthPath, CheckedByNameAndExecutable) {
 
 TEST_F(MainWindow, ActivationDropsAnInvalidPathAndKeepsTheSetting) {
     orvtest::TempDir d;
-    const std::string good = d.file("google-earth-pro");
-    orvtest::writeFile(good, "#!/bin/sh\n");
-    ::chmod(good.c_str(), 0755);
-    const std::string bad = d.file("earth");
-    orvtest::writeFile(bad, "#!/bin/sh\n");
-    ::chmod(bad.c_str(), 0755);
+    const std::string good = makeExecutable(d, "google-earth-pro");
+    const std::string bad = makeExecutable(d, "earth");
 
     putSetting("pathtogoogle", QString::fromStdString(good));
     {
@@ -236,12 +235,8 @@ TEST_F(MainWindow, DatasetInfoIsMirroredInTheLabels) {
 
 TEST_F(MainWindow, ChoosingTheGoogleEarthPathAndTheOutputFolder) {
     orvtest::TempDir d;
-    const std::string good = d.file("google-earth-pro");
-    orvtest::writeFile(good, "#!/bin/sh\n");
-    ::chmod(good.c_str(), 0755);
-    const std::string bad = d.file("earth");
-    orvtest::writeFile(bad, "#!/bin/sh\n");
-    ::chmod(bad.c_str(), 0755);
+    const std::string good = makeExecutable(d, "google-earth-pro");
+    const std::string bad = makeExecutable(d, "earth");
     auto w = makeWindow();
     dialogs.files.push_back({QString::fromStdString(good)});
     w->Command23_Click();

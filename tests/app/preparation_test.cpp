@@ -57,7 +57,7 @@ void pick(frmMain& w, const QString& code) {
 TEST_F(MainWindow, FilterCountsMatchTheCatalogue) {
     auto w = makeWindow();
     const std::vector<std::string> datums = {"WGS 84", "NAD83", "O'Brien"};
-    for (const std::string& group : orv::projectionGroups()) {
+    for (const std::string& group : orv::ProjectionGroups()) {
         for (const std::string& datum : datums) {
             long long want;
             if (group == "Select All")
