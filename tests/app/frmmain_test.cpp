@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -257,3 +258,12 @@ TEST_F(MainWindow, ChoosingTheGoogleEarthPathAndTheOutputFolder) {
 }
 
 } // namespace
+
+TEST_F(MainWindow, ShowingTheWindowActivatesIt) {
+    auto w = makeWindow();
+    w->setScreenWidthOverride(800);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_EQ(dialogs.messages.count("ORV Pro is best Viewed on 1024x768 Pixels Screen Resolution!"), 1);
+}
