@@ -89,6 +89,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &frmMain::onFocusWindowChanged);
     Form_Load();
     connectHandlers();
+    connectCommands();
 }
 
 frmMain::~frmMain() {
