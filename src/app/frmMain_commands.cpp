@@ -103,6 +103,7 @@ void frmMain::mnuHelpmesupport_Click() { openMakerPage(this, true); }
 void frmMain::mnuHelpAbout_Click() {
     frmAbout dlg(this);
     dlg.exec();
+    activateWindow(); // the activation check runs again
 }
 
 // ---------------------------------------------------------------- calculator
@@ -113,4 +114,5 @@ void frmMain::Command36_Click() {
     GeoFunction dlg(this);
     dlg.setModal(true);
     dlg.exec();
+    activateWindow(); // the activation check runs again
 }
