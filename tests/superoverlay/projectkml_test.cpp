@@ -1,6 +1,8 @@
 #include "superoverlay/projectkml.h"
+#include "superoverlay/singleoverlay.h"
 
 #include "kmlcheck.h"
+#include "pyramid_fixture.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
@@ -66,4 +68,47 @@ TEST(ProjectKml, RefusalsWriteNothing) {
         EXPECT_TRUE(r.path.empty());
     }
     EXPECT_FALSE(orvtest::fileExists(tmp.file("Default.kml")));
+}
+
+// A project over a 2048 super-overlay and a single overlay, written by the
+// writers themselves: the checker follows every link into both.
+TEST(ProjectKml, CheckerFollowsIntoEveryDataset) {
+    TempDir tmp("orv-project");
+    sotest::PyramidSpec spec;
+    spec.root = tmp.file("big");
+    spec.base = "big";
+    spec.top = sotest::Extent{50, 40, 20, 10};
+    sotest::makeTiles(spec);
+    SuperOverlayInput big;
+    big.projdir = tmp.path();
+    big.imagename = "big";
+    big.north = 50, big.south = 40, big.east = 20, big.west = 10;
+    big.quality = "LOW";
+    const SuperOverlayResult a = writeSuperOverlay2048(big);
+    ASSERT_TRUE(a.ok) << a.message;
+
+    orvtest::makeGeoTiff(tmp.file("small.tif"), 40, 40, 3, 20, 42, 0.05, 0.05, 4326);
+    SingleOverlayInput small;
+    small.epsgcode = "4326";
+    small.projdir = tmp.path();
+    small.projectimage = tmp.file("small.tif");
+    small.completerfilename = "small.tif";
+    small.imagename = "small";
+    small.bands = " 3";
+    small.west = 20, small.north = 42, small.east = 22, small.south = 40;
+    const SingleOverlayResult b = writeSingleOverlay(small);
+    ASSERT_TRUE(b.ok) << b.message;
+
+    GeoBox box{10, 40, 22, 50};
+    const ProjectKmlResult r =
+        WriteProjectKml(tmp.path(), "proj", "LOW", box, {{tmp.file("big.tif"), ""}, {tmp.file("small.tif"), b.document}});
+    ASSERT_TRUE(r.ok) << r.message;
+    const auto rep = orvtest::checkProjectDocument(r.path, "LOW", [](const std::string&) { return 2048; });
+    EXPECT_TRUE(rep.ok()) << rep.summary();
+    EXPECT_EQ(rep.nodeDocuments, 85);
+    EXPECT_EQ(rep.georeferencedTiles, 86);
+
+    // A box that is not the union is caught.
+    ASSERT_TRUE(WriteProjectKml(tmp.path(), "proj", "LOW", GeoBox{10, 40, 21, 50}, {{tmp.file("big.tif"), ""}}).ok);
+    EXPECT_FALSE(orvtest::checkProjectDocument(r.path, "LOW", [](const std::string&) { return 2048; }).ok());
 }
