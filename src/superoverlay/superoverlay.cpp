@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace orv {
 
-const char* const kKml21Namespace = "http://earth.google.com/kml/2.1";
-
 namespace {
 
 using kml::Lines;

@@ -15,9 +15,6 @@
 
 namespace orv {
 
-// The KML 2.1 namespace written into every document.
-extern const char* const kKml21Namespace;
-
 struct SuperOverlayInput {
     // true: the loaded raster (pyramid root projdir/imagename, extent below);
     // false: every image of the folder `root` (the slicer's chunks), each
