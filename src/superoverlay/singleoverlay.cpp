@@ -59,6 +59,22 @@ std::string documentText(const std::string& name, const std::string& href, const
 
 } // namespace
 
+SingleOverlayInput singleOverlayInputFrom(const DatasetInfo& d) {
+    const SuperOverlayInput base = superOverlayInputFrom(d);
+    SingleOverlayInput in;
+    in.epsgcode = d.epsgcode;
+    in.projectimage = d.Projectimage;
+    in.projdir = base.projdir;
+    in.imagename = base.imagename;
+    in.completerfilename = d.completerfilename;
+    in.bands = d.bands;
+    in.west = base.west;
+    in.north = base.north;
+    in.east = base.east;
+    in.south = base.south;
+    return in;
+}
+
 SingleOverlayResult writeSingleOverlay(const SingleOverlayInput& in) {
     SingleOverlayResult r;
     r.imagename = in.imagename;

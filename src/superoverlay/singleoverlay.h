@@ -40,6 +40,9 @@ struct SingleOverlayResult {
     RunResult run;                 // the tool run, when one was made
 };
 
+// The input from the dataset description (Check3 is the caller's to add).
+SingleOverlayInput singleOverlayInputFrom(const DatasetInfo& d);
+
 SingleOverlayResult writeSingleOverlay(const SingleOverlayInput& in);
 
 } // namespace orv

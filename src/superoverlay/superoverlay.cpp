@@ -399,6 +399,12 @@ bool readImage(const std::string& R, const std::string& name, const Layout& layo
 
 SuperOverlayResult fail(const SuperOverlayResult& r, const std::string& message) { return kml::failure(r, message); }
 
+// Folders are joined with "/" below: a final "/" of their own would double it.
+std::string withoutFinalSlash(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
 bool oneComponent(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
@@ -408,8 +414,9 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
     pumpEvents();
 
     if (!oneComponent(in.imagename)) return fail(r, "No raster is loaded: the name of the output document is missing.");
-    if (!DirExists(in.projdir)) return fail(r, "The folder " + in.projdir + " does not exist.");
-    const std::string R = in.singlemode ? in.projdir + "/" + in.imagename : in.root;
+    const std::string projdir = withoutFinalSlash(in.projdir);
+    if (!DirExists(projdir)) return fail(r, "The folder " + in.projdir + " does not exist.");
+    const std::string R = in.singlemode ? projdir + "/" + in.imagename : withoutFinalSlash(in.root);
     if (!DirExists(R)) return fail(r, "The tile folder " + R + " does not exist.");
 
     const Paths paths = makePaths(R, in);
@@ -496,7 +503,7 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
     }
     root.add("</Document>");
     root.add("</kml>");
-    const std::string rootPath = in.projdir + "/" + in.imagename + ".kml";
+    const std::string rootPath = projdir + "/" + in.imagename + ".kml";
     if (!writeFileAtomic(rootPath, root.text())) return fail(r, "The KML file " + rootPath + " cannot be written.");
     r.rootDocument = rootPath;
 
@@ -531,6 +538,17 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
 }
 
 } // namespace
+
+SuperOverlayInput superOverlayInputFrom(const DatasetInfo& d) {
+    SuperOverlayInput in;
+    in.projdir = d.projdir;
+    in.imagename = d.imagename;
+    in.west = VbVal(d.xmin);
+    in.north = VbVal(d.ymax);
+    in.east = VbVal(d.xmax);
+    in.south = VbVal(d.ymin);
+    return in;
+}
 
 SuperOverlayResult writeSuperOverlay1024(const SuperOverlayInput& in) { return runWriter(1024, in); }
 SuperOverlayResult writeSuperOverlay2048(const SuperOverlayInput& in) { return runWriter(2048, in); }

@@ -41,6 +41,28 @@ std::string between(const std::string& s, const std::string& a, const std::strin
 
 } // namespace
 
+TEST(SingleOverlay, InputFromTheDatasetCaptions) {
+    DatasetInfo d;
+    d.xmin = " 10.5";
+    d.ymax = " 50";
+    d.xmax = " 20.25";
+    d.ymin = " -4E-05";
+    d.bands = " 4";
+    d.epsgcode = "4326";
+    d.projdir = "/p";
+    d.imagename = "pic";
+    d.Projectimage = "/p/pic.tif";
+    d.completerfilename = "pic.tif";
+    const SingleOverlayInput in = singleOverlayInputFrom(d);
+    EXPECT_EQ(in.west, 10.5);
+    EXPECT_EQ(in.north, 50);
+    EXPECT_EQ(in.east, 20.25);
+    EXPECT_EQ(in.south, -4E-05);
+    EXPECT_EQ(in.projectimage, "/p/pic.tif");
+    EXPECT_EQ(in.imagename, "pic");
+    EXPECT_EQ(in.bands, " 4");
+}
+
 // A raster in EPSG 4326 in a TIFF, JPEG, GIF or PNG file needs no tool: the
 // document shows the file itself, byte for byte as the document table says.
 TEST(SingleOverlay, GoldenDocumentWithoutTool) {

@@ -178,7 +178,8 @@ TEST_P(SuperOverlayFolder, ChunkBoxesMatchGdalAndChunksAreRemoved) {
     orvtest::writeFile(wld, replaceAll(orvtest::readFile(wld), "\n", "\r\n"));
     orvtest::writeFile(R + "/notes.txt", "keep");
 
-    const SuperOverlayInput in = folderInput(R, projdir);
+    // Folders given with a final "/" give no "//" in any link.
+    const SuperOverlayInput in = folderInput(R + "/", projdir + "/");
     const SuperOverlayResult r = runSize(size, in);
     ASSERT_TRUE(r.ok) << r.message;
     const int nodes = size == 1024 ? 21 : size == 2048 ? 85 : 341;
