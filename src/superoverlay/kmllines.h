@@ -5,6 +5,8 @@
 #include "common/xmltext.h"
 #include "superoverlay.h"
 
+#include <exception>
+#include <new>
 #include <string>
 
 namespace orv::kml {
@@ -69,6 +71,20 @@ Result failure(Result r, const std::string& message) {
     r.message = message;
     r.status = "...";
     return r;
+}
+
+// Runs a writer; an exception that escapes it ends the run as a failure.
+template <class Result, class F>
+Result guarded(F run) {
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        return failure(Result{}, "Not enough memory to proceed! To resolve this issue please: 1- Restart the ORV "
+                                 "Application. 2-Close Google Earth if it is loaded to free up some memeory resourses. "
+                                 "3- Reduce the Screen resolution to 16-bit i is it set to 32-bit");
+    } catch (const std::exception& e) {
+        return failure(Result{}, std::string("The KML files could not be written: ") + e.what());
+    }
 }
 
 } // namespace orv::kml

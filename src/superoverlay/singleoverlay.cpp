@@ -75,7 +75,8 @@ SingleOverlayInput singleOverlayInputFrom(const DatasetInfo& d) {
     return in;
 }
 
-SingleOverlayResult writeSingleOverlay(const SingleOverlayInput& in) {
+namespace {
+SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     SingleOverlayResult r;
     r.imagename = in.imagename;
     r.shownRaster = in.projectimage;
@@ -145,6 +146,11 @@ SingleOverlayResult writeSingleOverlay(const SingleOverlayInput& in) {
         Opener::instance().open(QString::fromStdString(doc));
     }
     return r;
+}
+} // namespace
+
+SingleOverlayResult writeSingleOverlay(const SingleOverlayInput& in) {
+    return kml::guarded<SingleOverlayResult>([&] { return runSingleOverlay(in); });
 }
 
 } // namespace orv

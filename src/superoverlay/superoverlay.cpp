@@ -550,9 +550,15 @@ SuperOverlayInput superOverlayInputFrom(const DatasetInfo& d) {
     return in;
 }
 
-SuperOverlayResult writeSuperOverlay1024(const SuperOverlayInput& in) { return runWriter(1024, in); }
-SuperOverlayResult writeSuperOverlay2048(const SuperOverlayInput& in) { return runWriter(2048, in); }
-SuperOverlayResult writeSuperOverlay4096(const SuperOverlayInput& in) { return runWriter(4096, in); }
+SuperOverlayResult writeSuperOverlay1024(const SuperOverlayInput& in) {
+    return kml::guarded<SuperOverlayResult>([&] { return runWriter(1024, in); });
+}
+SuperOverlayResult writeSuperOverlay2048(const SuperOverlayInput& in) {
+    return kml::guarded<SuperOverlayResult>([&] { return runWriter(2048, in); });
+}
+SuperOverlayResult writeSuperOverlay4096(const SuperOverlayInput& in) {
+    return kml::guarded<SuperOverlayResult>([&] { return runWriter(4096, in); });
+}
 
 SuperOverlayWriter superOverlayWriterFor(int pyramidSize) {
     switch (pyramidSize) {
