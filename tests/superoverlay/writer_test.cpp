@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace orv;
@@ -444,4 +445,51 @@ TEST(SuperOverlaySizesText, LinesOfTheOtherSizes) {
                       .find("           <href>" + R + "/Tgroup1/kml/map_2_3.kml</href>"),
                   std::string::npos);
     }
+}
+
+// Tiles cut by the real gdal_translate from a 1024 GeoTIFF, each the source
+// window its quadrant path names, with a world file: every LatLonBox equals
+// the extent GDAL reads for the tool's tile.
+TEST(SuperOverlay1024, TilesCutByGdalTranslate) {
+    TempDir tmp("orv-so");
+    const std::string projdir = tmp.path() + "/proj";
+    const std::string R = projdir + "/src";
+    fs::create_directories(projdir);
+    const double west = 23.123, north = 38.2, px = 0.000293;
+    orvtest::makeGeoTiff(projdir + "/src.tif", 1024, 1024, 3, west, north, px, px, 4326);
+    sotest::makeFolders(1024, R);
+    orvtest::writeFile(R + "/Tgroup1.txt", "png\r\n");
+    std::function<void(std::vector<int>, int, int, int)> cut = [&](std::vector<int> q, int x, int y, int size) {
+        std::string name = "src";
+        for (int d : q) name += "_" + std::to_string(d);
+        ASSERT_EQ(orvtest::runProgram({"gdal_translate", "-q", "-of", "PNG", "-co", "WORLDFILE=YES", "-srcwin",
+                                       std::to_string(x), std::to_string(y), std::to_string(size), std::to_string(size),
+                                       "-outsize", "256", "256", projdir + "/src.tif",
+                                       R + "/Tgroup1/Sgroup1/" + name + ".png"}),
+                  0);
+        if (q.size() == 2) return;
+        for (int d = 0; d < 4; ++d) {
+            auto c = q;
+            c.push_back(d);
+            cut(c, x + (d % 2) * size / 2, y + (d / 2) * size / 2, size / 2);
+        }
+    };
+    cut({}, 0, 0, 1024);
+
+    SuperOverlayInput in;
+    in.projdir = projdir;
+    in.imagename = "src";
+    in.west = west;
+    in.north = north;
+    in.east = west + 1024 * px;
+    in.south = north - 1024 * px;
+    in.quality = "HIGH";
+    const SuperOverlayResult r = writeSuperOverlay1024(in);
+    ASSERT_TRUE(r.ok) << r.message;
+    orvtest::KmlCheckOptions o;
+    o.pyramidSize = 1024;
+    const auto rep = orvtest::checkSuperOverlay(projdir + "/src.kml", o);
+    EXPECT_TRUE(rep.ok()) << rep.summary();
+    EXPECT_EQ(rep.nodeDocuments, 21);
+    EXPECT_EQ(rep.georeferencedTiles, 21);
 }
