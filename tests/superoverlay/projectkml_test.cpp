@@ -74,11 +74,11 @@ TEST(ProjectKml, RefusalsWriteNothing) {
 // writers themselves: the checker follows every link into both.
 TEST(ProjectKml, CheckerFollowsIntoEveryDataset) {
     TempDir tmp("orv-project");
-    sotest::PyramidSpec spec;
-    spec.root = tmp.file("big");
-    spec.base = "big";
-    spec.top = sotest::Extent{50, 40, 20, 10};
-    sotest::makeTiles(spec);
+    sotest::TestPyramid pyr;
+    pyr.root = tmp.file("big");
+    pyr.base = "big";
+    pyr.top = sotest::Extent{50, 40, 20, 10};
+    sotest::makeTiles(pyr);
     SuperOverlayInput big;
     big.projdir = tmp.path();
     big.imagename = "big";

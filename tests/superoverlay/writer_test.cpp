@@ -32,17 +32,17 @@ int countKml(const std::string& dir) {
 struct SingleRun {
     TempDir tmp{"orv-so"};
     std::string projdir;
-    sotest::PyramidSpec spec;
+    sotest::TestPyramid pyr;
     SuperOverlayInput in;
 
     SingleRun(int size, const std::string& quality, sotest::Extent top, const std::string& folder = "proj",
               const std::string& name = "map") {
         projdir = tmp.path() + "/" + folder;
         fs::create_directories(projdir);
-        spec.size = size;
-        spec.root = projdir + "/" + name;
-        spec.base = name;
-        spec.top = top;
+        pyr.size = size;
+        pyr.root = projdir + "/" + name;
+        pyr.base = name;
+        pyr.top = top;
         in.singlemode = true;
         in.projdir = projdir;
         in.imagename = name;
@@ -64,7 +64,7 @@ const sotest::Extent kGolden{50, 40, 20, 10};
 // the extent GDAL reads for the chunk.
 void chunkWithPyramid(const std::string& R, const std::string& file, int size, int edge, double west, bool georef = true) {
     sotest::makeChunk(R + "/" + file, edge, west, 50, 0.001);
-    sotest::PyramidSpec s;
+    sotest::TestPyramid s;
     s.size = size;
     s.root = R;
     s.base = fs::path(file).stem().string();
@@ -90,7 +90,7 @@ SuperOverlayInput folderInput(const std::string& R, const std::string& projdir) 
 TEST(SuperOverlay2048, GoldenDocuments) {
     orvtest::RecordingOpener opener;
     SingleRun run(2048, "HIGH", kGolden);
-    sotest::makeTiles(run.spec);
+    sotest::makeTiles(run.pyr);
     run.in.openWhenDone = true;
     const SuperOverlayResult r = writeSuperOverlay2048(run.in);
     ASSERT_TRUE(r.ok) << r.message;
@@ -101,7 +101,7 @@ TEST(SuperOverlay2048, GoldenDocuments) {
     EXPECT_EQ(opener.opened[0].toStdString(), run.rootDoc());
 
     const std::string golden = std::string(ORV_SOURCE_DIR) + "/tests/superoverlay/golden2048/";
-    const std::string R = run.spec.root;
+    const std::string R = run.pyr.root;
     const std::pair<std::string, std::string> docs[] = {
         {"root.kml", run.rootDoc()},
         {"map.kml", R + "/kml/map.kml"},
@@ -133,8 +133,8 @@ class SuperOverlaySizes : public testing::TestWithParam<SizeCase> {};
 TEST_P(SuperOverlaySizes, CheckerAcceptsWholeRun) {
     const SizeCase c = GetParam();
     SingleRun run(c.size, c.quality, sotest::Extent{38.2, 37.9, 23.456789, 23.123});
-    run.spec.fileExt = c.fileExt;
-    sotest::makeTiles(run.spec);
+    run.pyr.fileExt = c.fileExt;
+    sotest::makeTiles(run.pyr);
     const SuperOverlayResult r = runSize(c.size, run.in);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.nodeDocuments, c.nodes);
@@ -280,11 +280,11 @@ INSTANTIATE_TEST_SUITE_P(All, SuperOverlayFailures, testing::ValuesIn(kFailures)
 TEST(SuperOverlay2048, EscapedNamesAndWebAddresses) {
     {
         SingleRun run(2048, "LOW", kGolden, "Maps & <Plans>", "a&b");
-        sotest::makeTiles(run.spec);
+        sotest::makeTiles(run.pyr);
         const SuperOverlayResult r = writeSuperOverlay2048(run.in);
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_TRUE(orvtest::xmllintAccepts(run.rootDoc()));
-        EXPECT_TRUE(orvtest::xmllintAccepts(run.spec.root + "/Tgroup1/Sgroup2/kml/a&b_4_4_4.kml"));
+        EXPECT_TRUE(orvtest::xmllintAccepts(run.pyr.root + "/Tgroup1/Sgroup2/kml/a&b_4_4_4.kml"));
         orvtest::KmlCheckOptions o;
         o.quality = "LOW";
         const auto rep = orvtest::checkSuperOverlay(run.rootDoc(), o);
@@ -295,19 +295,19 @@ TEST(SuperOverlay2048, EscapedNamesAndWebAddresses) {
     std::string withSlash;
     for (const char* address : {"file:///srv/tiles/", "file:///srv/tiles"}) {
         SingleRun run(2048, "HIGH", kGolden);
-        sotest::makeTiles(run.spec);
+        sotest::makeTiles(run.pyr);
         run.in.webHosting = true;
         run.in.webAddress = address;
         const SuperOverlayResult r = writeSuperOverlay2048(run.in);
         ASSERT_TRUE(r.ok) << r.message;
         const std::string root = orvtest::readFile(run.rootDoc());
         EXPECT_NE(root.find("<href>file:///srv/tiles/kml/map.kml</href>"), std::string::npos) << root;
-        const std::string level1 = orvtest::readFile(run.spec.root + "/kml/map_2.kml");
+        const std::string level1 = orvtest::readFile(run.pyr.root + "/kml/map_2.kml");
         EXPECT_NE(level1.find("<href>file:///srv/tiles/Tgroup1/Sgroup1/kml/map_2_1.kml</href>"), std::string::npos);
         EXPECT_NE(level1.find("<href>file:///srv/tiles/Tgroup1/map_1.jpg</href>"), std::string::npos);
         orvtest::KmlCheckOptions o;
         o.webAddress = address;
-        o.webRoot = run.spec.root;
+        o.webRoot = run.pyr.root;
         const auto rep = orvtest::checkSuperOverlay(run.rootDoc(), o);
         EXPECT_TRUE(rep.ok()) << rep.summary();
         if (withSlash.empty())
@@ -318,29 +318,29 @@ TEST(SuperOverlay2048, EscapedNamesAndWebAddresses) {
     {
         // Hosting asked for without an address: the local folders are linked.
         SingleRun run(2048, "HIGH", kGolden);
-        sotest::makeTiles(run.spec);
+        sotest::makeTiles(run.pyr);
         run.in.webHosting = true;
         const SuperOverlayResult r = writeSuperOverlay2048(run.in);
         ASSERT_TRUE(r.ok);
-        EXPECT_NE(orvtest::readFile(run.rootDoc()).find("<href>" + run.spec.root + "/kml/map.kml</href>"), std::string::npos);
+        EXPECT_NE(orvtest::readFile(run.rootDoc()).find("<href>" + run.pyr.root + "/kml/map.kml</href>"), std::string::npos);
     }
 }
 
 TEST(SuperOverlay4096, WebLinksUseTheTgroup2Prefix) {
     SingleRun run(4096, "HIGH", kGolden);
-    sotest::makeTiles(run.spec);
+    sotest::makeTiles(run.pyr);
     run.in.webHosting = true;
     run.in.webAddress = "file:///srv/tiles/";
     const SuperOverlayResult r = writeSuperOverlay4096(run.in);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_NE(orvtest::readFile(run.rootDoc()).find("<href>file:///srv/tiles/Tgroup2/kml/map.kml</href>"), std::string::npos);
-    const std::string leaf = orvtest::readFile(run.spec.root + "/Tgroup1/Sgroup2/kml/map_2_3_4_1.kml");
+    const std::string leaf = orvtest::readFile(run.pyr.root + "/Tgroup1/Sgroup2/kml/map_2_3_4_1.kml");
     EXPECT_NE(leaf.find("<name>map_1_2_3_0</name>"), std::string::npos);
     EXPECT_NE(leaf.find("<href>file:///srv/tiles/Tgroup1/Sgroup2/map_1_2_3_0.jpg</href>"), std::string::npos);
     orvtest::KmlCheckOptions o;
     o.pyramidSize = 4096;
     o.webAddress = "file:///srv/tiles/";
-    o.webRoot = run.spec.root;
+    o.webRoot = run.pyr.root;
     const auto rep = orvtest::checkSuperOverlay(run.rootDoc(), o);
     EXPECT_TRUE(rep.ok()) << rep.summary();
 }
@@ -385,9 +385,9 @@ TEST(SuperOverlaySizesText, LinesOfTheOtherSizes) {
     };
     {
         SingleRun run(1024, "HIGH", kGolden);
-        sotest::makeTiles(run.spec);
+        sotest::makeTiles(run.pyr);
         ASSERT_TRUE(writeSuperOverlay1024(run.in).ok);
-        const std::string R = run.spec.root;
+        const std::string R = run.pyr.root;
         // A level-2 document: no links, its name follows its Region, no fades.
         const std::string doc = orvtest::readFile(R + "/Tgroup1/Sgroup1/kml/map_2_3.kml");
         EXPECT_NE(doc.find(lines({"<minFadeExtent>0</minFadeExtent>", "<maxFadeExtent>0</maxFadeExtent>", " </Lod>",
@@ -404,9 +404,9 @@ TEST(SuperOverlaySizesText, LinesOfTheOtherSizes) {
     }
     {
         SingleRun run(4096, "HIGH", kGolden);
-        sotest::makeTiles(run.spec);
+        sotest::makeTiles(run.pyr);
         ASSERT_TRUE(writeSuperOverlay4096(run.in).ok);
-        const std::string R = run.spec.root;
+        const std::string R = run.pyr.root;
         // The root document's own Region follows the quality.
         EXPECT_NE(orvtest::readFile(run.rootDoc())
                       .find(lines({"        <Lod>", "            <minLodPixels>384</minLodPixels>",
