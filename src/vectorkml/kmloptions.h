@@ -26,6 +26,12 @@ class QRadioButton;
 class QScrollBar;
 class QTableWidget;
 
+// The main window's part of a vector conversion once the dialog returned
+// with wanttocancel "0": runs the conversion, shows its failure or what it
+// had to leave out, and returns the result (the caller then writes
+// "Processing is finished..." into its status line when ok).
+orv::VectorKmlResult runVectorConversion(QWidget* parent, const orv::VectorKmlJob& job);
+
 class kmlOptions : public QDialog {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 // heights and altitude mode, one placemark per part of a multi-part
 // geometry. The source is read as XML (namespaces ignored), so both the old
 // line layout and the one of today's GDAL are understood.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,7 +62,10 @@ struct OgrKmlPlacemark {
     std::vector<OgrKmlPart> parts;
 };
 
-// Reads the placemarks of a KML file written by ogr2ogr (either layout).
+// Reads the placemarks of a KML file written by ogr2ogr (either layout),
+// handing each one over as soon as it is complete.
+bool readOgrKml(const std::string& path, const std::function<void(OgrKmlPlacemark&&)>& onPlacemark,
+                std::string& error);
 bool readOgrKml(const std::string& path, std::vector<OgrKmlPlacemark>& placemarks, std::string& error);
 
 // Reads the source and writes the target. The target is written whole or
