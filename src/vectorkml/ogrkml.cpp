@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <cctype>
+
 namespace orv {
 
 const char* const kKml21Namespace = "http://earth.google.com/kml/2.1";
@@ -19,8 +21,15 @@ const char* const CRLF = "\r\n";
 
 std::vector<std::string> splitTuples(const QString& text) {
     std::vector<std::string> out;
-    const QStringList parts = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (const QString& p : parts) out.push_back(p.toStdString());
+    const std::string t = text.toStdString();
+    size_t i = 0;
+    while (i < t.size()) {
+        while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+        size_t j = i;
+        while (j < t.size() && !std::isspace(static_cast<unsigned char>(t[j]))) ++j;
+        if (j > i) out.push_back(t.substr(i, j - i));
+        i = j;
+    }
     return out;
 }
 
