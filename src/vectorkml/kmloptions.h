@@ -6,6 +6,17 @@
 // dialog (its settings stay); Cancel and the close box leave "1" and mark
 // the dialog for unloading (the caller deletes it, the next showing starts
 // from the defaults).
+//
+// The Transform command of the main window, for a loaded vector file:
+//     wanttocancel = "0";
+//     if (!dlg) dlg = new kmlOptions(this, &wanttocancel);
+//     dlg->setDataset(info);
+//     dlg->exec();
+//     if (wanttocancel == "0") {
+//         VectorKmlJob job{info, crop of vector row 0, dlg->style(), {}, projname, Check3 ticked};
+//         if (runVectorConversion(this, job).ok) statlab = "Processing is finished...";
+//     }
+//     if (dlg->unloadRequested()) { delete dlg; dlg = nullptr; }
 #include "intake/datasetinfo.h"
 #include "vectorkml/vectorconvert.h"
 
