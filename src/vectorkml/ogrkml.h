@@ -9,11 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/xmltext.h"
+
 namespace orv {
 
-// The KML 2.1 namespace of the documents the program writes, and the folder
-// of the public icon palette that icon file names are appended to.
-extern const char* const kKml21Namespace;
+// The folder of the public icon palette that icon file names are appended
+// to (the KML 2.1 namespace is kKml21Namespace of common/xmltext.h).
 extern const char* const kIconPaletteUrl;
 
 struct KmlRewriteOptions {
