@@ -229,6 +229,10 @@ TEST(VectorOpen, FailuresGetTheMessageAndLoadNothing) {
     EXPECT_TRUE(noLayer.cancelled);
     EXPECT_EQ(noLayer.status, "...");
     EXPECT_FALSE(orvtest::fileExists(dir.file("parcels_i.txt")));
+    // A typed layer name is one argument of ogrinfo, never shell text.
+    orv::VectorOpenResult odd = orv::openVector({dir.file("parcels.mdb"), "x; touch pwned; #", ""});
+    EXPECT_FALSE(odd.ok);
+    EXPECT_FALSE(orvtest::fileExists(dir.file("pwned")));
 }
 
 TEST(VectorOpen, CommandsPassNamesAsSingleArguments) {
