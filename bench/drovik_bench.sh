@@ -33,7 +33,7 @@ timeit() { # name command...
   while [ $i -lt "$RUNS" ]; do
     rm -f "$W"/*.dxf
     t0=$(now); "$@" >/dev/null 2>&1; t1=$(now)
-    echo "$t1 - $t0" | bc -l >> "$W/$name.times"
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }' >> "$W/$name.times"
     i=$((i + 1))
   done
   median < "$W/$name.times"
@@ -44,9 +44,9 @@ for ds in pts pgs; do
   rm -f "$W/$ds.dxf"; "$DROVIK" "$W/$ds.shp" "$W/$ds.dxf" >/dev/null
   dsize=$(stat -c %s "$W/$ds.dxf")
   o=$(timeit "ogr_$ds" ogr2ogr -f DXF "$W/$ds.dxf" "$W/$ds.shp")
-  ogr2ogr -f DXF "$W/$ds.dxf" "$W/$ds.shp"
+  rm -f "$W/$ds.dxf"; ogr2ogr -f DXF "$W/$ds.dxf" "$W/$ds.shp" 2>/dev/null
   osize=$(stat -c %s "$W/$ds.dxf")
   label=$([ $ds = pts ] && echo "1,000,000 points" || echo "100,000 polygons")
   printf '%-18s Drovik %8.3f s (%s bytes)   ogr2ogr -f DXF %8.3f s (%s bytes)   ogr2ogr/Drovik %.2f   (median of %s)\n' \
-    "$label" "$d" "$dsize" "$o" "$osize" "$(echo "$o / $d" | bc -l)" "$RUNS"
+    "$label" "$d" "$dsize" "$o" "$osize" "$(awk -v a="$o" -v b="$d" 'BEGIN { print a / b }')" "$RUNS"
 done
