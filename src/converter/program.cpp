@@ -145,7 +145,13 @@ int runProgram(Console& con, bool terminal, int argc, char** argv) {
     con.WriteLn(cl.actionWord + "  " + kMark + kMark + "  " + AbsolutePath(cl.dxfPath));
     con.Flush();
     std::unique_ptr<BusyBar> bar;
-    if (terminal) bar = std::make_unique<BusyBar>(con);
+    if (terminal) {
+        try {
+            bar = std::make_unique<BusyBar>(con);
+        } catch (const std::exception&) {
+            // No thread for the bar: convert without it.
+        }
+    }
     auto endBar = [&] {
         if (bar) {
             bar->Stop();
