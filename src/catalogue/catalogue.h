@@ -23,7 +23,13 @@ struct RasterFormatRow {
 struct GpsFormatRow {
     int id = 0;  // 1-based position in GpsFormatFilter
     std::string command, fileFormat, extension, wwrite, twrite, rwrite;
+    std::string readable; // "Yes" when the installed gpsbabel reads files of this format
 };
+
+// The projection groups of the pickers, in list order. "Select All" and
+// "Geodetic Lat/Lon - WGS 84" are no methods; the others are the catalogue's
+// PROJECTION values with each "_" shown as a blank.
+const std::vector<std::string>& ProjectionGroups();
 
 class Catalogue {
 public:
@@ -49,6 +55,19 @@ public:
     std::optional<RasterFormatRow> rasterSeek(int key) const;
     std::vector<GpsFormatRow> gpxRows() const;
     std::optional<GpsFormatRow> gpxSeek(int id) const;
+
+    // Rows of Projections in stored order, chosen with bound values (text
+    // compared without letter case).
+    std::vector<ProjRow> projectionsByProjcs(const std::string& projcs) const;
+    std::vector<ProjRow> projectionsByMethod(const std::string& projection) const;
+    std::vector<ProjRow> projectionsByMethodAndGeogcs(const std::string& projection,
+                                                      const std::string& geogcs) const;
+    // The rows a picker lists for a group text (one of ProjectionGroups or
+    // anything typed): "Select All" gives all of Proj in EPSG order,
+    // "Geodetic Lat/Lon - WGS 84" the systems named "WGS 84", "Transverse
+    // Mercator" its systems on the geographic system geogcs, any other text
+    // the systems whose method is the text with blanks as "_".
+    std::vector<ProjRow> groupRows(const std::string& group, const std::string& geogcs) const;
 
 private:
     std::string path_;

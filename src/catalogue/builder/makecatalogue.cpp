@@ -1,0 +1,338 @@
+// Writes the coordinate-system catalogue data.dat (SQLite) at build time.
+//
+// Coordinate systems come from PROJ's EPSG registry: every projected and
+// geographic 2D system that is not deprecated and whose PROJ.4 form PROJ
+// accepts, with the names GDAL's WKT1 gives it. The raster and GPS format
+// tables follow the open dialogs' lists position for position; what the
+// installed GDAL and gpsbabel can do decides their capability columns.
+//
+// Usage: makecatalogue OUTPUT [GPSBABEL]
+#include "catalogue/formats.h"
+#include "common/runner.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <gdal.h>
+#include <ogr_srs_api.h>
+#include <proj.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CrsRow {
+    int epsg = 0;
+    std::string projcs, projcs1, geogcs, datum, projection, trans;
+    bool ok = false;
+};
+
+std::string attr(OGRSpatialReferenceH srs, const char* node) {
+    const char* v = OSRGetAttrValue(srs, node, 0);
+    return v ? v : "";
+}
+
+// Names and PROJ.4 form of one EPSG system as GDAL writes them.
+CrsRow describe(int epsg, bool projected, PJ_CONTEXT* ctx) {
+    CrsRow r;
+    r.epsg = epsg;
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    if (OSRImportFromEPSG(srs, epsg) == OGRERR_NONE) {
+        char* p4 = nullptr;
+        if (OSRExportToProj4(srs, &p4) == OGRERR_NONE && p4 && *p4) {
+            std::string trans = p4;
+            while (!trans.empty() && trans.back() == ' ') trans.pop_back();
+            std::string asCrs = trans + " +type=crs";
+            if (PJ* pj = proj_create(ctx, asCrs.c_str())) {
+                proj_destroy(pj);
+                r.trans = trans;
+                r.ok = true;
+            }
+        }
+        CPLFree(p4);
+        if (r.ok) {
+            r.geogcs = attr(srs, "GEOGCS");
+            r.datum = attr(srs, "DATUM");
+            if (projected) {
+                r.projcs = attr(srs, "PROJCS");
+                r.projection = attr(srs, "PROJECTION");
+                OGRSpatialReferenceH esri = OSRClone(srs);
+                if (OSRMorphToESRI(esri) == OGRERR_NONE) r.projcs1 = attr(esri, "PROJCS");
+                OSRDestroySpatialReference(esri);
+            } else {
+                // A geographic system is listed under its own name.
+                r.projcs = r.geogcs;
+            }
+            if (r.projcs.empty()) r.ok = false;  // every row carries a name
+        }
+    }
+    OSRDestroySpatialReference(srs);
+    return r;
+}
+
+const char kSep = '\x1f';
+
+std::vector<CrsRow> epsgSystems(const std::string& partDir) {
+    struct Code { int epsg; bool projected; };
+    std::vector<Code> codes;
+    PJ_CONTEXT* ctx = proj_context_create();
+    for (auto [type, projected] : {std::pair{PJ_TYPE_PROJECTED_CRS, true}, std::pair{PJ_TYPE_GEOGRAPHIC_2D_CRS, false}}) {
+        PROJ_STRING_LIST list = proj_get_codes_from_database(ctx, "EPSG", type, 0);
+        for (PROJ_STRING_LIST p = list; p && *p; ++p) {
+            char* end = nullptr;
+            long v = std::strtol(*p, &end, 10);
+            if (end && *end == '\0' && v > 0) codes.push_back({static_cast<int>(v), projected});
+        }
+        proj_string_list_destroy(list);
+    }
+    proj_context_destroy(ctx);
+    std::sort(codes.begin(), codes.end(), [](const Code& a, const Code& b) { return a.epsg < b.epsg; });
+
+    // PROJ serialises its database look-ups within one process, so the
+    // systems are described by worker processes, each writing its share
+    // into a file of its own.
+    const unsigned n = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const std::string base = partDir + "/systems.";
+    std::vector<pid_t> pids;
+    for (unsigned k = 0; k < n; ++k) {
+        pid_t pid = fork();
+        if (pid < 0) break;
+        if (pid == 0) {
+            CPLPushErrorHandler(CPLQuietErrorHandler);
+            PJ_CONTEXT* c = proj_context_create();
+            proj_log_level(c, PJ_LOG_NONE);
+            std::ofstream out(base + std::to_string(k), std::ios::binary | std::ios::trunc);
+            for (size_t i = k; i < codes.size(); i += n) {
+                CrsRow r = describe(codes[i].epsg, codes[i].projected, c);
+                if (!r.ok) continue;
+                out << r.epsg << kSep << r.projcs << kSep << r.projcs1 << kSep << r.geogcs << kSep << r.datum
+                    << kSep << r.projection << kSep << r.trans << '\n';
+            }
+            out.close();
+            proj_context_destroy(c);
+            _exit(out ? 0 : 1);
+        }
+        pids.push_back(pid);
+    }
+    bool ok = pids.size() == n;
+    for (pid_t pid : pids) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+    }
+    std::vector<CrsRow> rows;
+    if (!ok) return rows;
+    for (unsigned k = 0; k < n; ++k) {
+        std::ifstream in(base + std::to_string(k), std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::vector<std::string> f;
+            size_t from = 0;
+            for (size_t at; (at = line.find(kSep, from)) != std::string::npos; from = at + 1) f.push_back(line.substr(from, at - from));
+            f.push_back(line.substr(from));
+            if (f.size() != 7) return {};
+            CrsRow r;
+            r.epsg = std::atoi(f[0].c_str());
+            r.projcs = f[1]; r.projcs1 = f[2]; r.geogcs = f[3]; r.datum = f[4]; r.projection = f[5]; r.trans = f[6];
+            r.ok = true;
+            rows.push_back(std::move(r));
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const CrsRow& a, const CrsRow& b) { return a.epsg < b.epsg; });
+    return rows;
+}
+
+// Raster formats, position for position with the raster open dialog's list:
+// GDAL driver and whether the format holds elevations.
+struct RasterSource { const char* driver; bool terrain; };
+const RasterSource kRaster[] = {
+    {"AAIGrid", true},   {"CEOS", false},     {"SAR_CEOS", false}, {"DIPEx", false},
+    {"DTED", true},      {"ENVI", false},     {"FAST", false},     {"LAN", false},
+    {"HFA", false},      {"ECW", false},      {"JP2ECW", false},   {"EHdr", true},
+    {"GTiff", false},    {"GMT", true},       {"GIF", false},      {"HDF4Image", false},
+    {"RST", false},      {"ILWIS", false},    {"IDA", false},      {"JDEM", true},
+    {"JPEG", false},     {"JP2OpenJPEG", false}, {"Leveller", true}, {"BMP", false},
+    {"MrSID", false},    {"NITF", false},     {"PCIDSK", false},   {"PCRaster", false},
+    {"PNG", false},      {"RMF", false},      {"SDTS", false},     {"SGI", false},
+    {"DOQ2", false},     {"DOQ1", false},     {"USGSDEM", true},   {"MFF", false},
+    {"BT", true},        {"XPM", false},
+};
+
+// gpsbabel's name of each GPS format, position for position with the GPS
+// open dialog's list.
+const char* const kGps[] = {
+    "cambridge", "cst", "cetus", "coastexp", "csv", "compegps", "copilot", "coto", "axim_gpb", "an1",
+    "gpl", "saroute", "xmap", "xmap2006", "xmapwpt", "easygps", "igc", "gpssim", "fugawi", "garmin301",
+    "glogbook", "gdb", "mapsource", "garmin_txt", "pcx", "garmin_poi", "gtrnctr", "geo", "gcdb", "geonet",
+    "geoniche", "kml", "gpilots", "gtm", "arc", "gpsdrive", "gpsdrivetrack", "gpsman", "gpspilot", "gpsutil",
+    "gpx", "hiketech", "holux", "hsandv", "html", "ignrando", "ktf2", "kwf2", "psitrex", "lowranceusr",
+    "maggeo", "mapsend", "magnav", "magellanx", "magellan", "magellan", "mapconverter", "mxf", "msroute", "msroute",
+    "s_and_t", "bcr", "psp", "tpg", "tpo2", "tpo3", "navicache", "nmn4", "dna", "netstumbler",
+    "nima", "nmea", "ozi", "palmdoc", "pathaway", "quovadis", "cup", "sportsim", "stmsdf", "stmwpp",
+    "openoffice", "text", "tomtom", "tmpro", "dmtlog", "tiger", "unicsv", "vcard", "vitosmt", "wfff",
+    "wbt-bin", "wbt",
+};
+
+// Capability flags of the installed gpsbabel's file formats.
+std::map<std::string, std::string> installedGpsFormats(const std::string& gpsbabel, const std::string& dir) {
+    const std::string listing = dir + "/formats.txt";
+    orv::RunResult rr = orv::WriteRunBat(dir, {orv::ToolCommand{gpsbabel, {"-^3"}, listing}}, orv::Preamble::Short);
+    if (!rr.ok) {
+        std::fprintf(stderr, "makecatalogue: %s; GPS formats get no capabilities\n", rr.message.c_str());
+        return {};
+    }
+    std::ifstream in(listing, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return orv::gpsbabelFileFormats(text.str());
+}
+
+class Db {
+public:
+    explicit Db(const std::string& path) {
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) fail("open");
+    }
+    ~Db() { sqlite3_close(db_); }
+    void exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string e = err ? err : "";
+            sqlite3_free(err);
+            fail(e);
+        }
+    }
+    // Inserts rows through one prepared statement; every value is bound.
+    void insert(const char* sql, const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& numeric) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) fail(sql);
+        for (const auto& row : rows) {
+            sqlite3_reset(st);
+            for (size_t i = 0; i < row.size(); ++i) {
+                int col = static_cast<int>(i) + 1;
+                if (numeric[i]) sqlite3_bind_int(st, col, std::atoi(row[i].c_str()));
+                else sqlite3_bind_text(st, col, row[i].c_str(), -1, SQLITE_TRANSIENT);
+            }
+            if (sqlite3_step(st) != SQLITE_DONE) fail(sql);
+        }
+        sqlite3_finalize(st);
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& what) {
+        std::fprintf(stderr, "makecatalogue: %s: %s\n", what.c_str(), sqlite3_errmsg(db_));
+        std::exit(1);
+    }
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: makecatalogue OUTPUT [GPSBABEL]\n");
+        return 2;
+    }
+    const std::string out = argv[1];
+    const std::string gpsbabel = argc > 2 ? argv[2] : "gpsbabel";
+    GDALAllRegister();
+
+    const auto& rasterList = orv::RasterFormatFilter();
+    const auto& gpsList = orv::GpsFormatFilter();
+    static_assert(sizeof kRaster / sizeof kRaster[0] == 38, "one raster driver per open-dialog entry");
+    static_assert(sizeof kGps / sizeof kGps[0] == 92, "one gpsbabel format per open-dialog entry");
+    if (rasterList.size() != 38 || gpsList.size() != 92) {
+        std::fprintf(stderr, "makecatalogue: format lists changed length\n");
+        return 1;
+    }
+
+    char tmpl[] = "/tmp/makecatalogue-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        std::fprintf(stderr, "makecatalogue: cannot make a work folder\n");
+        return 1;
+    }
+    const std::string work = tmpl;
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() { std::error_code ec; fs::remove_all(dir, ec); }
+    } cleanup{work};
+
+    std::vector<CrsRow> systems = epsgSystems(work);
+    if (systems.empty() || systems.size() > 32767) {
+        std::fprintf(stderr, "makecatalogue: %zu coordinate systems (1 to 32767 expected)\n", systems.size());
+        return 1;
+    }
+
+    std::vector<std::vector<std::string>> projRows, epsgRows, rasterRows, gpsRows;
+    for (const auto& s : systems) {
+        projRows.push_back({std::to_string(s.epsg), s.projcs, s.projcs1, s.geogcs, s.datum, s.projection});
+        epsgRows.push_back({std::to_string(s.epsg), s.trans});
+    }
+    for (size_t i = 0; i < rasterList.size(); ++i) {
+        const auto& e = rasterList[i];
+        GDALDriverH drv = GDALGetDriverByName(kRaster[i].driver);
+        bool create = drv && GDALGetMetadataItem(drv, GDAL_DCAP_CREATE, nullptr);
+        bool copy = drv && GDALGetMetadataItem(drv, GDAL_DCAP_CREATECOPY, nullptr);
+        std::string types = drv && GDALGetMetadataItem(drv, GDAL_DMD_CREATIONDATATYPES, nullptr)
+                                ? GDALGetMetadataItem(drv, GDAL_DMD_CREATIONDATATYPES, nullptr) : "";
+        bool int16 = (" " + types + " ").find(" Int16 ") != std::string::npos;
+        std::string rw = !drv ? "" : (create || copy) ? "Read/Write" : "Read";
+        rasterRows.push_back({std::to_string(e.key), kRaster[i].driver, e.name, e.ext, rw,
+                              kRaster[i].terrain ? "1" : "0", create ? "1" : "0", (create || copy) && int16 ? "1" : "0"});
+    }
+    auto caps = installedGpsFormats(gpsbabel, work);
+    for (size_t i = 0; i < gpsList.size(); ++i) {
+        const auto& e = gpsList[i];
+        auto it = caps.find(kGps[i]);
+        std::string f = it == caps.end() ? "------" : it->second;
+        auto yes = [](bool b) { return std::string(b ? "Yes" : "No"); };
+        bool read = f[0] == 'r' || f[2] == 'r' || f[4] == 'r';
+        gpsRows.push_back({std::to_string(e.key), kGps[i], e.name, e.ext, yes(f[1] == 'w'), yes(f[3] == 'w'),
+                           yes(f[5] == 'w'), yes(read)});
+    }
+
+    const std::string tmp = out + ".part";
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    {
+        Db db(tmp);
+        db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;");
+        db.exec("CREATE TABLE Proj (EPSG INTEGER PRIMARY KEY, PROJCS TEXT NOT NULL COLLATE NOCASE,"
+                " PROJCS1 TEXT NOT NULL COLLATE NOCASE, GEOGCS TEXT NOT NULL COLLATE NOCASE,"
+                " DATUM TEXT NOT NULL COLLATE NOCASE, PROJECTION TEXT NOT NULL COLLATE NOCASE);"
+                "CREATE VIEW Projections AS SELECT EPSG, PROJCS, PROJCS1, GEOGCS, DATUM, PROJECTION FROM Proj;"
+                "CREATE TABLE EPSG (EPSG INTEGER PRIMARY KEY, Trans TEXT NOT NULL);"
+                "CREATE TABLE Raster (\"key\" INTEGER PRIMARY KEY, Driver TEXT NOT NULL COLLATE NOCASE,"
+                " Description TEXT NOT NULL COLLATE NOCASE, Ext TEXT NOT NULL COLLATE NOCASE,"
+                " R_W TEXT NOT NULL COLLATE NOCASE, Terrian TEXT NOT NULL, warp TEXT NOT NULL, Int16 TEXT NOT NULL);"
+                "CREATE TABLE GPx (id INTEGER PRIMARY KEY, command TEXT NOT NULL COLLATE NOCASE,"
+                " \"File Format\" TEXT NOT NULL COLLATE NOCASE, extension TEXT NOT NULL COLLATE NOCASE,"
+                " WWrite TEXT NOT NULL COLLATE NOCASE, TWrite TEXT NOT NULL COLLATE NOCASE,"
+                " RWrite TEXT NOT NULL COLLATE NOCASE, Readable TEXT NOT NULL COLLATE NOCASE);");
+        db.insert("INSERT INTO Proj VALUES (?,?,?,?,?,?)", projRows, {true, false, false, false, false, false});
+        db.insert("INSERT INTO EPSG VALUES (?,?)", epsgRows, {true, false});
+        db.insert("INSERT INTO Raster VALUES (?,?,?,?,?,?,?,?)", rasterRows,
+                  {true, false, false, false, false, false, false, false});
+        db.insert("INSERT INTO GPx VALUES (?,?,?,?,?,?,?,?)", gpsRows,
+                  {true, false, false, false, false, false, false, false});
+        db.exec("COMMIT;");
+    }
+    fs::rename(tmp, out, ec);
+    if (ec) {
+        std::fprintf(stderr, "makecatalogue: cannot write %s: %s\n", out.c_str(), ec.message().c_str());
+        return 1;
+    }
+    std::printf("makecatalogue: %s: %zu coordinate systems\n", out.c_str(), systems.size());
+    return 0;
+}
