@@ -5,6 +5,27 @@
 
 namespace orv {
 
+PyramidWriter superOverlayWriter(const SuperOverlayInput& settings) {
+    return [settings](const PyramidWriteRequest& req) {
+        WriteOutcome o;
+        SuperOverlayWriter write = superOverlayWriterFor(req.size);
+        if (!write) {
+            o.message = "No KML writer for a pyramid of " + std::to_string(req.size) + " pixels.";
+            o.statlab = "...";
+            return o;
+        }
+        SuperOverlayInput in = settings;
+        in.singlemode = req.singlemode;
+        in.root = req.root;
+        if (!req.singlemode) in.images = req.images;
+        const SuperOverlayResult res = write(in);
+        o.ok = res.ok;
+        if (!res.ok) o.message = res.message;
+        o.statlab = res.status;
+        return o;
+    };
+}
+
 RouteResult cutLoadedRaster(const DatasetInfo& info, const TileOutput& out, const std::string& projname,
                             const SliceHooks& hooks, DatasetInfo* described) {
     RouteResult r;

@@ -3,11 +3,17 @@
 // 4096, 2048 or 1024 pixels to its cutter, any other raster of at least
 // 1024 pixels a side to the slicer.
 #include "intake/datasetinfo.h"
+#include "superoverlay/superoverlay.h"
 #include "tiles/slicer.h"
 
 #include <string>
 
 namespace orv {
+
+// The super-overlay writer of the pyramid size, with the window's options
+// (quality, web hosting, opener, the loaded raster's folder, name and
+// extent) taken from settings; the cutter fills in mode, root and images.
+PyramidWriter superOverlayWriter(const SuperOverlayInput& settings);
 
 struct RouteResult {
     bool ok = false;
