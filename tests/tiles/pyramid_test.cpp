@@ -241,10 +241,15 @@ TEST(Pyramid4096, FiveLevelsFromQuartersAndPieces) {
     const std::string src = d.file("pic.tif");
     orvtest::makeGeoTiff(src, 4096, 4096, 1, 10, 50, 0.001, 0.001, 4326);
     CutJob job = singleJob(src, "PNG", "png", " 1");
+    // A quarter left by an earlier run is not cut again.
+    const std::string R = d.file("pic");
+    fs::create_directories(R + "/Tgroup2/kml");
+    orvtest::makeGeoTiff(R + "/Tgroup2/kml/old_0.png.tif", 2048, 2048, 1, 10, 50, 0.001, 0.001, 4326);
+    fs::rename(R + "/Tgroup2/kml/old_0.png.tif", R + "/Tgroup2/kml/old_0.png");
     RecordingWriter writer;
     CutResult r = Command20_Click(job, {writer.fn(), {}});
     ASSERT_TRUE(r.ok) << r.message;
-    const std::string R = d.file("pic");
+    EXPECT_FALSE(orvtest::fileExists(R + "/Tgroup1/old_0_0.png"));
     EXPECT_EQ(r.paths.root4096, R);
     EXPECT_EQ(r.paths.root2048, R + "/Tgroup2");
     EXPECT_EQ(r.paths.group1dir, R + "/Tgroup1");
@@ -255,7 +260,7 @@ TEST(Pyramid4096, FiveLevelsFromQuartersAndPieces) {
     EXPECT_FALSE(DirExists(R + "/kml"));
     EXPECT_TRUE(DirExists(R + "/Tgroup1/kml"));
     EXPECT_EQ(filesWith(R + "/Tgroup2", ".png").size(), 5u);
-    EXPECT_EQ(filesWith(R + "/Tgroup2/kml", ".png").size(), 4u);
+    EXPECT_EQ(filesWith(R + "/Tgroup2/kml", ".png").size(), 5u);
     EXPECT_EQ(filesWith(R + "/Tgroup2/kml", ".wld").size(), 4u);
     EXPECT_EQ(filesWith(R + "/Tgroup1", ".png").size(), 16u);
     EXPECT_EQ(filesWith(R + "/Tgroup1", ".wld").size(), 16u);
