@@ -2,7 +2,6 @@
 // slice it) and write its super-overlay, as Transform does for a raster in
 // EPSG 4326.   raster_road <raster> [format] [HIGH|LOW]
 #include "catalogue/catalogue.h"
-#include "common/numtext.h"
 #include "common/runner.h"
 #include "intake/rasteropen.h"
 #include "tiles/rasterroute.h"
@@ -28,13 +27,7 @@ int main(int argc, char** argv) {
     orv::TileOutput out;
     out.format = format;
     out.ext = format == "PNG" ? "png" : format == "GTiff" ? "tif" : format == "GIF" ? "gif" : "jpg";
-    orv::SuperOverlayInput settings;
-    settings.projdir = info.projdir;
-    settings.imagename = info.imagename;
-    settings.west = orv::VbVal(info.xmin);
-    settings.north = orv::VbVal(info.ymax);
-    settings.east = orv::VbVal(info.xmax);
-    settings.south = orv::VbVal(info.ymin);
+    orv::SuperOverlayInput settings = orv::superOverlayInputFrom(info);
     settings.quality = argc > 3 ? argv[3] : "HIGH";
     orv::SliceHooks hooks;
     hooks.cut.writer = orv::superOverlayWriter(settings);
