@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -33,6 +34,18 @@ void frmMain::connectCommands() {
     // The translator window is not part of this program yet.
     Command43->setEnabled(false);
     menfregis->setEnabled(false);
+
+    // The tool strip's captions fit their buttons: a narrower face, then a
+    // smaller size where a caption is still too wide.
+    for (QPushButton* b : {Command6, Command21, Command18, Command8, Command38, Command25, Command26, Command43,
+                           Command7, Command39, Command36, Command29, Command37}) {
+        QFont f = b->font();
+        f.setStretch(QFont::SemiCondensed);
+        const int room = b->width() - 8;
+        for (qreal pt = f.pointSizeF(); pt > 6.5 && QFontMetrics(f).horizontalAdvance(b->text()) > room; pt -= 0.5)
+            f.setPointSizeF(pt - 0.5);
+        b->setFont(f);
+    }
 }
 
 // ---------------------------------------------------------------- preview

@@ -100,24 +100,20 @@ QImage readPreviewImage(const QString& path) {
 
 QPixmap LoadScaledPicture(const QString& path, int& width, int& height, const QColor& backColour,
                           imgeview* viewer, QLabel* errorFlag) {
-    const QImage img = readPreviewImage(path);
-    if (img.isNull()) {
+    auto failed = [&] {
         orv::Dialogs::instance().message(viewer, QStringLiteral("This type of image cannot be previewed"));
         if (viewer) viewer->Label1->show();
         if (errorFlag) errorFlag->setText(QStringLiteral("1"));
-        return {};
-    }
+        return QPixmap();
+    };
+    const QImage img = readPreviewImage(path);
+    if (img.isNull()) return failed();
     if (width == -1 || height == -1) {
         width = img.width();
         height = img.height();
     }
     QPixmap pic(width, height);
-    if (pic.isNull()) { // no memory for the bitmap
-        orv::Dialogs::instance().message(viewer, QStringLiteral("This type of image cannot be previewed"));
-        if (viewer) viewer->Label1->show();
-        if (errorFlag) errorFlag->setText(QStringLiteral("1"));
-        return {};
-    }
+    if (pic.isNull()) return failed(); // no memory for the bitmap
     pic.fill(backColour);
     QPainter painter(&pic);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
