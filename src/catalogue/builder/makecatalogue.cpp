@@ -24,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,8 +232,7 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& what) {
-        std::fprintf(stderr, "makecatalogue: %s: %s\n", what.c_str(), sqlite3_errmsg(db_));
-        std::exit(1);
+        throw std::runtime_error(what + ": " + sqlite3_errmsg(db_));
     }
     sqlite3* db_ = nullptr;
 };
@@ -305,7 +305,7 @@ int main(int argc, char** argv) {
     const std::string tmp = out + ".part";
     std::error_code ec;
     fs::remove(tmp, ec);
-    {
+    try {
         Db db(tmp);
         db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;");
         db.exec("CREATE TABLE Proj (EPSG INTEGER PRIMARY KEY, PROJCS TEXT NOT NULL COLLATE NOCASE,"
@@ -327,6 +327,10 @@ int main(int argc, char** argv) {
         db.insert("INSERT INTO GPx VALUES (?,?,?,?,?,?,?,?)", gpsRows,
                   {true, false, false, false, false, false, false, false});
         db.exec("COMMIT;");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "makecatalogue: %s\n", e.what());
+        fs::remove(tmp, ec);
+        return 1;
     }
     fs::rename(tmp, out, ec);
     if (ec) {
