@@ -171,6 +171,36 @@ const RasterSource kRaster[] = {
     {"BT", true},        {"XPM", false},
 };
 
+// True when the driver writes a small one-band raster in the simplest pixel
+// type it takes and GDAL reads the file back: the road gdal_translate takes.
+bool writesRaster(GDALDriverH drv, const std::string& path) {
+    const char* type = orv::simplestRasterType(drv);
+    GDALDriverH mem = GDALGetDriverByName("MEM");
+    if (!mem) return false;
+    GDALDatasetH src = GDALCreate(mem, "", 121, 121, 1, GDALGetDataTypeByName(type), nullptr);
+    if (!src) return false;
+    double gt[6] = {22.0, 1.0 / 121, 0.0, 41.0, 0.0, -1.0 / 121};
+    GDALSetGeoTransform(src, gt);
+    GDALSetProjection(src, SRS_WKT_WGS84_LAT_LONG);
+    GDALFillRaster(GDALGetRasterBand(src, 1), 5.0, 0.0);
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetH out = GDALCreateCopy(drv, path.c_str(), src, FALSE, nullptr, nullptr, nullptr);
+    bool ok = out != nullptr;
+    if (out) {
+        CPLErrorReset();
+        GDALClose(out);
+        ok = CPLGetLastErrorType() < CE_Failure;
+    }
+    GDALClose(src);
+    if (ok) {
+        GDALDatasetH back = GDALOpen(path.c_str(), GA_ReadOnly);
+        ok = back && GDALGetRasterXSize(back) == 121;
+        if (back) GDALClose(back);
+    }
+    CPLPopErrorHandler();
+    return ok;
+}
+
 // gpsbabel's name of each GPS format, position for position with the GPS
 // open dialog's list.
 const char* const kGps[] = {
@@ -282,14 +312,12 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < rasterList.size(); ++i) {
         const auto& e = rasterList[i];
         GDALDriverH drv = GDALGetDriverByName(kRaster[i].driver);
-        bool create = drv && GDALGetMetadataItem(drv, GDAL_DCAP_CREATE, nullptr);
-        bool copy = drv && GDALGetMetadataItem(drv, GDAL_DCAP_CREATECOPY, nullptr);
-        std::string types = drv && GDALGetMetadataItem(drv, GDAL_DMD_CREATIONDATATYPES, nullptr)
-                                ? GDALGetMetadataItem(drv, GDAL_DMD_CREATIONDATATYPES, nullptr) : "";
-        bool int16 = (" " + types + " ").find(" Int16 ") != std::string::npos;
-        std::string rw = !drv ? "" : (create || copy) ? "Read/Write" : "Read";
+        bool writes = drv && writesRaster(drv, work + "/raster." + e.ext);
+        bool create = writes && GDALGetMetadataItem(drv, GDAL_DCAP_CREATE, nullptr);
+        bool int16 = writes && orv::rasterCreationTypes(drv).count("Int16");
+        std::string rw = !drv ? "" : writes ? "Read/Write" : "Read";
         rasterRows.push_back({std::to_string(e.key), kRaster[i].driver, e.name, e.ext, rw,
-                              kRaster[i].terrain ? "1" : "0", create ? "1" : "0", (create || copy) && int16 ? "1" : "0"});
+                              kRaster[i].terrain ? "1" : "0", create ? "1" : "0", int16 ? "1" : "0"});
     }
     auto caps = installedGpsFormats(gpsbabel, work);
     for (size_t i = 0; i < gpsList.size(); ++i) {
