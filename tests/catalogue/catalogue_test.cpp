@@ -55,10 +55,10 @@ TEST(Catalogue, ProjHoldsTheRegistrySystemsInEpsgOrder) {
         SCOPED_TRACE(r.epsg);
         EXPECT_FALSE(r.projcs.empty());
         EXPECT_FALSE(r.geogcs.empty());
+        EXPECT_EQ(r.projcs1, "");  // no second names are kept
         if (geographic.count(r.epsg)) {
             EXPECT_EQ(r.projcs, r.geogcs);
             EXPECT_EQ(r.projection, "");
-            EXPECT_EQ(r.projcs1, "");
         } else {
             EXPECT_TRUE(projected.count(r.epsg));
             EXPECT_FALSE(r.projection.empty());
@@ -82,7 +82,6 @@ TEST(Catalogue, ProjHoldsTheRegistrySystemsInEpsgOrder) {
         EXPECT_EQ(r->datum, n.datum);
         EXPECT_EQ(r->projection, n.projection);
     }
-    EXPECT_EQ(cat.projSeek(32633)->projcs1, "WGS_1984_UTM_Zone_33N");
     EXPECT_FALSE(cat.projSeek(4979));  // geographic 3D
     EXPECT_FALSE(cat.projSeek(0));
 }

@@ -37,7 +37,7 @@ namespace {
 
 struct CrsRow {
     int epsg = 0;
-    std::string projcs, projcs1, geogcs, datum, projection, trans;
+    std::string projcs, geogcs, datum, projection, trans;
     bool ok = false;
 };
 
@@ -70,9 +70,6 @@ CrsRow describe(int epsg, bool projected, PJ_CONTEXT* ctx) {
             if (projected) {
                 r.projcs = attr(srs, "PROJCS");
                 r.projection = attr(srs, "PROJECTION");
-                OGRSpatialReferenceH esri = OSRClone(srs);
-                if (OSRMorphToESRI(esri) == OGRERR_NONE) r.projcs1 = attr(esri, "PROJCS");
-                OSRDestroySpatialReference(esri);
             } else {
                 // A geographic system is listed under its own name.
                 r.projcs = r.geogcs;
@@ -119,7 +116,7 @@ std::vector<CrsRow> epsgSystems(const std::string& partDir) {
             for (size_t i = k; i < codes.size(); i += n) {
                 CrsRow r = describe(codes[i].epsg, codes[i].projected, c);
                 if (!r.ok) continue;
-                out << r.epsg << kSep << r.projcs << kSep << r.projcs1 << kSep << r.geogcs << kSep << r.datum
+                out << r.epsg << kSep << r.projcs << kSep << r.geogcs << kSep << r.datum
                     << kSep << r.projection << kSep << r.trans << '\n';
             }
             out.close();
@@ -143,10 +140,10 @@ std::vector<CrsRow> epsgSystems(const std::string& partDir) {
             size_t from = 0;
             for (size_t at; (at = line.find(kSep, from)) != std::string::npos; from = at + 1) f.push_back(line.substr(from, at - from));
             f.push_back(line.substr(from));
-            if (f.size() != 7) return {};
+            if (f.size() != 6) return {};
             CrsRow r;
             r.epsg = std::atoi(f[0].c_str());
-            r.projcs = f[1]; r.projcs1 = f[2]; r.geogcs = f[3]; r.datum = f[4]; r.projection = f[5]; r.trans = f[6];
+            r.projcs = f[1]; r.geogcs = f[2]; r.datum = f[3]; r.projection = f[4]; r.trans = f[5];
             r.ok = true;
             rows.push_back(std::move(r));
         }
@@ -306,7 +303,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::vector<std::string>> projRows, epsgRows, rasterRows, gpsRows;
     for (const auto& s : systems) {
-        projRows.push_back({std::to_string(s.epsg), s.projcs, s.projcs1, s.geogcs, s.datum, s.projection});
+        // PROJCS1, the second name the matching may compare, is kept empty.
+        projRows.push_back({std::to_string(s.epsg), s.projcs, "", s.geogcs, s.datum, s.projection});
         epsgRows.push_back({std::to_string(s.epsg), s.trans});
     }
     for (size_t i = 0; i < rasterList.size(); ++i) {
