@@ -22,22 +22,40 @@ public:
     }
 };
 
+// The file dialog reports the chosen filter by its text. A text that stands
+// twice in a list gets an invisible mark before its pattern group, so that
+// each position of the list stays a choice of its own.
+QStringList distinctFilters(const QStringList& filters) {
+    QStringList out;
+    for (const QString& f : filters) {
+        QString t = f;
+        while (out.contains(t)) {
+            int p = t.lastIndexOf(QStringLiteral(" ("));
+            t.insert(p < 0 ? t.size() : p, QChar(0x200B));
+        }
+        out << t;
+    }
+    return out;
+}
+
 class DesktopDialogs : public Dialogs {
 public:
     QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QStringList& filters,
                      int* filterIndex) override {
+        const QStringList shown = distinctFilters(filters);
         QString selected;
-        if (filterIndex && *filterIndex >= 0 && *filterIndex < filters.size()) selected = filters[*filterIndex];
-        QString f = QFileDialog::getOpenFileName(parent, caption, dir, filters.join(QStringLiteral(";;")), &selected);
-        if (filterIndex) *filterIndex = filters.indexOf(selected);
+        if (filterIndex && *filterIndex >= 0 && *filterIndex < shown.size()) selected = shown[*filterIndex];
+        QString f = QFileDialog::getOpenFileName(parent, caption, dir, shown.join(QStringLiteral(";;")), &selected);
+        if (filterIndex) *filterIndex = shown.indexOf(selected);
         return f;
     }
     QString saveFile(QWidget* parent, const QString& caption, const QString& dir, const QStringList& filters,
                      int* filterIndex) override {
+        const QStringList shown = distinctFilters(filters);
         QString selected;
-        if (filterIndex && *filterIndex >= 0 && *filterIndex < filters.size()) selected = filters[*filterIndex];
-        QString f = QFileDialog::getSaveFileName(parent, caption, dir, filters.join(QStringLiteral(";;")), &selected);
-        if (filterIndex) *filterIndex = filters.indexOf(selected);
+        if (filterIndex && *filterIndex >= 0 && *filterIndex < shown.size()) selected = shown[*filterIndex];
+        QString f = QFileDialog::getSaveFileName(parent, caption, dir, shown.join(QStringLiteral(";;")), &selected);
+        if (filterIndex) *filterIndex = shown.indexOf(selected);
         return f;
     }
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) override {

@@ -12,4 +12,9 @@ std::string KmlColor(int red, int green, int blue, double opacityPercent) {
     std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X", clamp(a), clamp(blue), clamp(green), clamp(red));
     return buf;
 }
+
+std::string KmlColor(std::uint32_t colour, const std::string& opacityText) {
+    return KmlColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                    static_cast<int>((colour >> 16) & 0xFF), VbVal(opacityText));
+}
 } // namespace orv

@@ -1,0 +1,169 @@
+#include "giscore.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace drovik {
+
+const char* const kMsgMapping = "0030 Error during mapping file \"%s\" (code %d)";
+const char* const kMsgWriting = "0032 Error during writing file \"%s\" (code %d)";
+const char* const kMsgCorrupt = "0034 File \"%s\" has wrong format or was corrupted";
+const char* const kMsgFieldType = "0011 Wrong or incompatible field type";
+const char* const kMsgFieldExists = "0050 Field \"%s\" already exist";
+const char* const kMsgFieldMissing = "0051 Field \"%s\" not exist";
+const char* const kMsgBadExtent = "0082 Layer \"%s\" has bad extent. Probably corrupted world file";
+
+Extent IntersectExtents(const Extent& a, const Extent& b) {
+    if (a.xmin <= b.xmax && a.xmax >= b.xmin && a.ymin <= b.ymax && a.ymax >= b.ymin)
+        return {std::max(a.xmin, b.xmin), std::max(a.ymin, b.ymin), std::min(a.xmax, b.xmax),
+                std::min(a.ymax, b.ymax)};
+    return {0, 0, 0, 0};
+}
+
+Extent UnionExtents(const Extent& a, const Extent& b) {
+    if (a.isEmpty()) return b;
+    if (b.isEmpty()) return a;
+    return {std::min(a.xmin, b.xmin), std::min(a.ymin, b.ymin), std::max(a.xmax, b.xmax),
+            std::max(a.ymax, b.ymax)};
+}
+
+std::string FormatTemplate(const std::string& tmpl, const std::string& name, int code) {
+    std::string out;
+    for (size_t i = 0; i < tmpl.size(); ++i) {
+        if (tmpl[i] == '%' && i + 1 < tmpl.size() && tmpl[i + 1] == 's') {
+            out += name;
+            ++i;
+        } else if (tmpl[i] == '%' && i + 1 < tmpl.size() && tmpl[i + 1] == 'd') {
+            out += std::to_string(code);
+            ++i;
+        } else {
+            out += tmpl[i];
+        }
+    }
+    return out;
+}
+
+static int leadingNumber(const std::string& msg) {
+    if (msg.size() < 4) return 0;
+    int n = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (msg[i] < '0' || msg[i] > '9') return 0;
+        n = n * 10 + (msg[i] - '0');
+    }
+    return n;
+}
+
+EGIS_Exception::EGIS_Exception(const std::string& tmpl, const std::string& name, int code,
+                               const char* className)
+    : std::runtime_error(FormatTemplate(tmpl, name, code)), number_(leadingNumber(tmpl)),
+      className_(className) {}
+
+EGIS_Exception::EGIS_Exception(const std::string& message, int number, const char* className)
+    : std::runtime_error(message), number_(number), className_(className) {}
+
+std::string ExtractFileExt(const std::string& path) {
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return path.substr(dot);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+    return path.substr(0, path.size() - ExtractFileExt(path).size()) + ext;
+}
+
+std::string PathWithoutExtension(const std::string& path) {
+    return ChangeFileExt(TrimControls(path), "");
+}
+
+std::string NameWithoutExtension(const std::string& path) {
+    std::string s = path;
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    s = TrimControls(s);
+    size_t sep = s.rfind('\\');
+    if (sep != std::string::npos) s = s.substr(sep + 1);
+    size_t dot = s.rfind('.');
+    if (dot != std::string::npos) s = s.substr(0, dot);
+    return s;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.find("://") != std::string::npos) return path;
+    std::error_code ec;
+    auto p = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    return p.lexically_normal().string();
+}
+
+std::string TemporaryName(const std::string& path) { return path + "~tmp"; }
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string UpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+static bool isControlOrBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string TrimControls(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && isControlOrBlank(s[b])) ++b;
+    while (e > b && isControlOrBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::string TrimRightControls(const std::string& s) {
+    size_t e = s.size();
+    while (e > 0 && isControlOrBlank(s[e - 1])) --e;
+    return s.substr(0, e);
+}
+
+std::string FormatGeneral(double v, int minExpDigits) {
+    if (std::isnan(v)) return "NAN";
+    if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+    if (v == 0) return "0";
+    // 15 significant digits, rounded to the nearest.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+    std::string digits;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') digits += *p;
+    int exp10 = std::atoi(p + 1);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int e = exp10 + 1;  // digits before the decimal point
+    std::string out = v < 0 ? "-" : "";
+    if (e >= -3 && e <= 15) {
+        if (e > 0) {
+            if (static_cast<int>(digits.size()) <= e) {
+                out += digits + std::string(e - digits.size(), '0');
+            } else {
+                out += digits.substr(0, e) + "." + digits.substr(e);
+            }
+        } else {
+            out += "0." + std::string(-e, '0') + digits;
+        }
+    } else {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += 'E';
+        if (exp10 < 0) out += '-';
+        std::string ex = std::to_string(std::abs(exp10));
+        if (static_cast<int>(ex.size()) < minExpDigits) ex.insert(0, minExpDigits - ex.size(), '0');
+        out += ex;
+    }
+    return out;
+}
+
+}  // namespace drovik

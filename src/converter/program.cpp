@@ -1,0 +1,177 @@
+#include "program.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "console.h"
+#include "dxfwriter.h"
+#include "giscore.h"
+#include "shplayer.h"
+
+namespace drovik {
+
+namespace {
+
+bool g_restoreTerminal = false;
+
+void onInterrupt(int sig) {
+    // Only async-signal-safe calls: restore the terminal, drop the partial
+    // drawing, end with the signal's conventional code.
+    if (g_restoreTerminal) {
+        const char* seq = Console::RestoreSequence();
+        (void)!::write(STDOUT_FILENO, seq, std::strlen(seq));
+        (void)!::write(STDOUT_FILENO, "\n", 1);
+    }
+    if (const char* tmp = ActiveTemporaryFile()) ::unlink(tmp);
+    ::_exit(128 + sig);
+}
+
+void installHandlers(bool terminal) {
+    g_restoreTerminal = terminal;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);  // a closed output pipe must not stop a conversion
+}
+
+std::string pad61(const std::string& s) { return s + std::string(61 - s.size(), ' '); }
+
+void ShowBanner(Console& con) {
+    con.LowVideo();
+    con.WriteLn();
+    con.TextColor(kGreen);
+    con.WriteLn("               SHP to DXF converter v1.0                     ");
+    con.WriteLn(pad61("       Shapefile with attributes into an ASCII DXF drawing"));
+    con.TextColor(kCyan);
+    con.WriteLn(pad61("       Part of the Orvanta Pro workbench"));
+    con.NormVideo();
+}
+
+void ShowUsage(Console& con) {
+    con.HighVideo();
+    con.TextColor(kGreen);
+    con.WriteLn();
+    con.WriteLn("Usage:");
+    con.WriteLn("    Drovik [-o]  <shapefile> [dxffile]");
+    con.WriteLn();
+    con.WriteLn("        -o        Overwrite dxf file");
+    con.WriteLn("        shapefile Shape file to convert from");
+    con.WriteLn("        dxffile   Dxf file to create");
+    // The colours are put back at the end of the run.
+}
+
+void ShowError(Console& con, const std::string& text) {
+    con.WriteLn();
+    con.TextBackground(14);
+    con.TextColor(kBlue);
+    con.Write(text);
+    con.NormVideo();
+    con.WriteLn();
+}
+
+std::string withExt(const std::string& path, const char* upperExt, const char* ext) {
+    return UpperAscii(ExtractFileExt(path)) == upperExt ? path : path + ext;
+}
+
+// The last-chance report on standard error.
+void ReportException(const char* className, const std::string& program, std::string message) {
+    if (message.empty() || message.back() != '.') message += '.';
+    std::fprintf(stderr, "Exception %s in module %s at 00000000.\n%s\n", className, program.c_str(),
+                 message.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+bool ResolveNames(const std::vector<std::string>& args, CommandLine& cl) {
+    const size_t n = args.size();
+    if (n < 1 || n > 3) return false;
+    cl.overwriteAllowed = UpperAscii(args[0]) == "-O";
+    if (cl.overwriteAllowed && n < 2) return false;
+    cl.shapefilePath = withExt(args[cl.overwriteAllowed ? 1 : 0], ".SHP", ".shp");
+    std::string dxf;
+    if (n == 2 && !cl.overwriteAllowed)
+        dxf = args[1];
+    else if (n == 3)
+        dxf = args[2];
+    else
+        dxf = ChangeFileExt(cl.shapefilePath, ".dxf");
+    cl.dxfPath = withExt(dxf, ".DXF", ".dxf");
+    return true;
+}
+
+int RunDrovik(int argc, char** argv) {
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    installHandlers(terminal);
+    Console con(stdout, terminal);
+    std::string program = argc > 0 ? argv[0] : "Drovik";
+    program = program.substr(program.rfind('/') == std::string::npos ? 0 : program.rfind('/') + 1);
+
+    ShowBanner(con);
+
+    CommandLine cl;
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!ResolveNames(args, cl)) {
+        ShowUsage(con);
+        con.NormVideo();
+        con.Flush();
+        return kExitUsage;
+    }
+    if (!FileExists(cl.shapefilePath)) {
+        ShowError(con, "File not found: " + cl.shapefilePath);
+        con.Flush();
+        return kExitFailed;
+    }
+    if (!FileExists(cl.dxfPath)) {
+        cl.actionWord = "Creating";
+    } else if (cl.overwriteAllowed) {
+        cl.actionWord = "Overwriting ";
+    } else {
+        ShowError(con, "Can't overwrite: " + cl.dxfPath);
+        con.Flush();
+        return kExitFailed;
+    }
+
+    // The conversion. The old drawing stays until the new one is complete.
+    con.WriteLn(cl.actionWord + "  " + kMark + kMark + "  " + AbsolutePath(cl.dxfPath));
+    con.Flush();
+    std::unique_ptr<BusyBar> bar;
+    if (terminal) bar = std::make_unique<BusyBar>(con);
+    auto endBar = [&] {
+        if (bar) {
+            bar->Stop();
+            bar.reset();
+        } else {
+            con.Write("Done");
+        }
+        con.WriteLn();
+    };
+    try {
+        LayerSHP layer(cl.shapefilePath);
+        layer.OpenLayer();
+        const bool written = WriteDxfFromLayer(layer, cl.dxfPath, layer.extent());
+        endBar();
+        if (!written) con.WriteLn("No shape to write: no drawing made");
+        con.Flush();
+        return kExitOk;
+    } catch (const EGIS_Exception& e) {
+        endBar();
+        ShowError(con, "Error while converting");
+        con.Flush();
+        ReportException(e.className(), program, e.what());
+    } catch (const std::exception& e) {
+        endBar();
+        ShowError(con, "Error while converting");
+        con.Flush();
+        ReportException("Exception", program, e.what());
+    }
+    return kExitFailed;
+}
+
+}  // namespace drovik

@@ -1,0 +1,27 @@
+// The console program: command line, banner, conversion driver, exit codes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace drovik {
+
+enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
+struct CommandLine {
+    bool overwriteAllowed = false;
+    std::string shapefilePath;
+    std::string dxfPath;
+    std::string actionWord;  // "Creating" or "Overwriting "
+};
+
+// The shapefile and DXF names made from the arguments (without the program
+// name): ".shp" and ".dxf" appended unless present in any letter case; the
+// DXF name is the last of three arguments, the second of two without the
+// switch, else the shapefile's name with ".dxf". False for a wrong count.
+bool ResolveNames(const std::vector<std::string>& args, CommandLine& cl);
+
+// Runs the program; returns its exit code.
+int RunDrovik(int argc, char** argv);
+
+}  // namespace drovik

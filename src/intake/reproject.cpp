@@ -1,0 +1,157 @@
+#include "reproject.h"
+#include "catalogue/transform.h"
+#include "common/numtext.h"
+#include "common/paths.h"
+
+#include <gdal.h>
+
+#include <cstdio>
+
+namespace orv {
+
+namespace {
+
+// Written into every raster this step makes, so that a later run replaces
+// only its own output and never a file of the user's with the same name.
+const char* kMarkerKey = "ORV_WARPED_FROM";
+
+struct Dataset {
+    GDALDatasetH h = nullptr;
+    Dataset(const std::string& path, GDALAccess access) {
+        GDALAllRegister();
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        h = GDALOpen(path.c_str(), access);
+        CPLPopErrorHandler();
+    }
+    ~Dataset() {
+        if (h) GDALClose(h);
+    }
+    Dataset(const Dataset&) = delete;
+    Dataset& operator=(const Dataset&) = delete;
+};
+
+bool madeByUs(const std::string& path) {
+    Dataset ds(path, GA_ReadOnly);
+    return ds.h && GDALGetMetadataItem(ds.h, kMarkerKey, nullptr) != nullptr;
+}
+
+void removeOutput(const std::string& path) {
+    std::remove(path.c_str());
+    std::remove((path + ".aux.xml").c_str());
+}
+
+bool markOutput(const std::string& path, const std::string& source) {
+    Dataset ds(path, GA_Update);
+    if (!ds.h) return false;
+    return GDALSetMetadataItem(ds.h, kMarkerKey, source.c_str(), nullptr) == CE_None;
+}
+
+} // namespace
+
+std::string reprojectOutputName(const std::string& completerfilename, const std::string& imagename) {
+    if (toLower(GetExtension(completerfilename)) == "img") return imagename + "_prj.img";
+    return imagename + ".img";
+}
+
+WindowCorners cropWindowCorners(const ReprojectInput& in) {
+    WindowCorners c;
+    const double a = VbVal(in.cropXmin), b = VbVal(in.cropYmax), w = VbVal(in.cropXmax), h = VbVal(in.cropYmin);
+    if (in.cropOption == "True") {
+        const double px = VbVal(in.pixelx), py = VbVal(in.pixely);
+        c.ulx = VbVal(in.xmin) + px * a;
+        c.uly = VbVal(in.ymax) - py * b;
+        c.lrx = c.ulx + px * w;
+        c.lry = c.uly - py * h;
+    } else {
+        c.ulx = a;
+        c.uly = b;
+        c.lrx = w;
+        c.lry = h;
+    }
+    return c;
+}
+
+ToolCommand warpCommand(const ReprojectInput& in, const std::string& outputName, const double* box) {
+    ToolCommand c;
+    c.program = "gdalwarp";
+    c.args = {"-of", "HFA", "-co", "WORLDFILE=ON"};
+    if (box) {
+        c.args.push_back("-te");
+        for (int i = 0; i < 4; ++i) c.args.push_back(fmtG15(box[i]));
+    }
+    c.args.insert(c.args.end(), {"-s_srs", "EPSG:" + trim(in.epsgcode), "-t_srs", "WGS84"});
+    c.args.push_back(in.completerfilename);
+    c.args.push_back(outputName);
+    return c;
+}
+
+ReprojectResult reprojectToWgs84(const ReprojectInput& in) {
+    ReprojectResult r;
+    r.outputName = reprojectOutputName(in.completerfilename, in.imagename);
+    r.outputPath = joinPath(in.projdir, r.outputName);
+    const std::string input = joinPath(in.projdir, in.completerfilename);
+    const std::string code = trim(in.epsgcode);
+    if (code.empty()) {
+        r.error = "Select input Coordinate system";
+        return r;
+    }
+    if (!FileExists(input)) {
+        r.error = "The raster " + input + " does not exist.";
+        return r;
+    }
+
+    double box[4] = {0, 0, 0, 0};
+    if (in.cropCheck == "1") {
+        const std::string srcDef = trim(in.sourceDefinition).empty() ? "EPSG:" + code : in.sourceDefinition;
+        WindowCorners c = cropWindowCorners(in);
+        PointTransformer t(srcDef, kWgs84Definition);
+        PointResult ul = t.transform(c.ulx, c.uly), lr = t.transform(c.lrx, c.lry);
+        if (!ul.ok || !lr.ok) {
+            r.error = "Error in Transformation! The crop window cannot be turned into WGS 84: " +
+                      (t.ok() ? (ul.ok ? lr.error : ul.error) : t.error());
+            return r;
+        }
+        box[0] = ul.x;
+        box[1] = lr.y;
+        box[2] = lr.x;
+        box[3] = ul.y;
+        if (!(box[0] < box[2] && box[1] < box[3])) {
+            r.error = "The crop window is empty once turned into WGS 84.";
+            return r;
+        }
+        r.cropped = true;
+        r.west = box[0];
+        r.south = box[1];
+        r.east = box[2];
+        r.north = box[3];
+    }
+
+    if (FileExists(r.outputPath)) {
+        if (!madeByUs(r.outputPath)) {
+            r.error = "The file " + r.outputPath +
+                      " already exists and was not made by this program. Please move or rename it and try again.";
+            return r;
+        }
+        removeOutput(r.outputPath);
+        if (FileExists(r.outputPath)) {
+            r.error = "Unable to replace " + r.outputPath + ".";
+            return r;
+        }
+    }
+
+    r.run = WriteRunBat(in.projdir, {warpCommand(in, r.outputName, r.cropped ? box : nullptr)}, Preamble::Full);
+    if (!r.run.ok) {
+        removeOutput(r.outputPath);
+        r.error = r.run.message;
+        return r;
+    }
+    if (!FileExists(r.outputPath) || !markOutput(r.outputPath, in.completerfilename)) {
+        removeOutput(r.outputPath);
+        r.error = "gdalwarp wrote no readable raster " + r.outputPath + ".";
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+} // namespace orv

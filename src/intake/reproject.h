@@ -1,0 +1,56 @@
+#pragma once
+// Reprojection of the loaded raster to WGS 84 (geographic, degrees), written
+// in the Erdas Imagine format beside the input and cut to the crop window of
+// the raster's row on the way. The caller reopens the returned file as the
+// loaded dataset; after a success the row's crop flag is cleared and the
+// dataset's code becomes "4326". After a failure the caller stops.
+#include "common/runner.h"
+
+#include <string>
+
+namespace orv {
+
+struct ReprojectInput {
+    // The loaded raster (DatasetInfo).
+    std::string projdir;            // work folder, the raster's folder
+    std::string imagename;          // base name
+    std::string completerfilename;  // file name with extension
+    std::string epsgcode;           // Text1
+    // Definition of the raster's system for transforming the crop window:
+    // the catalogue's PROJ.4 text for the code; empty means "EPSG:<code>".
+    std::string sourceDefinition;
+    // Captions of the description, read as numbers.
+    std::string xmin, ymax, pixelx, pixely;
+    // Crop window of the raster's row.
+    std::string cropCheck;   // "1": cut to the window
+    std::string cropOption;  // "True": pixel window, anything else: map coordinates
+    std::string cropXmin, cropYmax, cropXmax, cropYmin;
+};
+
+struct ReprojectResult {
+    bool ok = false;
+    std::string error;        // for the user, when !ok
+    std::string outputName;   // "scan.img", or "scan_prj.img" for an .img input
+    std::string outputPath;   // projdir/outputName: the path to reopen
+    bool cropped = false;     // the window was applied
+    double west = 0, south = 0, east = 0, north = 0;  // the -te box (cropped only)
+    RunResult run;            // the tool run
+};
+
+// "scan.img" for scan.tif, "scan_prj.img" for scan.IMG: never the input's name.
+std::string reprojectOutputName(const std::string& completerfilename, const std::string& imagename);
+
+// Corners of the crop window in the raster's own coordinates: upper-left
+// (ulx, uly) and lower-right (lrx, lry). A pixel window counts from the
+// raster's west and north edges.
+struct WindowCorners {
+    double ulx = 0, uly = 0, lrx = 0, lry = 0;
+};
+WindowCorners cropWindowCorners(const ReprojectInput& in);
+
+// The gdalwarp command, with the -te box when a window is given.
+ToolCommand warpCommand(const ReprojectInput& in, const std::string& outputName, const double* box /* w s e n */);
+
+ReprojectResult reprojectToWgs84(const ReprojectInput& in);
+
+} // namespace orv

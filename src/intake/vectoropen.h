@@ -1,0 +1,83 @@
+#pragma once
+// Vector open: one layer of a vector file (shapefile, personal geodatabase,
+// MapInfo TAB/MIF, GML) is summarised by "ogrinfo -so" into the layer
+// summary "<base>_i.txt" in the file's folder, and the summary is parsed
+// into the dataset description: feature count, geometry type, extent,
+// coordinate-system names and fields.
+#include "common/paths.h"
+#include "common/runner.h"
+#include "intake/datasetinfo.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+// What a layer summary holds. Names are kept as the description shows them:
+// one blank followed by the name as the WKT spells it; empty when absent.
+struct LayerSummary {
+    bool failed = false;          // a "FAILURE" line: the layer did not open
+    std::string failureLine;
+    int layerCount = 0;           // "Layer name:" lines
+    std::string layerName;        // the last of them
+    std::string featurecount, geometry;
+    std::string xmin, ymin, xmax, ymax;  // the extent as printed
+    std::string projcs, geogcs, datum, projection;
+    std::string projcsMatchName;  // PROJCS for the catalogue's name test
+    std::string authorityCode;    // the WKT's own EPSG code, when it names one
+    std::vector<std::string> fields;  // "NAME: String (80.0)"
+    std::string error;            // a line that could not be read
+    bool empty() const;           // nothing of a layer in it
+};
+
+// Parses the lines of a summary (line ends already removed). Stops at a
+// "FAILURE" line or at a malformed line (error set).
+LayerSummary parseLayerInfo(const std::vector<std::string>& lines);
+LayerSummary parseLayerInfoText(const std::string& text);
+
+// The PROJCS name as the catalogue's name test compares it: "_" as blanks,
+// "WGS 1984" as "WGS 84", trimmed.
+std::string normaliseProjcsName(const std::string& projcs);
+
+// Finds the EPSG code of a projected layer from its names (the catalogue
+// match); returns "" when nothing matches.
+using EpsgMatcher = std::function<std::string(const LayerSummary&)>;
+
+struct VectorOpenInput {
+    std::string vectorfile;   // full path of the file
+    std::string layerName;    // personal geodatabase only: the typed layer
+    EpsgMatcher matchEpsg;    // run for a projected layer; may be empty
+};
+
+// True when the file needs a typed layer name (a personal geodatabase).
+bool needsLayerName(const std::string& vectorfile);
+
+struct VectorOpenResult {
+    bool ok = false;
+    bool cancelled = false;   // geodatabase without a layer name: nothing ran
+    std::string status;       // statlab text
+    std::string message;      // text for a message box, when there is one
+    std::string error;        // why it failed, for the user
+    ProjDirParts paths;       // projdir, imagename, completerfilename
+    std::string summaryPath;  // LayerInfoFile (removed after a success)
+    LayerSummary summary;
+    std::string epsgcode;     // Text1
+    RunResult run;            // the last tool run
+};
+
+// The ogrinfo run that writes the summary; layer "" asks for every layer.
+ToolCommand ogrinfoCommand(const ProjDirParts& p, const std::string& layer, const std::string& summaryName);
+
+VectorOpenResult openVector(const VectorOpenInput& in);
+
+// The code a summary gives without the catalogue: "4326" for a layer in
+// geographic WGS 84 (named "GCS_WGS_1984", or "WGS 84" with the EPSG code
+// 4326) without PROJCS.
+std::string wgs84RuleCode(const LayerSummary& s);
+
+// Writes a successful open into the description: vector fields and paths
+// filled, raster fields, Rasterfile and gpsfile emptied.
+void applyVectorOpen(const VectorOpenResult& r, const std::string& vectorfile, DatasetInfo& d);
+
+} // namespace orv

@@ -1,0 +1,78 @@
+#pragma once
+// The super-overlay writers: once a tile pyramid of 1024, 2048 or 4096
+// pixels has been cut, they write its KML 2.1 documents (a root document and
+// one document per tile node, each with its Region, Lod, child links and tile
+// overlay) and open the root document when asked.
+//
+// The cutters call one of the three entry points with a snapshot of the main
+// window's state. Everything is checked before the first document is
+// written (the tile extension file, the kml folders, every world file, every
+// tile); the root document is written last and whole, so a failed run never
+// leaves a root document behind nor reports success.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+// The KML 2.1 namespace written into every document.
+extern const char* const kKml21Namespace;
+
+struct SuperOverlayInput {
+    // true: the loaded raster (pyramid root projdir/imagename, extent below);
+    // false: every image of the folder `root` (the slicer's chunks), each
+    // with its world file beside it.
+    bool singlemode = true;
+    std::string root;          // pyramid root R in folder mode
+    std::string projdir;       // folder of the loaded raster; the root document goes there
+    std::string imagename;     // base name of the loaded raster; root document name
+    // Extent of the loaded raster in degrees (single mode).
+    double west = 0, north = 0, east = 0, south = 0;
+    std::string quality = "LOW";   // Combo4: exactly "HIGH" is high quality
+    bool webHosting = false;       // Check1
+    std::string webAddress;        // Text11
+    bool openWhenDone = false;     // Check3
+    // Folder mode: the file names (no folder) of the source images in R, in
+    // order. When not given, R is listed (jpg, jp2, png, tif, gif, img, any
+    // case, sorted by name). Listed images are deleted with their ".wld"
+    // world files after the documents are written.
+    std::optional<std::vector<std::string>> images;
+};
+
+struct GeoBox {
+    double west = 180, south = 90, east = -180, north = -90; // empty box
+};
+
+struct SuperOverlayResult {
+    bool ok = false;
+    std::string message;       // the status text on success, the failure otherwise
+    std::string status;        // the main window's status line afterwards
+    std::string rootDocument;  // the root document written (empty after a failure)
+    std::string opened;        // what was handed to the opener (empty when nothing)
+    GeoBox runningBox;         // the box over all source images
+    int nodeDocuments = 0;     // node documents written
+    std::vector<std::string> deleted; // folder mode: intermediate images removed
+};
+
+SuperOverlayResult writeSuperOverlay1024(const SuperOverlayInput& in);
+SuperOverlayResult writeSuperOverlay2048(const SuperOverlayInput& in);
+SuperOverlayResult writeSuperOverlay4096(const SuperOverlayInput& in);
+
+// Which of the three writers a pyramid size calls (0 for any other size).
+using SuperOverlayWriter = SuperOverlayResult (*)(const SuperOverlayInput&);
+SuperOverlayWriter superOverlayWriterFor(int pyramidSize);
+
+// The mode test of the 4096 cutter and writer: a single image when no chunk
+// folder is set and the loaded raster's folder, path and name are known.
+bool singleModeFor4096(const std::string& tilesdirr, const std::string& projdir,
+                       const std::string& projectimage, const std::string& imagename);
+
+// The images of a folder as the main window's file list shows them: names
+// matching *.jpg;*.jp2;*.png;*.tif;*.gif;*.img regardless of case, sorted.
+std::vector<std::string> listPyramidImages(const std::string& folder);
+
+// An href for a local path: XML is escaped by the caller; here only the
+// characters that would end or alter a URL path ("%", "#", "?") are encoded.
+std::string hrefFromPath(const std::string& path);
+
+} // namespace orv

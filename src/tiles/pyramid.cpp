@@ -1,0 +1,474 @@
+#include "pyramid.h"
+
+#include "common/numtext.h"
+#include "common/paths.h"
+#include "common/runner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace orv {
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// Option pieces of the gdal_translate lines.
+const Args W{"-co", "WORLDFILE=ON"};
+const Args T{"-co", "TRANSPARENT=ON"};
+const Args Z{"-co", "COMPRESS=LZW"};
+const Args F{"-co", "TFW=YES"};
+const Args L1{"-ot", "Byte", "-b", "1"};
+const Args L2{"-ot", "Byte", "-b", "1", "-b", "2"};
+const Args L3{"-ot", "Byte", "-b", "1", "-b", "2", "-b", "3"};
+const Args OUT256{"-outsize", "256", "256"};
+
+Args operator+(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Format, trimmed band count and transparency of a run.
+struct Opt {
+    std::string fmt;
+    std::string t;
+    bool keepTransparency = false; // "PNG" with Check4
+    bool gtiff() const { return fmt == "GTiff"; }
+    bool png() const { return fmt == "PNG"; }
+};
+
+// C: the options of the full-resolution piece lines.
+Args cutC(const Opt& o, bool withBands = true) {
+    Args a = W;
+    if (withBands) {
+        if (o.t == "1") a = a + L1;
+        else if (o.t == "4" && !o.png()) a = a + L3;
+    }
+    if (o.png() && o.t != "1" && o.keepTransparency) a = a + T;
+    if (o.gtiff()) a = a + Z + F;
+    return a;
+}
+
+// O and the middle of the whole-image (level-0) line.
+struct Level0 {
+    Args options;
+    Args middle; // before "-outsize 256 256"
+};
+Level0 level0(const Opt& o, bool for4096) {
+    Level0 l;
+    const bool gt = o.gtiff(), pt = o.keepTransparency && o.png();
+    if (o.t == "4" && !o.png()) {
+        l.middle = L3;
+        l.options = gt ? Z : W;
+    } else if (o.t == "1") {
+        l.middle = L1;
+        l.options = gt ? Z : W;
+    } else if (o.t == "3") {
+        l.middle = L3;
+        l.options = gt ? Z : pt ? T : W;
+    } else if (o.t == "2") {
+        l.middle = L2;
+        l.options = gt ? Z : pt ? W + T : W;
+    } else if (gt) {
+        l.options = for4096 ? cutC(o) + Z : Z;
+    } else if (pt) {
+        l.options = for4096 ? cutC(o) : T;
+    } else {
+        l.options = W;
+    }
+    return l;
+}
+
+// B: the lines cut from intermediate pieces; no world file.
+Args optB(const Opt& o) {
+    if (o.png() && o.keepTransparency) return T;
+    if (o.gtiff()) return Z;
+    return {};
+}
+
+// Q: the level-1 lines of a 4096 pyramid.
+Args optQ(const Opt& o) {
+    if (o.png() && o.keepTransparency) return T;
+    if (o.gtiff()) return Z;
+    return cutC(o);
+}
+
+std::string num(int v) { return std::to_string(v); }
+
+Args srcwin(int x, int y, int s) { return {"-srcwin", num(x), num(y), num(s), num(s), "-outsize", num(s), num(s)}; }
+
+ToolCommand translate(const Args& start, const Args& options, const Args& middle, const std::string& fmt,
+                      const std::string& src, const std::string& dst) {
+    return {"gdal_translate", start + options + middle + Args{"-of", fmt, src, dst}, ""};
+}
+
+// Top-left pixel of quarter q of a square of edge 2s.
+int qx(int q, int s) { return (q % 2) * s; }
+int qy(int q, int s) { return (q / 2) * s; }
+
+struct Source {
+    std::string path;    // the image as it is named on disk
+    std::string folder;  // its folder (the work folder of its first batch)
+    std::string base;    // b
+    std::string fileext; // lower-case extension
+};
+
+// One run of a cutter: the result being built and the shared steps.
+class Cutter {
+public:
+    Cutter(const CutJob& job, const CutHooks& hooks) : job_(job), hooks_(hooks) {
+        r.paths = job.paths;
+        r.out = job.out;
+        if (job.out.transparent) {
+            r.out.format = "PNG";
+            r.out.ext = "png";
+        }
+        opt.fmt = r.out.format;
+        opt.t = trim(job.out.bands);
+        opt.keepTransparency = job.out.transparent;
+    }
+
+    CutResult r;
+    Opt opt;
+
+    const std::string& x() const { return r.out.ext; }
+    std::string tile(const std::string& dir, const std::string& name) const { return joinPath(dir, name + "." + x()); }
+
+    bool fail(const std::string& msg) {
+        r.ok = false;
+        r.message = msg;
+        status("...");
+        return false;
+    }
+    void status(const std::string& s) {
+        r.statlab = s;
+        if (hooks_.status) hooks_.status(s);
+        pumpEvents();
+    }
+    bool mkdir(const std::string& dir) {
+        if (DirExists(dir)) return true;
+        if (::mkdir(dir.c_str(), 0777) == 0 || DirExists(dir)) return true;
+        return fail("The folder " + dir + " could not be made. Please make sure that you have write access to "
+                    "the target folder.");
+    }
+    bool marker(const std::string& path, const std::string& text) {
+        if (writeFileAtomic(path, text + "\r\n")) return true;
+        return fail("The file " + path + " could not be written.");
+    }
+    bool run(const std::string& workDir, const std::vector<ToolCommand>& cmds, Preamble pre = Preamble::Full) {
+        RunResult rr = WriteRunBat(workDir, cmds, pre);
+        if (rr.ok) {
+            r.toolRuns += static_cast<int>(cmds.size());
+            return true;
+        }
+        if (rr.failedIndex >= 0) r.toolRuns += rr.failedIndex + 1;
+        return fail("The tiles could not be cut: " + rr.message);
+    }
+    // Deletes an intermediate piece (and the side file GDAL may keep
+    // beside it); its world file stays.
+    bool removePiece(const std::string& path) {
+        if (std::remove(path.c_str()) != 0) return fail("The intermediate image " + path + " could not be deleted.");
+        std::remove((path + ".aux.xml").c_str());
+        return true;
+    }
+
+    // Refusals that must come before anything is cut.
+    bool precheck(int levels, const std::string& root) {
+        std::string p = tileFormatProblem(opt.fmt, job_.out.bands);
+        if (!p.empty()) return fail(p);
+        if (root.empty()) return fail("No folder was given for the tile pyramid.");
+        if (!job_.singlemode) {
+            p = tileNameCollision(job_.images, levels);
+            if (!p.empty()) return fail(p);
+        }
+        return true;
+    }
+
+    std::vector<Source> sources(const std::string& folder) const {
+        std::vector<Source> s;
+        if (job_.singlemode) {
+            s.push_back({job_.Projectimage, job_.projdir, job_.imagename, toLower(GetExtension(job_.Projectimage))});
+        } else {
+            for (const auto& name : job_.images)
+                s.push_back({joinPath(folder, name), folder, tileBaseName(name), toLower(GetExtension(name))});
+        }
+        return s;
+    }
+
+    void progress(size_t i, size_t n, bool single, bool noBlank = false) {
+        if (single) status("Transforming image 1 of 1 ... ");
+        else status("Transforming image " + std::to_string(i + 1) + " of " + std::to_string(n) + (noBlank ? "... " : " ... "));
+    }
+    void enter(const Source& s) {
+        r.tilebase = s.base;
+        r.fileext = s.fileext;
+    }
+
+    CutResult write(int size, const std::string& root) {
+        r.ok = true;
+        if (!hooks_.writer) return r;
+        PyramidWriteRequest w;
+        w.size = size;
+        w.singlemode = job_.singlemode;
+        w.root = root;
+        w.paths = r.paths;
+        w.tileExt = x();
+        if (!job_.singlemode) {
+            w.images = job_.images;
+            w.deleteImages = job_.deleteImages;
+        }
+        WriteOutcome o = hooks_.writer(w);
+        if (!o.statlab.empty()) status(o.statlab);
+        if (!o.ok) {
+            r.ok = false;
+            r.message = o.message.empty() ? "The KML files could not be written." : o.message;
+        }
+        return r;
+    }
+
+    const CutJob& job() const { return job_; }
+
+private:
+    const CutJob& job_;
+    const CutHooks& hooks_;
+};
+
+// The first batch of an image: its four full-resolution quarters of edge
+// `piece` into pieceDir, and its whole-image tile into topDir.
+std::vector<ToolCommand> quartersAndTop(const Cutter& c, const Source& s, int piece, const std::string& pieceDir,
+                                        const Args& C, const Level0& l0, const std::string& topDir) {
+    std::vector<ToolCommand> cmds;
+    for (int q = 0; q < 4; ++q)
+        cmds.push_back(translate(srcwin(qx(q, piece), qy(q, piece), piece), C, {}, c.opt.fmt, s.path,
+                                 c.tile(pieceDir, QuadPath(s.base, {q}))));
+    cmds.push_back(translate({}, l0.options, l0.middle + OUT256, c.opt.fmt, s.path, c.tile(topDir, s.base)));
+    return cmds;
+}
+
+// The 1024 levels: alone a whole pyramid below group1dir; chained, levels 2
+// to 4 of the 4096 pyramid at root4096, cut from its 1024-pixel pieces.
+bool cut1024Levels(Cutter& c, const std::vector<Source>& srcs, bool chained) {
+    PyramidPaths& p = c.r.paths;
+    if (!chained) {
+        p.sub1dir = p.sub2dir = joinPath(p.group1dir, "Tgroup1/Sgroup1");
+        if (c.job().singlemode && !c.mkdir(p.group1dir)) return false;
+        if (!c.mkdir(joinPath(p.group1dir, "kml")) || !c.mkdir(joinPath(p.group1dir, "Tgroup1")) ||
+            !c.marker(joinPath(p.group1dir, "Tgroup1.txt"), c.x()))
+            return false;
+    } else {
+        p.sub1dir = joinPath(p.root4096, "Tgroup1/Sgroup1");
+        p.sub2dir = joinPath(p.root4096, "Tgroup1/Sgroup2");
+        if (!c.mkdir(p.sub2dir) || !c.mkdir(joinPath(p.sub2dir, "kml")) ||
+            !c.marker(joinPath(p.sub2dir, "Sgroup2.txt"), " "))
+            return false;
+    }
+    const std::string kml1 = joinPath(p.sub1dir, "kml");
+    if (!c.mkdir(p.sub1dir) || !c.mkdir(kml1) || !c.marker(joinPath(p.sub1dir, "Sgroup1.txt"), " ")) return false;
+
+    const Args C = cutC(c.opt), B = optB(c.opt);
+    const Level0 l0 = level0(c.opt, false);
+    const std::string& fmt = c.opt.fmt;
+    for (size_t i = 0; i < srcs.size(); ++i) {
+        const Source& s = srcs[i];
+        c.progress(i, srcs.size(), c.job().singlemode && !chained);
+        c.enter(s);
+        const std::string& b = s.base;
+        if (!c.run(s.folder, quartersAndTop(c, s, 512, kml1, C, l0, p.sub1dir), Preamble::FullPython)) return false;
+
+        std::vector<ToolCommand> two;
+        for (int q = 0; q < 4; ++q)
+            two.push_back(translate({}, B, OUT256, fmt, c.tile(kml1, QuadPath(b, {q})), c.tile(p.sub1dir, QuadPath(b, {q}))));
+        for (int j = 0; j < 4; ++j)
+            for (int q = 0; q < 4; ++q)
+                two.push_back(translate(srcwin(qx(q, 256), qy(q, 256), 256), B, {}, fmt, c.tile(kml1, QuadPath(b, {j})),
+                                        c.tile(p.sub2dir, QuadPath(b, {j, q}))));
+        if (!c.run(p.sub1dir, two)) return false;
+        for (int q = 0; q < 4; ++q)
+            if (!c.removePiece(c.tile(kml1, QuadPath(b, {q})))) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string QuadPath(const std::string& base, const std::vector<int>& digits) {
+    std::string s = base;
+    for (int d : digits) s += "_" + std::to_string(d);
+    return s;
+}
+
+std::string tileBaseName(const std::string& fileName) {
+    const std::string ext = toLower(GetExtension(fileName));
+    const size_t at = toLower(fileName).find("." + ext);
+    return at == std::string::npos ? fileName : fileName.substr(0, at);
+}
+
+std::string tileFormatProblem(const std::string& format, const std::string& bandsText) {
+    const std::string t = trim(bandsText);
+    const int bands = static_cast<int>(VbVal(t));
+    if (bands <= 0) return "This type of Raster Can not be processed!";
+    // Bands the tiles receive: one for a one-band raster, the first three
+    // of a four-band raster unless it goes to PNG, else all of them.
+    const int n = t == "1" ? 1 : (t == "4" && format != "PNG") ? 3 : bands;
+    const std::string what = "The raster has " + std::to_string(bands) + (bands == 1 ? " band" : " bands");
+    if (format == "JPEG" && n != 1 && n != 3)
+        return what + ", which cannot be written as JPEG tiles (1 or 3 bands). Please choose PNG or GTiff as "
+                      "the output format.";
+    if (format == "GIF" && n != 1)
+        return what + ", which cannot be written as GIF tiles (1 band only). Please choose another output format.";
+    if (format == "PNG" && n > 4)
+        return what + ", which cannot be written as PNG tiles (at most 4 bands). Please choose GTiff as the output "
+                      "format.";
+    return "";
+}
+
+std::string tileNameCollision(const std::vector<std::string>& images, int levels) {
+    // Does rest hold k quadrant groups "_d" with 1 <= k <= levels - 1?
+    auto quadSuffix = [levels](const std::string& rest) {
+        if (rest.empty() || rest.size() % 2 != 0) return false;
+        const int k = static_cast<int>(rest.size() / 2);
+        if (k > levels - 1) return false;
+        for (size_t i = 0; i < rest.size(); i += 2)
+            if (rest[i] != '_' || rest[i + 1] < '0' || rest[i + 1] > '3') return false;
+        return true;
+    };
+    std::vector<std::string> bases;
+    for (const auto& n : images) bases.push_back(tileBaseName(n));
+    for (size_t i = 0; i < bases.size(); ++i)
+        for (size_t j = 0; j < bases.size(); ++j) {
+            if (i == j) continue;
+            const std::string& a = bases[i];
+            const std::string& b = bases[j];
+            bool clash = (a == b && i < j) ||
+                         (b.size() > a.size() && b.compare(0, a.size(), a) == 0 && quadSuffix(b.substr(a.size())));
+            if (clash)
+                return "The images " + images[i] + " and " + images[j] +
+                       " would write tiles of the same name into one pyramid. Please rename one of them.";
+        }
+    return "";
+}
+
+CutResult Command22_Click(const CutJob& job, const CutHooks& hooks) {
+    Cutter c(job, hooks);
+    PyramidPaths& p = c.r.paths;
+    const std::string R = p.root2048;
+    if (!c.precheck(4, R)) return c.r;
+    p.group1dir = joinPath(R, "Tgroup1");
+    p.sub1dir = joinPath(R, "Tgroup1/Sgroup1");
+    p.sub2dir = joinPath(R, "Tgroup1/Sgroup2");
+    const std::string kml = joinPath(R, "kml"), kml1 = joinPath(p.sub1dir, "kml");
+    if ((job.singlemode && !c.mkdir(R)) || !c.mkdir(kml) || !c.mkdir(p.group1dir) ||
+        !c.marker(joinPath(R, "Tgroup1.txt"), c.x()) || !c.mkdir(p.sub2dir) || !c.mkdir(joinPath(p.sub2dir, "kml")) ||
+        !c.marker(joinPath(p.sub2dir, "Sgroup2.txt"), " ") || !c.mkdir(p.sub1dir) || !c.mkdir(kml1) ||
+        !c.marker(joinPath(p.sub1dir, "Sgroup1.txt"), " "))
+        return c.r;
+
+    const Args C = cutC(c.opt), B = optB(c.opt);
+    const Level0 l0 = level0(c.opt, false);
+    const std::string& fmt = c.opt.fmt;
+    const std::vector<Source> srcs = c.sources(R);
+    for (size_t i = 0; i < srcs.size(); ++i) {
+        const Source& s = srcs[i];
+        c.progress(i, srcs.size(), job.singlemode);
+        c.enter(s);
+        const std::string& b = s.base;
+        // The four 1024-pixel pieces and the level-0 tile.
+        if (!c.run(s.folder, quartersAndTop(c, s, 1024, kml, C, l0, p.group1dir))) return c.r;
+
+        // Each piece: its level-1 tile and four 512-pixel pieces; each of
+        // those: its level-2 tile and four level-3 tiles.
+        std::vector<ToolCommand> two;
+        for (int j = 0; j < 4; ++j) {
+            const std::string piece = c.tile(kml, QuadPath(b, {j}));
+            two.push_back(translate({}, B, OUT256, fmt, piece, c.tile(p.group1dir, QuadPath(b, {j}))));
+            for (int k = 0; k < 4; ++k)
+                two.push_back(translate(srcwin(qx(k, 512), qy(k, 512), 512), B, {}, fmt, piece,
+                                        c.tile(kml1, QuadPath(b, {j, k}))));
+            for (int k = 0; k < 4; ++k) {
+                const std::string half = c.tile(kml1, QuadPath(b, {j, k}));
+                two.push_back(translate({}, B, OUT256, fmt, half, c.tile(p.sub1dir, QuadPath(b, {j, k}))));
+                for (int q = 0; q < 4; ++q)
+                    two.push_back(translate(srcwin(qx(q, 256), qy(q, 256), 256), B, {}, fmt, half,
+                                            c.tile(p.sub2dir, QuadPath(b, {j, k, q}))));
+            }
+        }
+        if (!c.run(kml, two)) return c.r;
+
+        for (int q = 0; q < 4; ++q)
+            if (!c.removePiece(c.tile(kml, QuadPath(b, {q})))) return c.r;
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                if (!c.removePiece(c.tile(kml1, QuadPath(b, {j, k})))) return c.r;
+    }
+    return c.write(2048, R);
+}
+
+CutResult Command2_Click(const CutJob& job, const CutHooks& hooks) {
+    Cutter c(job, hooks);
+    const std::string R = c.r.paths.group1dir;
+    if (!c.precheck(3, R)) return c.r;
+    if (!cut1024Levels(c, c.sources(R), false)) return c.r;
+    return c.write(1024, R);
+}
+
+CutResult Command20_Click(const CutJob& job, const CutHooks& hooks) {
+    Cutter c(job, hooks);
+    PyramidPaths& p = c.r.paths;
+    if (job.singlemode) p.root4096 = joinPath(job.projdir, job.imagename);
+    const std::string R = p.root4096;
+    if (!c.precheck(5, R)) return c.r;
+    if (job.singlemode) {
+        const std::string mark = joinPath(R, job.imagename + ".txt");
+        if (!FileExists(mark) && (!c.mkdir(R) || !c.marker(mark, " "))) return c.r;
+    }
+    p.group1dir = joinPath(R, "Tgroup1");
+    p.root2048 = joinPath(R, "Tgroup2");
+    const std::string kml2 = joinPath(p.root2048, "kml");
+    if (!c.mkdir(p.root2048) || !c.mkdir(kml2) || !c.marker(joinPath(p.root2048, "Tgroup2.txt"), " ") ||
+        !c.mkdir(p.group1dir) || !c.mkdir(joinPath(p.group1dir, "kml")) || !c.marker(joinPath(R, "Tgroup1.txt"), c.x()))
+        return c.r;
+
+    const Args C = cutC(c.opt), Q = optQ(c.opt);
+    const Level0 l0 = level0(c.opt, true);
+    const std::string& fmt = c.opt.fmt;
+    const std::vector<Source> srcs = c.sources(R);
+    std::vector<Source> pieces;
+    for (size_t i = 0; i < srcs.size(); ++i) {
+        const Source& s = srcs[i];
+        c.progress(i, srcs.size(), job.singlemode, true);
+        c.enter(s);
+        const std::string& b = s.base;
+        // The four 2048-pixel quarters and the level-0 tile.
+        if (!c.run(s.folder, quartersAndTop(c, s, 2048, kml2, C, l0, p.root2048))) return c.r;
+
+        // This image's quarters only: four full-resolution pieces and the
+        // level-1 tile of each.
+        std::vector<ToolCommand> two;
+        for (int q = 0; q < 4; ++q) {
+            const std::string n = QuadPath(b, {q});
+            const std::string quarter = c.tile(kml2, n);
+            for (int k = 0; k < 4; ++k) {
+                two.push_back(translate(srcwin(qx(k, 1024), qy(k, 1024), 1024), C, {}, fmt, quarter,
+                                        c.tile(p.group1dir, QuadPath(n, {k}))));
+                pieces.push_back({c.tile(p.group1dir, QuadPath(n, {k})), p.group1dir, QuadPath(n, {k}), c.x()});
+            }
+            two.push_back(translate({}, Q, OUT256, fmt, quarter, c.tile(p.root2048, n)));
+        }
+        if (!c.run(kml2, two)) return c.r;
+    }
+    // Levels 2 to 4 from the pieces this run cut.
+    if (!cut1024Levels(c, pieces, true)) return c.r;
+    return c.write(4096, R);
+}
+
+CutResult cutPyramid(int size, const CutJob& job, const CutHooks& hooks) {
+    if (size == 4096) return Command20_Click(job, hooks);
+    if (size == 2048) return Command22_Click(job, hooks);
+    if (size == 1024) return Command2_Click(job, hooks);
+    CutResult r;
+    r.message = "No tile pyramid is cut for this image size.";
+    return r;
+}
+
+} // namespace orv

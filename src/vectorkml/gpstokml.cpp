@@ -1,0 +1,40 @@
+// The catalogue side of the GPS road: the format behind a list position,
+// and the conversion as the main window runs it.
+#include "catalogue/catalogue.h"
+#include "common/numtext.h"
+#include "common/seams.h"
+#include "gpsformats.h"
+#include "gpskml.h"
+
+namespace orv {
+
+std::optional<std::string> gpsFormatCommand(int position, std::string* error) {
+    Catalogue cat;
+    if (!cat.ok()) {
+        if (error) *error = cat.error();
+        return std::nullopt;
+    }
+    auto row = cat.gpxSeek(position);
+    if (!row || trim(row->command).empty()) return std::nullopt;
+    return trim(row->command);
+}
+
+GpsKmlResult gpsToKml(const GpsKmlRequest& req) {
+    GpsKmlResult res;
+    std::string error;
+    auto format = gpsFormatCommand(req.gpsid, &error);
+    if (!format) {
+        if (error.empty()) {
+            res.outcome = GpsKmlResult::Outcome::NoFormat;
+            return res;
+        }
+        res.message = error;
+        res.status = kGpsTransformError;
+        return res;
+    }
+    res = convertGpsWithFormat(req, *format);
+    if (res.outcome == GpsKmlResult::Outcome::Done) Opener::instance().open(QString::fromStdString(res.kmlFile));
+    return res;
+}
+
+} // namespace orv

@@ -1,0 +1,281 @@
+#include "app/frmMain.h"
+#include "catalogue/catalogue.h"
+#include "fakes.h"
+#include "testutil.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace {
+
+long long projRowCount(const std::string& path) {
+    sqlite3* db = nullptr;
+    long long n = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Proj", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+// Every test gets its own settings folder and the real catalogue.
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsDir.path()));
+        orv::Catalogue::setDefaultPath(ORV_TEST_CATALOGUE);
+    }
+    void TearDown() override { orv::Catalogue::setDefaultPath(""); }
+
+    std::unique_ptr<frmMain> makeWindow() {
+        auto w = std::make_unique<frmMain>();
+        w->setQuitOnUnload(false);
+        return w;
+    }
+    QString setting(const char* key) {
+        std::unique_ptr<QSettings> st(newProgramSettings());
+        return st->value(QStringLiteral("Settings/") + QString::fromLatin1(key)).toString();
+    }
+    void putSetting(const char* key, const QString& v) {
+        std::unique_ptr<QSettings> st(newProgramSettings());
+        st->setValue(QStringLiteral("Settings/") + QString::fromLatin1(key), v);
+    }
+
+    orvtest::TempDir settingsDir{"orv-settings"};
+    orvtest::ScriptedDialogs dialogs;
+};
+
+TEST_F(MainWindow, StartsWithDefaultOptionsAndTheWholeCatalogue) {
+    auto w = makeWindow();
+    struct {
+        const char* combo;
+        const char* text;
+    } defaults[] = {{"Combo2", "JPEG"}, {"Combo4", "LOW"}, {"Combo5", "100"}, {"Combo1", "256x256"},
+                    {"Combo6", "Select All"}, {"Combo7", "Select All"}, {"Combo9", "WGS 84"}};
+    for (const auto& d : defaults) {
+        auto* c = w->findChild<QComboBox*>(QString::fromLatin1(d.combo));
+        ASSERT_NE(c, nullptr) << d.combo;
+        EXPECT_EQ(c->currentText().toStdString(), d.text) << d.combo;
+    }
+    EXPECT_EQ(w->findChild<QLabel*>("Combo2ext")->text(), "jpg");
+    EXPECT_EQ(w->Combo2->count(), 4);
+    EXPECT_EQ(w->Combo5->count(), 11);
+    EXPECT_EQ(w->Combo6->count(), 14);
+    EXPECT_EQ(w->findChild<QLineEdit*>("projname")->text(), "Default");
+    EXPECT_EQ(w->statlab->text(), "Status...");
+
+    // The lists: every row of Proj, in ascending EPSG order, codes beside names.
+    const long long n = projRowCount(ORV_TEST_CATALOGUE);
+    ASSERT_GT(n, 0) << "test catalogue missing: " << ORV_TEST_CATALOGUE;
+    auto* list5 = w->findChild<QListWidget*>("List5");
+    auto* list6 = w->findChild<QListWidget*>("List6");
+    ASSERT_EQ(list6->count(), n);
+    EXPECT_EQ(list5->count(), n);
+    EXPECT_TRUE(list6->isHidden());
+    long prev = -1;
+    bool sorted = true, has4326 = false, has32633 = false;
+    for (int i = 0; i < list6->count(); ++i) {
+        const QString t = list6->item(i)->text();
+        const long v = t.toLong();
+        if (v <= prev) sorted = false;
+        prev = v;
+        if (t == "4326") {
+            has4326 = true;
+            EXPECT_EQ(list5->item(i)->text(), "WGS 84");
+        }
+        if (t == "32633") {
+            has32633 = true;
+            EXPECT_EQ(list5->item(i)->text(), "WGS 84 / UTM zone 33N");
+        }
+    }
+    EXPECT_TRUE(sorted);
+    EXPECT_TRUE(has4326);
+    EXPECT_TRUE(has32633);
+    EXPECT_EQ(w->findChild<QLabel*>("Label49")->text().toStdString(), "(" + std::to_string(n) + " found)");
+    EXPECT_GT(w->Combo7->count(), 0);
+    EXPECT_NE(w->Combo7->findText("WGS 84"), -1);
+    EXPECT_EQ(w->Combo7->findText(""), -1) << "empty GEOGCS names are left out";
+    EXPECT_TRUE(dialogs.messages.filter("catalogue").isEmpty());
+
+    // Fixed size; commands that need a dataset start disabled.
+    EXPECT_EQ(w->width(), 1024);
+    EXPECT_EQ(w->height(), 767);
+    w->resize(800, 600);
+    EXPECT_EQ(w->size(), QSize(1024, 767));
+    EXPECT_FALSE(w->findChild<QPushButton*>("Command25")->isEnabled());
+    EXPECT_FALSE(w->findChild<QAction*>("menstartr")->isEnabled());
+    EXPECT_FALSE(w->findChild<QAction*>("mnuFileSave")->isEnabled());
+    EXPECT_TRUE(w->findChild<QAction*>("mnuFileExit")->isEnabled());
+}
+
+TEST_F(MainWindow, MissingCatalogueIsReportedAndListsStayEmpty) {
+    orvtest::TempDir d;
+    const std::string missing = d.file("nowhere/data.dat");
+    orv::Catalogue::setDefaultPath(missing);
+    auto w = makeWindow();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(QString::fromStdString(missing))) << dialogs.messages[0].toStdString();
+    EXPECT_EQ(w->List5->count(), 0);
+    EXPECT_EQ(w->List6->count(), 0);
+    EXPECT_EQ(w->Label49->text(), "(0 found)");
+    EXPECT_EQ(w->Combo6->count(), 14) << "the group list needs no catalogue";
+    EXPECT_EQ(w->Combo2->currentText(), "JPEG");
+}
+
+TEST_F(MainWindow, PlacementIsWrittenAtExitUnlessMinimised) {
+    {
+        auto w = makeWindow();
+        w->show();
+        w->close();
+        EXPECT_EQ(setting("MainWidth"), "15360");
+        EXPECT_EQ(setting("MainHeight"), "11505");
+        EXPECT_FALSE(setting("MainLeft").isEmpty());
+        EXPECT_FALSE(setting("MainTop").isEmpty());
+    }
+    putSetting("MainWidth", "1");
+    putSetting("MainLeft", "2");
+    {
+        auto w = makeWindow();
+        w->show();
+        w->setWindowState(Qt::WindowMinimized);
+        w->close();
+        EXPECT_EQ(setting("MainWidth"), "1");
+        EXPECT_EQ(setting("MainLeft"), "2");
+    }
+}
+
+TEST(GoogleEarthPath, CheckedByNameAndExecutable) {
+    orvtest::TempDir d;
+    auto make = [&](const std::string& name, bool exec) {
+        const std::string p = d.file(name);
+        orvtest::writeFile(p, "#!/bin/sh\n");
+        ::chmod(p.c_str(), exec ? 0755 : 0644);
+        return QString::fromStdString(p);
+    };
+    struct {
+        QString path;
+        bool ok;
+    } cases[] = {
+        {make("google-earth-pro", true), true},
+        {make("GoogleEarth", true), true},
+        {make("googleearth-bin", true), true},
+        {make("earth", true), false},
+        {make("google-earth-noexec", false), false},
+        {QString::fromStdString(d.file("google-earth-missing")), false},
+        {QString::fromStdString(d.path()), false},
+        {QString(), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(googleEarthPathOk(c.path), c.ok) << c.path.toStdString();
+}
+
+TEST_F(MainWindow, ActivationDropsAnInvalidPathAndKeepsTheSetting) {
+    orvtest::TempDir d;
+    const std::string good = d.file("google-earth-pro");
+    orvtest::writeFile(good, "#!/bin/sh\n");
+    ::chmod(good.c_str(), 0755);
+    const std::string bad = d.file("earth");
+    orvtest::writeFile(bad, "#!/bin/sh\n");
+    ::chmod(bad.c_str(), 0755);
+
+    putSetting("pathtogoogle", QString::fromStdString(good));
+    {
+        auto w = makeWindow();
+        w->setScreenWidthOverride(1280);
+        w->Form_Activate();
+        EXPECT_EQ(w->pathtogoogle->text().toStdString(), good);
+    }
+    putSetting("pathtogoogle", QString::fromStdString(bad));
+    {
+        auto w = makeWindow();
+        EXPECT_EQ(w->pathtogoogle->text().toStdString(), bad) << "the setting overrides the initial text";
+        w->setScreenWidthOverride(1280);
+        w->Form_Activate();
+        EXPECT_EQ(w->pathtogoogle->text(), "");
+        EXPECT_EQ(setting("pathtogoogle").toStdString(), bad) << "the stored setting is left alone";
+    }
+    putSetting("pathtogoogle", "");
+    {
+        auto w = makeWindow();
+        EXPECT_EQ(w->pathtogoogle->text(), defaultGoogleEarthPath());
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindow, NarrowScreenWarnsOnEveryActivation) {
+    auto w = makeWindow();
+    const QString warning = "ORV Pro is best Viewed on 1024x768 Pixels Screen Resolution!";
+    struct {
+        int px;
+        bool warns;
+    } cases[] = {{800, true}, {866, true}, {867, false}, {1024, false}};
+    for (const auto& c : cases) {
+        dialogs.messages.clear();
+        w->setScreenWidthOverride(c.px);
+        w->Form_Activate();
+        w->Form_Activate();
+        EXPECT_EQ(dialogs.messages.count(warning), c.warns ? 2 : 0) << c.px;
+    }
+}
+
+TEST_F(MainWindow, DatasetInfoIsMirroredInTheLabels) {
+    auto w = makeWindow();
+    orv::DatasetInfo d;
+    d.xsize = "2048";
+    d.ysize = "1024";
+    d.bands = " 3";
+    d.pixelx = " 0.5";
+    d.pixely = " 0.25";
+    d.xmin = " 10";
+    d.ymax = " 50";
+    d.xmax = " 11";
+    d.ymin = " 49";
+    d.projcs = "WGS 84 / UTM zone 33N";
+    d.geogcs = "WGS 84";
+    d.datum = "WGS_1984";
+    d.projection = "Transverse_Mercator";
+    d.namesFromPicker = true;
+    d.fieldlist = {"NAME: String (80.0)", "ID: Integer (9.0)"};
+    d.epsgcode = "32633";
+    d.Projectimage = "/data/a b/scan.tif";
+    d.projdir = "/data/a b";
+    d.imagename = "scan";
+    d.completerfilename = "scan.tif";
+    d.rasterloaded = 1;
+    d.pyr2048 = 1;
+    w->setDatasetInfo(d);
+    EXPECT_EQ(w->findChild<QLabel*>("Label1")->text(), "2048");
+    EXPECT_EQ(w->findChild<QLabel*>("Label4")->text(), " 3");
+    EXPECT_EQ(w->findChild<QLineEdit*>("Text1")->text(), "32633");
+    EXPECT_EQ(w->Combo3->currentText(), "NAME: String (80.0)");
+    const orv::DatasetInfo back = w->datasetInfo();
+    EXPECT_EQ(back.xsize, d.xsize);
+    EXPECT_EQ(back.pixely, d.pixely);
+    EXPECT_EQ(back.ymin, d.ymin);
+    EXPECT_EQ(back.projection, d.projection);
+    EXPECT_TRUE(back.namesFromPicker);
+    EXPECT_EQ(back.fieldlist, d.fieldlist);
+    EXPECT_EQ(back.Projectimage, d.Projectimage);
+    EXPECT_EQ(back.completerfilename, d.completerfilename);
+    EXPECT_EQ(back.pyr2048, 1);
+    EXPECT_EQ(back.rasterloaded, 1);
+    d.namesFromPicker = false;
+    w->setDatasetInfo(d);
+    EXPECT_FALSE(w->datasetInfo().namesFromPicker);
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// Drovik's command line: names, the switch, refusals, messages, exit codes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "drovik_fixtures.h"
+
+using namespace dvtest;
+
+namespace {
+
+void writePointShapefile(const std::string& base, const std::string& shpExt = ".shp") {
+    writeShapefile(base, 1, 0, 0, 1, 1, {shpRecord(1, pointContent(0.5, 0.5))},
+                   dbfFile({{"NAME", 'C', 4, 0}}, {{"x"}}));
+    if (shpExt != ".shp") std::rename((base + ".shp").c_str(), (base + shpExt).c_str());
+}
+
+}  // namespace
+
+TEST(CommandLine, TableOfArgumentsNamesMessagesAndExitCodes) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string existingDxf;  // made before the run with the text "old"
+        std::string message;      // expected in the output; "@" stands for the folder
+        int exitCode;
+        std::string dxf;  // the drawing expected afterwards (new content), or ""
+    } cases[] = {
+        {{}, "", "Usage:\n    Drovik [-o]  <shapefile> [dxffile]\n", 2, ""},
+        {{"a", "b", "c", "d"}, "", "Usage:", 2, ""},
+        {{"-o"}, "", "Usage:", 2, ""},
+        {{"-o", "a", "x", "y", "z"}, "", "Usage:", 2, ""},
+        {{"a"}, "", "Creating  \xC2\xBB\xC2\xBB  @/a.dxf\n", 0, "a.dxf"},
+        {{"up.SHP"}, "", "Creating  \xC2\xBB\xC2\xBB  @/up.dxf\n", 0, "up.dxf"},
+        {{"a.shp", "b"}, "", "Creating  \xC2\xBB\xC2\xBB  @/b.dxf\n", 0, "b.dxf"},
+        {{"a.shp", "x", "y.dxf"}, "", "@/y.dxf\n", 0, "y.dxf"},
+        {{"-O", "a", "c.DXF"}, "", "@/c.DXF\n", 0, "c.DXF"},
+        {{"a.shp", "sub dir/o ut"}, "", "@/sub dir/o ut.dxf\n", 0, "sub dir/o ut.dxf"},
+        {{"a.shp", "./sub dir/../b.dxf"}, "", "Creating  \xC2\xBB\xC2\xBB  @/b.dxf\n", 0, "b.dxf"},
+        {{"-o", "a.shp"}, "a.dxf", "Overwriting   \xC2\xBB\xC2\xBB  @/a.dxf\n", 0, "a.dxf"},
+        {{"a.shp", "a.dxf"}, "a.dxf", "\nCan't overwrite: a.dxf\n", 1, ""},
+        {{"a.shp"}, "a.dxf", "Can't overwrite: a.dxf\n", 1, ""},
+        {{"missing"}, "", "\nFile not found: missing.shp\n", 1, ""},
+        {{"a.dbf"}, "", "File not found: a.dbf.shp\n", 1, ""},
+        {{"-o", "missing.shp"}, "", "File not found: missing.shp\n", 1, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writePointShapefile(dir.file("a"));
+        writePointShapefile(dir.file("up"), ".SHP");
+        ::mkdir(dir.file("sub dir").c_str(), 0755);
+        if (!c.existingDxf.empty()) writeFile(dir.file(c.existingDxf), "old");
+        const auto before = listDir(dir.path());
+
+        const RunResult r = runDrovik(c.args, dir.path());
+        std::string what = "args:";
+        for (const auto& a : c.args) what += " [" + a + "]";
+        std::string message = c.message;
+        for (size_t at = message.find('@'); at != std::string::npos; at = message.find('@'))
+            message.replace(at, 1, dir.path());
+
+        EXPECT_EQ(r.exitCode, c.exitCode) << what << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find("               SHP to DXF converter v1.0                     \n"), std::string::npos)
+            << what;
+        EXPECT_NE(r.out.find(message), std::string::npos) << what << "\n" << r.out;
+        EXPECT_EQ(r.out.find('\033'), std::string::npos) << what << ": escapes in redirected output";
+        EXPECT_EQ(r.err, "") << what;
+        if (c.dxf.empty()) {
+            EXPECT_EQ(listDir(dir.path()), before) << what;
+            if (!c.existingDxf.empty()) EXPECT_EQ(readFile(dir.file(c.existingDxf)), "old") << what;
+        } else {
+            const std::string dxf = readFile(dir.file(c.dxf));
+            EXPECT_EQ(dxf.rfind("  0\r\nSECTION\r\n", 0), 0u) << what;
+            EXPECT_NE(dxf.find("NAME=x"), std::string::npos) << what;
+            EXPECT_FALSE(exists(dir.file(c.dxf + "~tmp"))) << what;
+            EXPECT_FALSE(exists(dir.file(c.dxf + "~"))) << what;
+        }
+    }
+}
+
+TEST(CommandLine, BannerAndDoneLineWhenRedirected) {
+    TempDir dir;
+    writePointShapefile(dir.file("a"));
+    const RunResult r = runDrovik({"a"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0);
+    const std::string expectedStart = "\n               SHP to DXF converter v1.0                     \n";
+    EXPECT_EQ(r.out.rfind(expectedStart, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 5), "Done\n");
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Helpers for the converter's tests: scratch folders, running programs, and
+// shapefiles built byte by byte.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dvtest {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+bool exists(const std::string& path);
+std::vector<std::string> listDir(const std::string& dir);
+
+struct RunResult {
+    int exitCode = -1;  // -1: killed after the time limit
+    std::string out, err;
+};
+// Runs a program without a shell in `cwd` (empty: the current folder), stdout
+// and stderr captured through files (so stdout is no terminal).
+RunResult run(const std::vector<std::string>& argv, const std::string& cwd = "", int timeoutSec = 60);
+RunResult runDrovik(const std::vector<std::string>& args, const std::string& cwd = "");
+
+// Byte builders for hand-made shapefiles.
+std::string be32(int32_t v);
+std::string le32(int32_t v);
+std::string f64(double v);
+
+// A main or index file header.
+std::string shpHeader(int32_t shapeType, double xmin, double ymin, double xmax, double ymax,
+                      int64_t fileBytes);
+// A record: header (number, content length in words) and content (from the shape type on).
+std::string shpRecord(int32_t number, const std::string& content);
+std::string pointContent(double x, double y);
+std::string polyContent(int32_t shapeType, const std::vector<int32_t>& parts,
+                        const std::vector<std::pair<double, double>>& pts);
+
+struct DbfField {
+    std::string name;
+    char type;
+    int width, decimals;
+};
+std::string dbfFile(const std::vector<DbfField>& fields, const std::vector<std::vector<std::string>>& rows);
+
+// Writes base.shp (with the right length in its header), base.shx and
+// base.dbf from records.
+void writeShapefile(const std::string& base, int32_t shapeType, double xmin, double ymin, double xmax,
+                    double ymax, const std::vector<std::string>& records, const std::string& dbf);
+
+}  // namespace dvtest

@@ -1,0 +1,186 @@
+#include "intake/rasteropen.h"
+#include "testutil.h"
+
+#include <gdal.h>
+#include <gtest/gtest.h>
+
+using namespace orv;
+
+TEST(RasterOpen, Geographic2048FillsTheDescription) {
+    orvtest::TempDir d("orv open");  // a blank in the folder passes
+    const std::string path = d.file("pic.tif");
+    orvtest::makeGeoTiff(path, 2048, 2048, 3, 10, 50, 10.0 / 2048, 10.0 / 2048, 4326);
+    DatasetInfo info;
+    info.reopenflag = 1;
+    info.vectorfile = "/old/roads.shp";
+    info.fieldlist = {"NAME"};
+    CrsNames seen;
+    RasterOpenResult r = openRaster(path, info, [&](const CrsNames& n) {
+        seen = n;
+        return std::string("4326");
+    });
+    ASSERT_EQ(r.status, RasterOpenStatus::Loaded) << r.message;
+    EXPECT_EQ(r.statlab, "Image loaded...");
+    EXPECT_FALSE(r.oneBand);
+    EXPECT_EQ(info.Projectimage, path);
+    EXPECT_EQ(info.Rasterfile, path);
+    EXPECT_EQ(info.projdir, d.path());
+    EXPECT_EQ(info.kmlpath, d.path());
+    EXPECT_EQ(info.imagename, "pic");
+    EXPECT_EQ(info.completerfilename, "pic.tif");
+    EXPECT_EQ(info.xsize, "2048");
+    EXPECT_EQ(info.ysize, "2048");
+    EXPECT_EQ(info.bands, " 3");
+    EXPECT_EQ(info.pixelx, " 0.0048828125");
+    EXPECT_EQ(info.pixely, " 0.0048828125");
+    EXPECT_EQ(info.xmin, " 10");
+    EXPECT_EQ(info.ymax, " 50");
+    EXPECT_EQ(info.xmax, " 20");
+    EXPECT_EQ(info.ymin, " 40");
+    EXPECT_EQ(info.geogcs, " WGS 84");
+    EXPECT_EQ(info.datum, " WGS_1984");
+    EXPECT_EQ(info.projcs, "");
+    EXPECT_EQ(info.projection, "");
+    EXPECT_EQ(info.epsgcode, "4326");
+    EXPECT_EQ(seen.authorityName, "EPSG");
+    EXPECT_EQ(seen.authorityCode, "4326");
+    EXPECT_EQ(info.pyr2048, 1);
+    EXPECT_EQ(info.pyr1024 + info.pyr4096, 0);
+    EXPECT_EQ(info.sizeclass, 0);
+    EXPECT_EQ(info.rasterloaded, 1);
+    EXPECT_EQ(info.reopenflag, 0);
+    EXPECT_EQ(info.vectorfile, "");
+    EXPECT_TRUE(info.fieldlist.empty());
+}
+
+TEST(RasterOpen, ProjectedNamesAndOneBand) {
+    orvtest::TempDir d;
+    const std::string path = d.file("utm.tif");
+    orvtest::makeGeoTiff(path, 300, 200, 1, 500000, 5000000, 30, 30, 32633);
+    DatasetInfo info;
+    CrsNames seen;
+    RasterOpenResult r = openRaster(path, info, [&](const CrsNames& n) {
+        seen = n;
+        return std::string();
+    });
+    ASSERT_EQ(r.status, RasterOpenStatus::Loaded) << r.message;
+    EXPECT_TRUE(r.oneBand);
+    EXPECT_EQ(info.projcs, " WGS 84 / UTM zone 33N");
+    EXPECT_EQ(info.projection, " Transverse_Mercator");
+    EXPECT_EQ(info.geogcs, " WGS 84");
+    EXPECT_EQ(seen.normalisedProjcs, "WGS 84 / UTM zone 33N");
+    EXPECT_EQ(seen.authorityCode, "32633");
+    EXPECT_EQ(info.epsgcode, "") << "no code unless the match finds one";
+    EXPECT_EQ(info.xmax, " 509000");
+    EXPECT_EQ(info.ymin, " 4994000");
+    EXPECT_EQ(info.sizeclass, 2);
+}
+
+TEST(RasterOpen, WithoutGeotransformOrCoordinateSystem) {
+    orvtest::TempDir d;
+    const std::string path = d.file("plain.tif");
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 40, 30, 1, GDT_Byte, nullptr);
+    GDALClose(ds);
+    DatasetInfo info;
+    bool asked = false;
+    RasterOpenResult r = openRaster(path, info, [&](const CrsNames&) {
+        asked = true;
+        return std::string("1");
+    });
+    ASSERT_EQ(r.status, RasterOpenStatus::Loaded) << r.message;
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(info.pixelx, " 1");
+    EXPECT_EQ(info.pixely, " -1");
+    EXPECT_EQ(info.xmin, " 0");
+    EXPECT_EQ(info.ymax, " 0");
+    EXPECT_EQ(info.xmax, " 40");
+    EXPECT_EQ(info.ymin, " -30");
+    EXPECT_EQ(info.geogcs + info.projcs + info.epsgcode, "");
+}
+
+TEST(RasterOpen, RefusalsLeaveTheDescriptionAlone) {
+    orvtest::TempDir d;
+    orvtest::makeGeoTiff(d.file("my pic.tif"), 64, 64, 3, 10, 50, 0.1, 0.1, 4326);
+    orvtest::writeFile(d.file("notes.tif"), "not a raster");
+    orvtest::makeGeoTiff(d.file("src.tif"), 8, 8, 1, 10, 50, 0.1, 0.1, 4326);
+    // A pixel width of 0 in the geotransform.
+    orvtest::writeFile(d.file("flat.vrt"),
+                       "<VRTDataset rasterXSize=\"8\" rasterYSize=\"8\"><GeoTransform>10, 0, 0, 50, 0, -0.1</GeoTransform>"
+                       "<VRTRasterBand dataType=\"Byte\" band=\"1\"><SimpleSource><SourceFilename relativeToVRT=\"1\">"
+                       "src.tif</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>");
+    struct Case {
+        std::string file;
+        RasterOpenStatus status;
+        std::string messagePart;
+    };
+    const Case cases[] = {
+        {"my pic.tif", RasterOpenStatus::BlankInName, "Please Do not use spaces in the file name!"},
+        {"notes.tif", RasterOpenStatus::CannotOpen, d.file("notes.tif")},
+        {"missing.tif", RasterOpenStatus::CannotOpen, "could not be opened"},
+        {"flat.vrt", RasterOpenStatus::ZeroPixelSize, "Error Loading raster file..."},
+    };
+    for (const auto& c : cases) {
+        DatasetInfo info;
+        info.Projectimage = "/earlier/a.tif";
+        info.xsize = "2048";
+        info.epsgcode = "4326";
+        info.reopenflag = 1;
+        RasterOpenResult r = openRaster(d.file(c.file), info);
+        EXPECT_EQ(r.status, c.status) << c.file;
+        EXPECT_NE(r.message.find(c.messagePart), std::string::npos) << c.file << ": " << r.message;
+        EXPECT_EQ(info.Projectimage, "/earlier/a.tif") << c.file;
+        EXPECT_EQ(info.xsize, "2048") << c.file;
+        EXPECT_EQ(info.epsgcode, "4326") << c.file;
+        EXPECT_EQ(info.reopenflag, 0) << c.file;
+    }
+}
+
+TEST(RasterOpen, NamesFromPrettyWkt) {
+    const std::string esri =
+        "PROJCS[\"WGS_1984_UTM_Zone_33N\",\n    GEOGCS[\"GCS_WGS_1984\",\n        DATUM[\"D_WGS_1984\",\n"
+        "            SPHEROID[\"WGS_1984\",6378137,298.257223563]],\n        PRIMEM[\"Greenwich\",0],\n"
+        "        UNIT[\"Degree\",0.0174532925199433]],\n    PROJECTION[\"Transverse_Mercator\"],\n"
+        "    PARAMETER[\"central_meridian\",15]]";
+    CrsNames n = readCrsNames(esri);
+    EXPECT_EQ(n.projcs, " WGS_1984_UTM_Zone_33N");
+    EXPECT_EQ(n.normalisedProjcs, "WGS 84 UTM Zone 33N");
+    EXPECT_EQ(n.geogcs, " GCS_WGS_1984");
+    EXPECT_EQ(n.datum, " D_WGS_1984");
+    EXPECT_EQ(n.projection, " Transverse_Mercator");
+    EXPECT_EQ(normaliseProjcs(" wgs_1984_web_mercator"), "WGS 84 web mercator");
+}
+
+TEST(RasterOpen, SizeClasses) {
+    struct Case {
+        const char* w;
+        const char* h;
+        int loaded;
+        int sizeclass, p4096, p2048, p1024;
+    };
+    const Case cases[] = {
+        {"4096", "4096", 0, 0, 1, 0, 0}, {"2048", "2048", 0, 0, 0, 1, 0}, {"1024", "1024", 0, 0, 0, 0, 1},
+        {"1024", "1000", 1, 1, 0, 0, 0}, {"1023", "1023", 0, 2, 0, 0, 0}, {"2048", "1024", 0, 1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        DatasetInfo info;
+        info.xsize = c.w;
+        info.ysize = c.h;
+        info.rasterloaded = c.loaded;
+        info.pyr4096 = info.pyr2048 = info.pyr1024 = 1;
+        GetImageInfo(info);
+        EXPECT_EQ(info.sizeclass, c.sizeclass) << c.w << "x" << c.h;
+        EXPECT_EQ(info.pyr4096, c.p4096) << c.w << "x" << c.h;
+        EXPECT_EQ(info.pyr2048, c.p2048) << c.w << "x" << c.h;
+        EXPECT_EQ(info.pyr1024, c.p1024) << c.w << "x" << c.h;
+    }
+}
+
+TEST(RasterOpen, FormatFilterOrder) {
+    const auto& f = RasterFormatFilter();
+    ASSERT_EQ(f.size(), 38u);
+    EXPECT_STREQ(f[12].description, "GeoTIFF (*.tif *.gtif)");
+    EXPECT_STREQ(f[12].patterns, "*.tif;*.gtif");
+    EXPECT_STREQ(f[32].description, "USGS DOQ2 (*.nws)");
+    EXPECT_STREQ(f[37].description, "X11 PixMap Format (*.xpm)");
+}

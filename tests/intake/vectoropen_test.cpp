@@ -1,0 +1,245 @@
+#include "intake/vectoropen.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+using Fields = std::vector<std::string>;
+
+// A line layer made by the real ogr2ogr from a CSV with typed fields.
+std::string makeLines(const orvtest::TempDir& dir, const std::string& name, const std::string& srs,
+                      const std::string& coords, const std::vector<std::string>& extra = {}) {
+    orvtest::writeFile(dir.file("src.csv"), "WKT,NAME,ID,LEN\n\"LINESTRING (" + coords +
+                                                ")\",a,1,2.5\n\"LINESTRING (" + coords + ")\",b,2,3.25\n");
+    orvtest::writeFile(dir.file("src.csvt"), "\"WKT\",\"String(20)\",\"Integer(5)\",\"Real(10.3)\"\n");
+    std::vector<std::string> argv{"ogr2ogr", "-a_srs", srs, "-nlt", "LINESTRING"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    argv.insert(argv.end(), {dir.file(name), dir.file("src.csv"), "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo",
+                             "KEEP_GEOM_COLUMNS=NO"});
+    EXPECT_EQ(orvtest::runProgram(argv), 0);
+    return dir.file(name);
+}
+
+void expectHeader(const orv::LayerSummary& s, const char* count, const char* geometry, const Fields& extent) {
+    EXPECT_EQ(s.featurecount, count);
+    EXPECT_EQ(s.geometry, geometry);
+    EXPECT_EQ((Fields{s.xmin, s.ymin, s.xmax, s.ymax}), extent);
+}
+
+const char* kProjectedSummary = R"(INFO: Open of `roads.shp'
+      using driver `ESRI Shapefile' successful.
+
+Layer name: roads
+Metadata:
+  DBF_DATE_LAST_UPDATE=2026-12-17
+Geometry: Line String
+Feature Count: 12
+Extent: (-123.5, 45.25) - (-122.0, 46.75)
+Layer SRS WKT:
+PROJCS["NAD83 / UTM zone 10N",
+    GEOGCS["NAD83",
+        DATUM["North_American_Datum_1983",
+            SPHEROID["GRS 1980",6378137,298.257222101,
+                AUTHORITY["EPSG","7019"]],
+            AUTHORITY["EPSG","6269"]],
+        AUTHORITY["EPSG","4269"]],
+    PROJECTION["Transverse_Mercator"],
+    PARAMETER["central_meridian",-123],
+    UNIT["metre",1,
+        AUTHORITY["EPSG","9001"]],
+    AXIS["Easting",EAST],
+    AXIS["Northing",NORTH],
+    AUTHORITY["EPSG","26910"]]
+Data axis to CRS axis mapping: 1,2
+Coordinate epoch: 2010.0
+NAME: String (50.0)
+Geometry: String (10.0)
+TIME: DateTime (0.0)
+)";
+
+TEST(LayerSummary, ParsesEveryLineKind) {
+    orv::LayerSummary s = orv::parseLayerInfoText(kProjectedSummary);
+    EXPECT_FALSE(s.failed);
+    EXPECT_TRUE(s.error.empty());
+    EXPECT_EQ(s.layerCount, 1);
+    // The geometry is not that of the field named Geometry.
+    expectHeader(s, "12", "Line String", {"-123.5", "45.25", "-122.0", "46.75"});
+    EXPECT_EQ(s.projcs, " NAD83 / UTM zone 10N");
+    EXPECT_EQ(s.projcsMatchName, "NAD83 / UTM zone 10N");
+    EXPECT_EQ(s.geogcs, " NAD83");
+    EXPECT_EQ(s.datum, " North_American_Datum_1983");
+    EXPECT_EQ(s.projection, " Transverse_Mercator");
+    EXPECT_EQ(s.authorityCode, "26910");
+    EXPECT_EQ(s.fields, (Fields{"NAME: String (50.0)", "Geometry: String (10.0)", "TIME: DateTime (0.0)"}));
+}
+
+TEST(LayerSummary, OlderAndOddSummaries) {
+    {
+        SCOPED_TRACE("ESRI names on one line, CR LF ends");
+        orv::LayerSummary s = orv::parseLayerInfoText(
+            "Geometry: Point\r\nFeature Count: 3\r\nLayer SRS WKT:\r\n"
+            "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+            "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]\r\nID: Integer (10.0)\r\n");
+        EXPECT_EQ(s.geogcs, " GCS_WGS_1984");
+        EXPECT_EQ(s.datum, " D_WGS_1984");
+        EXPECT_TRUE(s.projcs.empty() && s.projection.empty());
+        EXPECT_EQ(s.fields, (Fields{"ID: Integer (10.0)"}));
+        EXPECT_EQ(orv::wgs84RuleCode(s), "4326");
+    }
+    {
+        SCOPED_TRACE("no system");
+        orv::LayerSummary s =
+            orv::parseLayerInfoText("Geometry: Polygon\nFeature Count: 1\nLayer SRS WKT:\n(unknown)\nA: Real (8.2)\n");
+        EXPECT_TRUE(s.geogcs.empty());
+        EXPECT_EQ(s.fields, (Fields{"A: Real (8.2)"}));
+        EXPECT_EQ(orv::wgs84RuleCode(s), "");
+    }
+    {
+        SCOPED_TRACE("compound system keeps the horizontal datum");
+        orv::LayerSummary s = orv::parseLayerInfoText(
+            "Layer SRS WKT:\nCOMPD_CS[\"x\",\n    GEOGCS[\"WGS 84\",\n        DATUM[\"WGS_1984\",\n"
+            "            SPHEROID[\"WGS 84\",6378137,298.257223563]]],\n    VERT_CS[\"h\",\n"
+            "        VERT_DATUM[\"Ordnance Datum Newlyn\",2005]]]\nZ: Real (8.2)\n");
+        EXPECT_EQ(s.datum, " WGS_1984");
+        EXPECT_EQ(s.fields, (Fields{"Z: Real (8.2)"}));
+    }
+    {
+        SCOPED_TRACE("failure stops the reading");
+        orv::LayerSummary s = orv::parseLayerInfoText(
+            "Geometry: Point\nFAILURE: Couldn't fetch requested layer x!\nFeature Count: 3\n");
+        EXPECT_TRUE(s.failed);
+        EXPECT_EQ(s.geometry, "Point");
+        EXPECT_TRUE(s.featurecount.empty());
+    }
+    {
+        SCOPED_TRACE("malformed extent");
+        orv::LayerSummary s = orv::parseLayerInfoText("Extent: (1, 2) (3, 4)\n");
+        EXPECT_FALSE(s.error.empty());
+    }
+    EXPECT_TRUE(orv::parseLayerInfoText("").empty());
+    EXPECT_TRUE(orv::parseLayerInfoText("\n\n").empty());
+    EXPECT_EQ(orv::normaliseProjcsName("WGS_1984_UTM_Zone_33N"), "WGS 84 UTM Zone 33N");
+    EXPECT_EQ(orv::normaliseProjcsName(" wgs_1984_Web_Mercator "), "WGS 84 Web Mercator");
+}
+
+TEST(VectorOpen, ProjectedShapefileOpensWithItsSummary) {
+    orvtest::TempDir dir("vec dir");  // a blank in the folder is fine
+    std::string shp = makeLines(dir, "roads.shp", "EPSG:32633", "500000 4000000,504000 4003000");
+    orv::LayerSummary seen;
+    orv::VectorOpenInput in;
+    in.vectorfile = shp;
+    in.matchEpsg = [&seen](const orv::LayerSummary& s) {
+        seen = s;
+        return std::string("32633");
+    };
+    orv::VectorOpenResult r = orv::openVector(in);
+    ASSERT_TRUE(r.ok) << r.error << r.run.log;
+    EXPECT_EQ(r.status, "Vector file loaded...");
+    const orv::LayerSummary& s = r.summary;
+    expectHeader(s, "2", "Line String", {"500000.000000", "4000000.000000", "504000.000000", "4003000.000000"});
+    EXPECT_EQ(s.fields, (Fields{"NAME: String (20.0)", "ID: Integer (5.0)", "LEN: Real (10.3)"}));
+    EXPECT_EQ(s.projcs, " WGS 84 / UTM zone 33N");
+    EXPECT_EQ(s.geogcs, " WGS 84");
+    EXPECT_EQ(s.projection, " Transverse_Mercator");
+    EXPECT_EQ(s.authorityCode, "32633");
+    EXPECT_EQ(seen.projcsMatchName, "WGS 84 / UTM zone 33N");
+    EXPECT_EQ(r.epsgcode, "32633");
+    EXPECT_FALSE(orvtest::fileExists(dir.file("roads_i.txt")));
+    EXPECT_FALSE(orvtest::fileExists(dir.file("run.bat")));
+
+    orv::DatasetInfo d;
+    d.xsize = "2048";
+    d.Rasterfile = "/x/scan.tif";
+    orv::applyVectorOpen(r, shp, d);
+    EXPECT_TRUE(d.xsize.empty() && d.Rasterfile.empty());
+    EXPECT_EQ(d.vectorfile, shp);
+    EXPECT_EQ(d.imagename, "roads");
+    EXPECT_EQ(d.completerfilename, "roads.shp");
+    EXPECT_EQ(d.projdir, dir.path());
+    EXPECT_EQ(d.geometry, "Line String");
+    EXPECT_EQ(d.fieldlist.size(), 3u);
+    EXPECT_EQ(d.epsgcode, "32633");
+
+    // Without the catalogue match a projected layer has no code yet.
+    in.matchEpsg = nullptr;
+    EXPECT_EQ(orv::openVector(in).epsgcode, "");
+}
+
+TEST(VectorOpen, GeographicLayerGetsWgs84Code) {
+    orvtest::TempDir dir("vec");
+    orv::VectorOpenInput in;
+    in.vectorfile = makeLines(dir, "tracks.shp", "EPSG:4326", "15.1 45.2,15.3 45.4");
+    bool asked = false;
+    in.matchEpsg = [&asked](const orv::LayerSummary&) {
+        asked = true;
+        return std::string();
+    };
+    orv::VectorOpenResult r = orv::openVector(in);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.epsgcode, "4326");
+    EXPECT_FALSE(asked);  // only projected layers are matched
+    EXPECT_TRUE(r.summary.projcs.empty() && r.summary.projection.empty());
+    EXPECT_EQ(r.summary.geogcs, " WGS 84");
+}
+
+TEST(VectorOpen, LayerNotNamedAfterItsFileStillOpens) {
+    orvtest::TempDir dir("vec");
+    orv::VectorOpenInput in;
+    in.vectorfile = makeLines(dir, "survey.gml", "EPSG:32633", "500000 4000000,504000 4003000",
+                              {"-f", "GML", "-nln", "road"});
+    orv::VectorOpenResult r = orv::openVector(in);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.summary.layerName, "road");
+    EXPECT_EQ(r.summary.featurecount, "2");
+}
+
+TEST(VectorOpen, FailuresGetTheMessageAndLoadNothing) {
+    orvtest::TempDir dir("vec");
+    orvtest::writeFile(dir.file("bad.shp"), "not a shapefile");
+    orvtest::writeFile(dir.file("parcels.mdb"), "not a database");
+    const struct {
+        const char* name;
+        std::string file;
+        const char* why;
+    } cases[] = {
+        {"unreadable file", dir.file("bad.shp"), "Unable to open datasource"},
+        {"missing file", dir.file("none.shp"), "does not exist"},
+        {"geodatabase that does not open", dir.file("parcels.mdb"), "FAILURE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        orv::VectorOpenResult r = orv::openVector({c.file, "areas", nullptr});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.status, "Error, Unable to Load the vector file...");
+        EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
+    }
+    orv::VectorOpenResult blank = orv::openVector({dir.file("my roads.shp"), "", nullptr});
+    EXPECT_FALSE(blank.ok);
+    EXPECT_EQ(blank.message, "Please Do not use spaces in the file name!");
+    // The failed summary stays for a look; a geodatabase without a layer
+    // name runs nothing.
+    EXPECT_TRUE(orvtest::fileExists(dir.file("parcels_i.txt")));
+    std::remove(dir.file("parcels_i.txt").c_str());
+    orv::VectorOpenResult noLayer = orv::openVector({dir.file("parcels.mdb"), " ", nullptr});
+    EXPECT_FALSE(noLayer.ok);
+    EXPECT_TRUE(noLayer.cancelled);
+    EXPECT_EQ(noLayer.status, "...");
+    EXPECT_FALSE(orvtest::fileExists(dir.file("parcels_i.txt")));
+}
+
+TEST(VectorOpen, CommandsPassNamesAsSingleArguments) {
+    orv::ProjDirParts p = orv::GetProjDir("/data/x/parcels.mdb");
+    orv::ToolCommand c = orv::ogrinfoCommand(p, "areas; rm -rf ~ 'x'", "parcels_i.txt");
+    EXPECT_EQ(c.program, "ogrinfo");
+    EXPECT_EQ(c.args, (Fields{"-so", "-wkt_format", "WKT1", "parcels.mdb", "areas; rm -rf ~ 'x'"}));
+    EXPECT_EQ(c.outputFile, "parcels_i.txt");
+    EXPECT_EQ(orv::ogrinfoCommand(p, "", "parcels_i.txt").args,
+              (Fields{"-so", "-wkt_format", "WKT1", "-al", "parcels.mdb"}));
+    EXPECT_TRUE(orv::needsLayerName("/a/b.MDB"));
+    EXPECT_FALSE(orv::needsLayerName("/a/b.shp"));
+}
+
+} // namespace

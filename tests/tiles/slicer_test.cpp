@@ -1,0 +1,159 @@
+#include "tiles/slicer.h"
+#include "common/paths.h"
+#include "testutil.h"
+#include "tilecheck.h"
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+
+namespace {
+SliceJob sliceJob(const std::string& path, int w, int h, const std::string& format, const std::string& bands) {
+    SliceJob j;
+    j.Projectimage = path;
+    j.xsize = std::to_string(w);
+    j.ysize = std::to_string(h);
+    j.out.format = format;
+    j.out.ext = format == "PNG" ? "png" : format == "GTiff" ? "tif" : "jpg";
+    j.out.bands = bands;
+    return j;
+}
+} // namespace
+
+TEST(Slicer, Grid) {
+    EXPECT_EQ(chunkSize(3000, 800), 0);
+    EXPECT_EQ(chunkSize(1024, 3000), 1024);
+    EXPECT_EQ(chunkSize(8192, 4096), 4096);
+    std::vector<std::string> got;
+    for (const auto& c : chunkGrid(1024, 3000, 1024, "p", "png"))
+        got.push_back(c.name + "@" + std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(got, (std::vector<std::string>{"p1-1.png@0,0", "p1-2.png@0,1024", "p1-3.png@0,1976"}));
+    EXPECT_EQ(chunkGrid(8192, 4096, 4096, "p", "jpg").size(), 2u);
+}
+
+TEST(Slicer, TooSmallLeavesNoChunkFolder) {
+    orvtest::TempDir d;
+    orvtest::makeGeoTiff(d.file("pic.tif"), 3000, 800, 3, 10, 50, 0.001, 0.001, 4326);
+    bool cut = false;
+    SliceHooks hooks;
+    hooks.cutter = [&](int, const CutJob&, const CutHooks&) {
+        cut = true;
+        return CutResult{};
+    };
+    SliceResult r = Command3_Click(sliceJob(d.file("pic.tif"), 3000, 800, "JPEG", " 3"), hooks);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "This image is too small to be sliced, the image has to be at least (1024x1024 pixels)");
+    EXPECT_EQ(r.projname, "MyProject");
+    EXPECT_FALSE(cut);
+    for (const char* l : {"A", "B", "C"}) EXPECT_FALSE(orvtest::fileExists(d.file(std::string("MyProject") + l)));
+}
+
+TEST(Slicer, ChunksCoverTheSourceAndOnlyThemAreHandedOn) {
+    orvtest::TempDir d;
+    const std::string src = d.file("pic.tif");
+    orvtest::makeGeoTiff(src, 5000, 3000, 1, 10, 50, 0.001, 0.001, 4326);
+    SliceHooks hooks;
+    CutJob seen;
+    int seenSize = 0;
+    std::vector<std::vector<int>> chunkSums;
+    hooks.cutter = [&](int size, const CutJob& job, const CutHooks&) {
+        seen = job;
+        seenSize = size;
+        for (const auto& n : job.images) chunkSums.push_back(tilecheck::fileChecksums(joinPath(job.paths.root2048, n)));
+        CutResult r;
+        r.ok = true;
+        r.out = job.out;
+        r.statlab = "KML files were written successfully...";
+        return r;
+    };
+    SliceJob job = sliceJob(src, 5000, 3000, "JPEG", " 1");
+    job.projname = "";
+    DatasetInfo described;
+    SliceResult r = Command3_Click(job, hooks, &described);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.chunksize, 2048);
+    EXPECT_EQ(r.tilesdirr, d.file("MyProjectB"));
+    EXPECT_FALSE(orvtest::fileExists(d.file("MyProjectA")));
+    EXPECT_FALSE(orvtest::fileExists(d.file("MyProjectC")));
+    // One band not cut to PNG: GTiff chunks and GTiff tiles.
+    EXPECT_EQ(r.out.format, "GTiff");
+    EXPECT_EQ(r.out.ext, "tif");
+
+    const std::vector<std::string> names = {"pic1-1.tif", "pic2-1.tif", "pic3-1.tif",
+                                            "pic1-2.tif", "pic2-2.tif", "pic3-2.tif"};
+    const int xs[] = {0, 2048, 2952, 0, 2048, 2952}, ys[] = {0, 0, 0, 952, 952, 952};
+    EXPECT_EQ(seenSize, 2048);
+    EXPECT_FALSE(seen.singlemode);
+    EXPECT_TRUE(seen.deleteImages);
+    EXPECT_EQ(seen.paths.root2048, d.file("MyProjectB"));
+    EXPECT_EQ(seen.images, names);
+    EXPECT_EQ(seen.out.bands, " 1");
+    EXPECT_EQ(described.xsize, "2048");
+    EXPECT_EQ(described.pyr2048, 1);
+
+    GDALDatasetH ds = GDALOpen(src.c_str(), GA_ReadOnly);
+    ASSERT_EQ(chunkSums.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(r.chunks[i].x, xs[i]);
+        EXPECT_EQ(r.chunks[i].y, ys[i]);
+        EXPECT_EQ(chunkSums[i], tilecheck::windowChecksums(ds, xs[i], ys[i], 2048, 2048, 1)) << names[i];
+    }
+    GDALClose(ds);
+
+    // A second run finds the folder and refuses to cut into it.
+    SliceResult again = Command3_Click(job, hooks);
+    EXPECT_FALSE(again.ok);
+    EXPECT_NE(again.message.find("already exists"), std::string::npos) << again.message;
+}
+
+TEST(Slicer, RefusalsBeforeSlicing) {
+    orvtest::TempDir d;
+    orvtest::makeGeoTiff(d.file("two.tif"), 1500, 1100, 2, 10, 50, 0.001, 0.001, 4326);
+    SliceHooks hooks;
+    hooks.cutter = [](int, const CutJob&, const CutHooks&) { return CutResult{}; };
+    for (const char* format : {"JPEG", "GTiff"}) {
+        SliceResult r = Command3_Click(sliceJob(d.file("two.tif"), 1500, 1100, format, " 2"), hooks);
+        EXPECT_FALSE(r.ok) << format;
+        EXPECT_NE(r.message.find("2 bands"), std::string::npos) << r.message;
+        EXPECT_FALSE(orvtest::fileExists(d.file("MyProjectC"))) << format;
+    }
+    // A source the tool cannot read: the chunk folder is removed again.
+    SliceResult r = Command3_Click(sliceJob(d.file("gone.tif"), 1500, 1100, "PNG", " 3"), hooks);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("gdal_translate"), std::string::npos) << r.message;
+    EXPECT_FALSE(orvtest::fileExists(d.file("MyProjectC")));
+}
+
+TEST(Slicer, RealRunCutsEveryChunkIntoItsPyramid) {
+    orvtest::TempDir d;
+    const std::string src = d.file("pic.tif");
+    orvtest::makeGeoTiff(src, 1500, 1100, 3, 0, 50, 0.001, 0.001, 4326);  // west edge on the prime meridian
+    std::vector<PyramidWriteRequest> writes;
+    SliceHooks hooks;
+    std::string folder;
+    int tilesChecked = 0;
+    hooks.cut.writer = [&](const PyramidWriteRequest& w) {
+        writes.push_back(w);
+        // The chunks are still there for the writer: check each pyramid.
+        for (const auto& n : w.images) {
+            const std::string base = n.substr(0, n.rfind('.'));
+            tilesChecked += tilecheck::expectPyramidMatches(joinPath(w.root, n), 1024, base, w.tileExt,
+                                                            [&](int) { return w.paths.sub1dir; }, 3);
+        }
+        return WriteOutcome{true, "", "KML files was written successfully..."};
+    };
+    SliceJob job = sliceJob(src, 1500, 1100, "PNG", " 3");
+    job.projname = "Tiles";
+    SliceResult r = Command3_Click(job, hooks);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.tilesdirr, d.file("TilesC"));
+    EXPECT_EQ(r.statlab, "KML files was written successfully...");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].size, 1024);
+    EXPECT_EQ(writes[0].root, d.file("TilesC"));
+    EXPECT_EQ(writes[0].images, (std::vector<std::string>{"pic1-1.png", "pic2-1.png", "pic1-2.png", "pic2-2.png"}));
+    EXPECT_TRUE(writes[0].deleteImages);
+    EXPECT_EQ(tilesChecked, 4 * 21);
+    EXPECT_EQ(r.chunks[1].x, 476);
+    EXPECT_EQ(r.chunks[2].y, 76);
+}
