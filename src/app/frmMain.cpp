@@ -241,7 +241,7 @@ void frmMain::buildControls() {
     Label59 = labels[59], Label60 = labels[60], Label61 = labels[61], Label62 = labels[62], Label63 = labels[63];
     Label64 = labels[64], Label65 = labels[65];
     std::vector<int> spare = {5,  10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 29,
-                              30, 31, 34, 35, 36, 37, 38, 39, 40, 42, 43, 44, 47, 48, 54, 55, 56, 57, 58};
+                              30, 31, 34, 35, 36, 37, 38, 39, 40, 42, 43, 44, 47, 48, 54, 55, 56};
     size_t nextSpare = 0;
     auto caption = [&](QWidget* parent, const QString& text, int x, int y, int w, int h) {
         QLabel* l = nextSpare < spare.size() ? labels[spare[nextSpare++]] : new QLabel(parent);
@@ -379,16 +379,16 @@ void frmMain::buildControls() {
     Option3_1 = new QRadioButton(QStringLiteral("Coordinates"), Frame8);
     Option3_1->setObjectName(QStringLiteral("Option3_1"));
     Option3_1->setGeometry(92, 18, 110, 20);
-    caption(Frame8, QStringLiteral("ULx:"), 8, 44, 40, 20);
+    place(labels[57], Frame8, 8, 44, 40, 20, "ULx:");
     lineEdit(Frame8, Text10, "Text10", 50, 44, 100, 22);
-    caption(Frame8, QStringLiteral("ULy:"), 164, 44, 40, 20);
+    place(labels[58], Frame8, 164, 44, 40, 20, "ULy:");
     lineEdit(Frame8, Text8, "Text8", 206, 44, 100, 22);
     place(Label59, Frame8, 8, 70, 40, 20, "XSize:");
     lineEdit(Frame8, Text9, "Text9", 50, 70, 100, 22);
     place(Label60, Frame8, 164, 70, 40, 20, "YSize:");
     lineEdit(Frame8, Text2, "Text2", 206, 70, 100, 22);
     button(Frame8, Command47, "Command47", QStringLiteral("Clear"), QString(), 206, 94, 50, 22);
-    button(Frame8, Command48, "Command48", QStringLiteral("Update"), QStringLiteral("Update the Cropping values"),
+    button(Frame8, Command48, "Command48", QStringLiteral("Update"), QStringLiteral("Update the Croping values for the last added dataset"),
            258, 94, 60, 22);
     Frame8->hide();
     hiddenButton(central, Command51, "Command51", QStringLiteral("Crop"));
@@ -404,7 +404,7 @@ void frmMain::buildControls() {
     lineEdit(Frame9, Text12, "Text12", 206, 46, 100, 22);
     place(Label63, Frame9, 8, 94, 190, 18);
     button(Frame9, Command49, "Command49", QStringLiteral("Clear"), QString(), 206, 70, 50, 22);
-    button(Frame9, Command50, "Command50", QStringLiteral("Update"), QStringLiteral("Update the Cropping values"),
+    button(Frame9, Command50, "Command50", QStringLiteral("Update"), QStringLiteral("Update the Croping values for the last added dataset"),
            258, 70, 60, 22);
     Frame9->hide();
 
@@ -417,8 +417,8 @@ void frmMain::buildControls() {
     combo(fOut, Combo2, "Combo2", false, 240, 20, 80, 22);
     caption(fOut, QStringLiteral("Quality:"), 8, 46, 80, 20);
     combo(fOut, Combo4, "Combo4", false, 90, 46, 80, 22);
-    caption(fOut, QStringLiteral("JPEG Quality:"), 178, 46, 60, 20);
-    combo(fOut, Combo5, "Combo5", false, 240, 46, 80, 22);
+    caption(fOut, QStringLiteral("JPEG Quality:"), 178, 46, 80, 20);
+    combo(fOut, Combo5, "Combo5", false, 260, 46, 60, 22);
     check(fOut, Check4, "Check4", QStringLiteral("Preserve Transparency"), 8, 72, 170, 20);
     caption(fOut, QStringLiteral("Project Name:"), 8, 98, 80, 20);
     lineEdit(fOut, projname, "projname", 90, 98, 150, 22);
@@ -440,6 +440,8 @@ void frmMain::buildControls() {
     kmlpath->setGeometry(8, 76, 440, 20);
     button(Frame3, Command24, "Command24", QStringLiteral("..."), QStringLiteral("Set the Path for the Output KML File"),
            452, 74, 30, 22);
+    Command24->setEnabled(true);
+    connect(Command24, &QPushButton::clicked, this, &frmMain::Command24_Click);
     check(Frame3, Check3, "Check3", QStringLiteral("Open Final  KML file when Transformation is finished"), 500, 16,
           490, 20);
     check(Frame3, Check1, "Check1", QStringLiteral("Host the Output tiles on Your Webserver"), 500, 38, 490, 20);
@@ -581,6 +583,12 @@ void frmMain::Command23_Click() {
     pathtogoogle->setText(googleEarthPathOk(f) ? f : QString());
     std::unique_ptr<QSettings> st(newProgramSettings());
     st->setValue(QStringLiteral("Settings/pathtogoogle"), pathtogoogle->text());
+}
+
+void frmMain::Command24_Click() {
+    const QString dir =
+        orv::Dialogs::instance().chooseFolder(this, QStringLiteral("Path to the output kml file"), QString());
+    if (!dir.isEmpty()) kmlpath->setText(dir);
 }
 
 void frmMain::Command26_Click() {

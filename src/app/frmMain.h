@@ -165,6 +165,7 @@ public:
     // ---- Handlers ----
     // Google Earth.
     void Command23_Click();
+    void Command24_Click();
     void Command26_Click();
     // Coordinate-system picker.
     void filterproj_Click();

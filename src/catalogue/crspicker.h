@@ -9,10 +9,6 @@
 
 namespace orv {
 
-// The picker's group list, in list order: "Select All", "Geodetic Lat/Lon -
-// WGS 84" and the twelve projection methods.
-const std::vector<std::string>& projectionGroups();
-
 // The rows a picker lists: names and codes position by position.
 struct CrsRows {
     std::vector<std::string> names; // PROJCS
@@ -25,12 +21,9 @@ struct CrsFilterResult {
     CrsRows rows;
 };
 
-// Rows of a group. "Select All" lists every system in ascending EPSG order;
-// "Geodetic Lat/Lon - WGS 84" the systems whose PROJCS is "WGS 84";
-// "Transverse Mercator" the Transverse_Mercator systems on the geographic
-// system tmGeogcs; any other group the systems whose PROJECTION is the group
-// with blanks as "_". Texts are compared as values, letter case ignored; a
-// quote in them is just a character.
+// Rows of a group (Catalogue::groupRows) as the picker lists them; tmGeogcs
+// counts only for "Transverse Mercator". Texts reach the catalogue as bound
+// values, so a quote in them is just a character.
 CrsFilterResult filterCrs(const Catalogue& cat, const std::string& group, const std::string& tmGeogcs);
 
 // "(N found)".

@@ -38,16 +38,16 @@ bool loadCrsPicker(const PickerControls& c, QWidget* parent) {
             if (!g.empty()) c.Combo7->addItem(q(g));
         c.Combo9->addItems(qlist(cat.transverseMercatorGeogcs()));
     } else {
-        QString text = QStringLiteral("The coordinate-system catalogue could not be read. Looked for it at:\n") +
-                       q(cat.path());
-        if (!all.error.empty()) text += QStringLiteral("\n") + q(all.error);
+        // The catalogue's own text names where it looked.
+        QString text = all.error.empty() ? QStringLiteral("The coordinate-system catalogue cannot be read: ") + q(cat.path())
+                                         : q(all.error);
         text += QStringLiteral("\nThe coordinate-system lists stay empty.");
         msgBox(parent, text);
         c.Label49->setText(q(foundText(static_cast<size_t>(c.List5->count()))));
     }
     c.Combo9->setEditText(QStringLiteral("WGS 84"));
     c.Combo7->setEditText(QStringLiteral("Select All"));
-    c.Combo6->addItems(qlist(projectionGroups()));
+    c.Combo6->addItems(qlist(ProjectionGroups()));
     c.Combo6->setCurrentIndex(0);
     c.Combo6->setEditText(QStringLiteral("Select All"));
     return all.ok;

@@ -1,7 +1,4 @@
-#include "app/frmMain.h"
-#include "catalogue/catalogue.h"
-#include "fakes.h"
-#include "testutil.h"
+#include "mainwindow_fixture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -10,55 +7,22 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <memory>
 
 namespace {
 
-long long projRowCount(const std::string& path) {
-    sqlite3* db = nullptr;
-    long long n = -1;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Proj", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            n = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return n;
+// An executable file of that name in d; its full path.
+std::string makeExecutable(const orvtest::TempDir& d, const std::string& name, bool exec = true) {
+    const std::string p = d.file(name);
+    orvtest::writeFile(p, "#!/bin/sh\n");
+    ::chmod(p.c_str(), exec ? 0755 : 0644);
+    return p;
 }
-
-// Every test gets its own settings folder and the real catalogue.
-class MainWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsDir.path()));
-        orv::Catalogue::setDefaultPath(ORV_TEST_CATALOGUE);
-    }
-    void TearDown() override { orv::Catalogue::setDefaultPath(""); }
-
-    std::unique_ptr<frmMain> makeWindow() {
-        auto w = std::make_unique<frmMain>();
-        w->setQuitOnUnload(false);
-        return w;
-    }
-    QString setting(const char* key) {
-        std::unique_ptr<QSettings> st(newProgramSettings());
-        return st->value(QStringLiteral("Settings/") + QString::fromLatin1(key)).toString();
-    }
-    void putSetting(const char* key, const QString& v) {
-        std::unique_ptr<QSettings> st(newProgramSettings());
-        st->setValue(QStringLiteral("Settings/") + QString::fromLatin1(key), v);
-    }
-
-    orvtest::TempDir settingsDir{"orv-settings"};
-    orvtest::ScriptedDialogs dialogs;
-};
 
 TEST_F(MainWindow, StartsWithDefaultOptionsAndTheWholeCatalogue) {
     auto w = makeWindow();
@@ -161,12 +125,7 @@ TEST_F(MainWindow, PlacementIsWrittenAtExitUnlessMinimised) {
 
 TEST(GoogleEarthPath, CheckedByNameAndExecutable) {
     orvtest::TempDir d;
-    auto make = [&](const std::string& name, bool exec) {
-        const std::string p = d.file(name);
-        orvtest::writeFile(p, "#!/bin/sh\n");
-        ::chmod(p.c_str(), exec ? 0755 : 0644);
-        return QString::fromStdString(p);
-    };
+    auto make = [&](const std::string& name, bool exec) { return QString::fromStdString(makeExecutable(d, name, exec)); };
     struct {
         QString path;
         bool ok;
@@ -185,12 +144,8 @@ TEST(GoogleEarthPath, CheckedByNameAndExecutable) {
 
 TEST_F(MainWindow, ActivationDropsAnInvalidPathAndKeepsTheSetting) {
     orvtest::TempDir d;
-    const std::string good = d.file("google-earth-pro");
-    orvtest::writeFile(good, "#!/bin/sh\n");
-    ::chmod(good.c_str(), 0755);
-    const std::string bad = d.file("earth");
-    orvtest::writeFile(bad, "#!/bin/sh\n");
-    ::chmod(bad.c_str(), 0755);
+    const std::string good = makeExecutable(d, "google-earth-pro");
+    const std::string bad = makeExecutable(d, "earth");
 
     putSetting("pathtogoogle", QString::fromStdString(good));
     {
@@ -278,4 +233,37 @@ TEST_F(MainWindow, DatasetInfoIsMirroredInTheLabels) {
     EXPECT_FALSE(w->datasetInfo().namesFromPicker);
 }
 
+
+TEST_F(MainWindow, ChoosingTheGoogleEarthPathAndTheOutputFolder) {
+    orvtest::TempDir d;
+    const std::string good = makeExecutable(d, "google-earth-pro");
+    const std::string bad = makeExecutable(d, "earth");
+    auto w = makeWindow();
+    dialogs.files.push_back({QString::fromStdString(good)});
+    w->Command23_Click();
+    EXPECT_EQ(w->pathtogoogle->text().toStdString(), good);
+    EXPECT_EQ(setting("pathtogoogle").toStdString(), good);
+    dialogs.files.push_back({QString::fromStdString(bad)});
+    w->Command23_Click();
+    EXPECT_EQ(w->pathtogoogle->text(), "");
+    EXPECT_TRUE(setting("pathtogoogle").isEmpty()) << "a failed check is stored cleared";
+    w->Command23_Click(); // cancelled: nothing changes
+    EXPECT_EQ(w->pathtogoogle->text(), "");
+
+    dialogs.folders.push_back(QString::fromStdString(d.path()));
+    w->Command24_Click();
+    EXPECT_EQ(w->kmlpath->text().toStdString(), d.path());
+    w->Command24_Click();
+    EXPECT_EQ(w->kmlpath->text().toStdString(), d.path());
+}
+
 } // namespace
+
+TEST_F(MainWindow, ShowingTheWindowActivatesIt) {
+    auto w = makeWindow();
+    w->setScreenWidthOverride(800);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_EQ(dialogs.messages.count("ORV Pro is best Viewed on 1024x768 Pixels Screen Resolution!"), 1);
+}

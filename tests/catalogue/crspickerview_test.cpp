@@ -1,0 +1,118 @@
+#include "catalogue/crspickerview.h"
+#include "fakes.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+#include <proj.h>
+
+using namespace orv;
+
+namespace {
+
+class TwinPicker : public ::testing::Test {
+protected:
+    void SetUp() override { Catalogue::setDefaultPath(ORV_TEST_CATALOGUE); }
+    void TearDown() override { Catalogue::setDefaultPath(""); }
+    orvtest::ScriptedDialogs dialogs;
+};
+
+void pick(CrsTwinPicker& p, const QString& code) {
+    for (int i = 0; i < p.List6->count(); ++i)
+        if (p.List6->item(i)->text() == code) {
+            p.List5->setCurrentRow(i);
+            p.List5_Click();
+            return;
+        }
+    FAIL() << "code not listed: " << code.toStdString();
+}
+
+bool projAccepts(const std::string& def) {
+    PJ_CONTEXT* ctx = proj_context_create();
+    PJ* pj = proj_create(ctx, def.c_str());
+    const bool ok = pj != nullptr;
+    if (pj) proj_destroy(pj);
+    proj_context_destroy(ctx);
+    return ok;
+}
+
+} // namespace
+
+TEST_F(TwinPicker, SelectTakesCodeNameAndDefinitionFromOneLookup) {
+    CrsTwinPicker p;
+    EXPECT_GT(p.List5->count(), 0);
+    EXPECT_EQ(p.List5->count(), p.List6->count());
+    EXPECT_FALSE(p.Command2->isEnabled());
+    EXPECT_FALSE(p.Command3->isEnabled());
+
+    pick(p, "32633");
+    EXPECT_EQ(p.Text2->text(), "32633");
+    EXPECT_TRUE(p.Command2->isEnabled());
+    p.Command2_Click();
+    EXPECT_FALSE(p.Command2->isEnabled()) << "a Select is used once per pick";
+    EXPECT_TRUE(p.Command3->isEnabled());
+    const CrsSide& src = p.selection().source;
+    EXPECT_EQ(src.code, "32633");
+    EXPECT_EQ(src.name, "WGS 84 / UTM zone 33N");
+    EXPECT_TRUE(projAccepts(src.proj4)) << src.proj4;
+    EXPECT_EQ(p.Text4->text(), "32633");
+    EXPECT_EQ(p.Label2->text(), "WGS 84 / UTM zone 33N");
+    EXPECT_EQ(p.Text1->text().toStdString(), src.proj4);
+
+    pick(p, "4326");
+    p.Command3_Click();
+    EXPECT_EQ(p.selection().target.code, "4326");
+    EXPECT_TRUE(projAccepts(p.selection().target.proj4));
+
+    // A code typed after the pick decides all three fields; one the
+    // catalogue lacks clears the side instead of mixing two systems.
+    pick(p, "4326");
+    p.Text2->setText("999999");
+    p.Command2_Click();
+    EXPECT_TRUE(p.selection().source.empty());
+    EXPECT_EQ(p.Text4->text(), "");
+    EXPECT_EQ(p.Label2->text(), "");
+    EXPECT_EQ(p.Text1->text(), "");
+    EXPECT_EQ(p.selection().target.code, "4326") << "the other side stays";
+
+    p.Command6_Click();
+    EXPECT_TRUE(p.selection().target.empty());
+    EXPECT_EQ(p.Text5->text(), "");
+}
+
+TEST_F(TwinPicker, FilterDisablesSelectAndQuotesAreJustText) {
+    CrsTwinPicker p;
+    pick(p, "4326");
+    p.Combo6->setEditText("Transverse Mercator");
+    p.Combo9->setEditText("O'Brien");
+    p.filterproj_Click();
+    EXPECT_FALSE(p.Command2->isEnabled());
+    EXPECT_FALSE(p.Command3->isEnabled());
+    EXPECT_EQ(p.List5->count(), 0);
+    EXPECT_EQ(p.Label49->text(), "(0 found)");
+    EXPECT_FALSE(p.Combo9->isHidden());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    p.Combo6->setEditText("No such method");
+    p.filterproj_Click();
+    EXPECT_EQ(p.Label49->text(), "(0 found)");
+    EXPECT_TRUE(p.Combo9->isHidden());
+}
+
+TEST_F(TwinPicker, MissingCatalogueIsReported) {
+    Catalogue::setDefaultPath("/nonexistent/folder/data.dat");
+    CrsTwinPicker p;
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.messages[0].contains("/nonexistent/folder/data.dat"));
+    EXPECT_EQ(p.List5->count(), 0);
+    p.Combo6->setEditText("Mercator 1SP");
+    p.filterproj_Click();
+    EXPECT_EQ(dialogs.messages.size(), 2) << "the filter reports it too";
+    p.Text2->setText("4326");
+    p.Command2_Click();
+    EXPECT_TRUE(p.selection().source.empty());
+}
