@@ -162,24 +162,6 @@ const std::vector<std::string>& ProjectionGroups() {
     return groups;
 }
 
-std::string foundLabel(size_t n) { return "(" + std::to_string(n) + " found)"; }
-
-CatalogueLists loadCatalogueLists(const Catalogue& catalogue) {
-    CatalogueLists out;
-    out.combo6 = ProjectionGroups();
-    out.error = catalogue.error();
-    if (out.error.empty()) {
-        for (const ProjRow& r : catalogue.projByEpsg()) {
-            out.list5.push_back(r.projcs);
-            out.list6.push_back(std::to_string(r.epsg));
-        }
-        out.combo7 = catalogue.distinctGeogcs();
-        out.combo9 = catalogue.transverseMercatorGeogcs();
-    }
-    out.label49 = foundLabel(out.list5.size());
-    return out;
-}
-
 std::string Catalogue::defaultPath() {
     if (!overridePath().empty()) return overridePath();
     if (const char* env = std::getenv("ORV_CATALOGUE"); env && *env) return env;

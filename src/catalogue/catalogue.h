@@ -31,28 +31,6 @@ struct GpsFormatRow {
 // PROJECTION values with each "_" shown as a blank.
 const std::vector<std::string>& ProjectionGroups();
 
-class Catalogue;
-
-// "(" & n & " found)", the count caption of the coordinate-system lists.
-std::string foundLabel(size_t n);
-
-// What the start-up loader puts into the main window's catalogue controls.
-struct CatalogueLists {
-    std::vector<std::string> list5;   // PROJCS of every Proj row, in EPSG order
-    std::vector<std::string> list6;   // their EPSG codes as text, position for position
-    std::string label49;              // foundLabel(number of rows)
-    std::vector<std::string> combo7;  // distinct non-empty GEOGCS names
-    std::vector<std::string> combo9;  // GEOGCS names of the Transverse_Mercator systems
-    std::vector<std::string> combo6;  // ProjectionGroups
-    std::string combo7Text = "Select All";
-    std::string combo9Text = "WGS 84";
-    std::string combo6Text = "Select All";
-    // Non-empty when the catalogue could not be read: the message names the
-    // file it looked for, and the catalogue lists stay empty.
-    std::string error;
-};
-CatalogueLists loadCatalogueLists(const Catalogue& catalogue);
-
 class Catalogue {
 public:
     // The catalogue beside the running program, unless ORV_CATALOGUE names

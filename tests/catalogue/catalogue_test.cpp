@@ -270,32 +270,6 @@ TEST(Catalogue, GpsRowsFollowTheListAndTheInstalledGpsbabel) {
     EXPECT_FALSE(cat.gpxSeek(93));
 }
 
-TEST(Catalogue, StartupListsFromTheCatalogue) {
-    Catalogue cat = built();
-    auto lists = orv::loadCatalogueLists(cat);
-    EXPECT_EQ(lists.error, "");
-    auto rows = cat.projByEpsg();
-    ASSERT_EQ(lists.list5.size(), rows.size());
-    ASSERT_EQ(lists.list6.size(), rows.size());
-    EXPECT_EQ(lists.label49, "(" + std::to_string(rows.size()) + " found)");
-    for (size_t i = 0; i < rows.size(); i += 97) {
-        EXPECT_EQ(lists.list5[i], rows[i].projcs);
-        EXPECT_EQ(lists.list6[i], std::to_string(rows[i].epsg));
-    }
-    auto at = [&](const char* code) { return std::find(lists.list6.begin(), lists.list6.end(), code) - lists.list6.begin(); };
-    ASSERT_LT(at("4326"), at("32633"));
-    ASSERT_LT(at("32633"), static_cast<long>(rows.size()));
-    EXPECT_EQ(lists.list5[static_cast<size_t>(at("32633"))], "WGS 84 / UTM zone 33N");
-    EXPECT_EQ(lists.combo7, cat.distinctGeogcs());
-    EXPECT_EQ(lists.combo9, cat.transverseMercatorGeogcs());
-    EXPECT_EQ(lists.combo6.size(), 14u);
-    EXPECT_EQ(lists.combo6.front(), "Select All");
-    EXPECT_EQ(lists.combo6.back(), "Tunisia Mining Grid");
-    EXPECT_EQ(lists.combo9Text, "WGS 84");
-    EXPECT_EQ(lists.combo7Text, "Select All");
-    EXPECT_EQ(lists.combo6Text, "Select All");
-}
-
 TEST(Catalogue, MissingOrBrokenFileIsReportedByPath) {
     orvtest::TempDir dir("cat");
     const std::string missing = dir.file("nowhere/data.dat");
@@ -320,11 +294,6 @@ TEST(Catalogue, MissingOrBrokenFileIsReportedByPath) {
         EXPECT_FALSE(cat.epsgTrans(4326));
         EXPECT_FALSE(cat.rasterSeek(1));
         EXPECT_FALSE(cat.gpxSeek(1));
-        auto lists = orv::loadCatalogueLists(cat);
-        EXPECT_EQ(lists.error, cat.error());
-        EXPECT_TRUE(lists.list5.empty() && lists.list6.empty() && lists.combo7.empty() && lists.combo9.empty());
-        EXPECT_EQ(lists.label49, "(0 found)");
-        EXPECT_EQ(lists.combo6.size(), 14u);
     }
     EXPECT_FALSE(orvtest::fileExists(missing));  // a reader never creates the file
     EXPECT_EQ(orvtest::readFile(empty), "");
