@@ -1,0 +1,73 @@
+#include "projectkml.h"
+
+#include "common/paths.h"
+#include "kmllines.h"
+
+#include <cmath>
+
+namespace orv {
+
+ProjectKmlResult WriteProjectKml(const std::string& outputFolder, const std::string& projname, const std::string& quality,
+                                 const GeoBox& box, const std::vector<ProjectRow>& rows) {
+    ProjectKmlResult r;
+    std::string name = trim(projname);
+    if (name.empty()) name = "Default";
+    if (name.find('/') != std::string::npos || name == "." || name == "..") {
+        r.message = "The project name \"" + name + "\" cannot be a file name: use a name without \"/\".";
+        return r;
+    }
+    if (!DirExists(outputFolder)) {
+        r.message = "The folder " + outputFolder + " does not exist: the project document cannot be written.";
+        return r;
+    }
+    if (rows.empty()) {
+        r.message = "The list holds no dataset: no project document was written.";
+        return r;
+    }
+    if (!std::isfinite(box.north) || !std::isfinite(box.south) || !std::isfinite(box.east) || !std::isfinite(box.west)) {
+        r.message = "The extent of the datasets is not known: no project document was written.";
+        return r;
+    }
+
+    kml::Lines o;
+    kml::documentHead(o, name, box.north, box.south, box.east, box.west, 12, 8, kml::topMinLod(quality == "HIGH"));
+    int linked = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const ProjectRow& row = rows[k];
+        const std::string doc =
+            row.document.empty() ? GetDir(row.dataset) + "/" + Getfilewithoutext(row.dataset) + ".kml" : row.document;
+        if (!FileExists(doc)) {
+            r.rowsWithoutDocument.push_back(row.dataset);
+            continue;
+        }
+        ++linked;
+        o.add("<NetworkLink>");
+        o.add(4, "<name>" + xmlEscape(name + std::to_string(k)) + "</name>");
+        o.add(4, "<Link>");
+        o.add(8, "<href>" + xmlEscape(hrefFromPath(doc)) + "</href>");
+        o.add(8, "<viewRefreshMode>onRegion</viewRefreshMode>");
+        o.add(4, "</Link>");
+        o.add("</NetworkLink>");
+    }
+    if (linked == 0) {
+        r.message = "No dataset of the list produced a KML document: no project document was written.";
+        return r;
+    }
+    o.add("</Document>");
+    o.add("</kml>");
+    const std::string path = outputFolder + "/" + name + ".kml";
+    if (!writeFileAtomic(path, o.text())) {
+        r.message = "The project document " + path + " cannot be written.";
+        return r;
+    }
+    r.ok = true;
+    r.path = path;
+    r.message = "The project document " + path + " was written.";
+    if (!r.rowsWithoutDocument.empty()) {
+        r.message += " These datasets produced no KML document and are not linked:";
+        for (const std::string& d : r.rowsWithoutDocument) r.message += " " + d;
+    }
+    return r;
+}
+
+} // namespace orv

@@ -1,0 +1,156 @@
+#include "singleoverlay.h"
+
+#include "common/numtext.h"
+#include "common/paths.h"
+#include "common/seams.h"
+#include "common/xmltext.h"
+#include "kmllines.h"
+
+#include <gdal.h>
+#include <cpl_error.h>
+
+#include <QString>
+
+#include <cmath>
+#include <cstdio>
+
+namespace orv {
+
+namespace {
+
+SingleOverlayResult fail(const SingleOverlayResult& r, const std::string& message) { return kml::failure(r, message); }
+
+// The extent of a north-up raster as GDAL reads it; false when it cannot be
+// opened or carries no georeferencing.
+bool rasterBox(const std::string& path, GeoBox& b) {
+    GDALAllRegister();
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    CPLPopErrorHandler();
+    if (!ds) return false;
+    double gt[6];
+    const bool ok = GDALGetGeoTransform(ds, gt) == CE_None && gt[1] != 0 && gt[5] != 0;
+    if (ok) {
+        b.west = gt[0];
+        b.north = gt[3];
+        b.east = gt[0] + gt[1] * GDALGetRasterXSize(ds);
+        b.south = gt[3] + gt[5] * GDALGetRasterYSize(ds);
+    }
+    GDALClose(ds);
+    return ok;
+}
+
+std::string documentText(const std::string& name, const std::string& href, const GeoBox& b) {
+    kml::Lines o;
+    kml::documentHead(o, name, b.north, b.south, b.east, b.west, 9, 9, kml::topMinLod(false));
+    o.add("<GroundOverlay>");
+    o.add("<drawOrder>24</drawOrder>");
+    o.add("<Icon>");
+    o.add("<href>" + xmlEscape(hrefFromPath(href)) + "</href>");
+    o.add("</Icon>");
+    o.add("<LatLonBox>");
+    kml::boxLines(o, b.north, b.south, b.east, b.west, 0);
+    o.add("</LatLonBox>");
+    o.add("</GroundOverlay>");
+    o.add("</Document>");
+    o.add("</kml>");
+    return o.text();
+}
+
+} // namespace
+
+SingleOverlayInput singleOverlayInputFrom(const DatasetInfo& d) {
+    const SuperOverlayInput base = superOverlayInputFrom(d);
+    SingleOverlayInput in;
+    in.epsgcode = d.epsgcode;
+    in.projectimage = d.Projectimage;
+    in.projdir = base.projdir;
+    in.imagename = base.imagename;
+    in.completerfilename = d.completerfilename;
+    in.bands = d.bands;
+    in.west = base.west;
+    in.north = base.north;
+    in.east = base.east;
+    in.south = base.south;
+    return in;
+}
+
+namespace {
+SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
+    SingleOverlayResult r;
+    r.imagename = in.imagename;
+    r.shownRaster = in.projectimage;
+    if (in.imagename.empty() || in.imagename.find('/') != std::string::npos)
+        return fail(r, "No raster is loaded: the name of the output document is missing.");
+    if (!DirExists(in.projdir)) return fail(r, "The folder " + in.projdir + " does not exist.");
+    if (!FileExists(in.projectimage)) return fail(r, "The raster " + in.projectimage + " does not exist.");
+
+    const std::string ext = toLower(GetExtension(in.completerfilename));
+    const std::string code = trim(in.epsgcode);
+    const std::string output = in.projdir + "/" + in.imagename + "_.tif";
+    GeoBox box{in.west, in.south, in.east, in.north};
+    const std::vector<std::string> common{"-co", "COMPRESS=LZW", "-co", "WORLDFILE=ON"};
+
+    if (code != "4326") {
+        // Reprojection to geographic WGS 84; an earlier output would be
+        // warped into rather than replaced, so it goes first.
+        r.conversion = SingleOverlayConversion::Reprojected;
+        if (FileExists(output) && std::remove(output.c_str()) != 0)
+            return fail(r, "The earlier file " + output + " cannot be replaced.");
+        std::vector<std::string> args;
+        const double nb = VbVal(in.bands);
+        if (nb == 4 || nb == 1) args = {"-ot", "Byte"};
+        args.insert(args.end(), common.begin(), common.end());
+        args.insert(args.end(), {"-s_srs", "EPSG:" + code, "-t_srs", "WGS84", in.projectimage, output});
+        r.run = WriteRunBat(in.projdir, {ToolCommand{"gdalwarp", args, ""}});
+    } else if (ext != "tif" && ext != "jpg" && ext != "gif" && ext != "png") {
+        r.conversion = SingleOverlayConversion::Translated;
+        std::vector<std::string> args = common;
+        const std::string b = trim(in.bands);
+        if (b == "1") args.insert(args.end(), {"-ot", "Byte", "-b", "1"});
+        else if (b == "4") args.insert(args.end(), {"-ot", "Byte", "-b", "1", "-b", "2", "-b", "3"});
+        else if (b == "2") args.insert(args.end(), {"-ot", "Byte", "-b", "1", "-b", "2"});
+        args.insert(args.end(), {"-of", "GTIFF", in.projectimage, output});
+        r.run = WriteRunBat(in.projdir, {ToolCommand{"gdal_translate", args, ""}});
+    }
+    pumpEvents();
+
+    if (r.conversion != SingleOverlayConversion::None) {
+        const char* tool = r.conversion == SingleOverlayConversion::Reprojected ? "gdalwarp" : "gdal_translate";
+        if (!r.run.ok) return fail(r, std::string(tool) + " failed: " + r.run.message);
+        GeoBox made;
+        if (!FileExists(output) || !rasterBox(output, made))
+            return fail(r, std::string(tool) + " wrote no readable raster " + output + ".");
+        r.shownRaster = output;
+        if (r.conversion == SingleOverlayConversion::Reprojected) {
+            // The document describes the reprojected raster, named after it.
+            r.imagename = in.imagename + "_";
+            box = made;
+        }
+    }
+    if (!std::isfinite(box.north) || !std::isfinite(box.south) || !std::isfinite(box.east) || !std::isfinite(box.west))
+        return fail(r, "The extent of the raster is not known.");
+
+    r.status = "Generating kml files...";
+    pumpEvents();
+    const std::string doc = in.projdir + "/" + r.imagename + ".kml";
+    if (!writeFileAtomic(doc, documentText(r.imagename, r.shownRaster, box)))
+        return fail(r, "The KML file " + doc + " cannot be written.");
+    r.document = doc;
+    r.box = box;
+    r.ok = true;
+    r.status = r.message = "KML files was written successfully...";
+    pumpEvents();
+    if (in.openWhenDone) {
+        r.opened = doc;
+        Opener::instance().open(QString::fromStdString(doc));
+    }
+    return r;
+}
+} // namespace
+
+SingleOverlayResult writeSingleOverlay(const SingleOverlayInput& in) {
+    return kml::guarded<SingleOverlayResult>([&] { return runSingleOverlay(in); });
+}
+
+} // namespace orv

@@ -1,0 +1,48 @@
+#pragma once
+// The single-overlay writer: a raster under 1999 pixels on both sides is
+// shown in Google Earth without a pyramid, as one GroundOverlay. A raster
+// not in EPSG 4326 is first reprojected to WGS 84 with gdalwarp, one in 4326
+// but not in a TIFF, JPEG, GIF or PNG file translated to GeoTIFF with
+// gdal_translate. A failed tool, a missing output or an output GDAL cannot
+// read ends the run with a message and no document.
+#include "common/runner.h"
+#include "superoverlay.h"
+
+#include <string>
+
+namespace orv {
+
+struct SingleOverlayInput {
+    std::string epsgcode;          // Text1
+    std::string projectimage;      // Projectimage: full path of the loaded raster
+    std::string projdir;           // its folder, the work folder
+    std::string imagename;         // its base name
+    std::string completerfilename; // its file name with extension
+    std::string bands;             // Label4, " 3"
+    double west = 0, north = 0, east = 0, south = 0; // extent captions
+    bool openWhenDone = false;     // Check3
+};
+
+enum class SingleOverlayConversion { None, Reprojected, Translated };
+
+struct SingleOverlayResult {
+    bool ok = false;
+    std::string message;
+    std::string status;            // the main window's status line afterwards
+    SingleOverlayConversion conversion = SingleOverlayConversion::None;
+    // The raster the document shows (Projectimage afterwards). After a
+    // reprojection the window reopens it and sets Text1 to "4326".
+    std::string shownRaster;
+    std::string imagename;         // base name afterwards ("name_" after a reprojection)
+    std::string document;          // the document written
+    GeoBox box;
+    std::string opened;            // what was handed to the opener
+    RunResult run;                 // the tool run, when one was made
+};
+
+// The input from the dataset description (Check3 is the caller's to add).
+SingleOverlayInput singleOverlayInputFrom(const DatasetInfo& d);
+
+SingleOverlayResult writeSingleOverlay(const SingleOverlayInput& in);
+
+} // namespace orv
