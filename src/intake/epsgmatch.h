@@ -6,7 +6,6 @@
 // without " /" (letter case ignored; this catches ESRI names), else equal
 // PROJECTION, GEOGCS and PROJCS (or PROJCS1), compared exactly.
 #include "catalogue/catalogue.h"
-#include "intake/rasteropen.h"
 
 #include <optional>
 #include <string>
@@ -14,18 +13,27 @@
 
 namespace orv {
 
-// The names as the open has just read them (captions, a leading blank is
-// allowed) and the code GDAL reported.
-struct EpsgMatchInput {
-    std::string projection;        // Label7
-    std::string projcs;            // Label8, empty when the dataset has no PROJCS
-    std::string geogcs;            // Label9
-    std::string normalisedProjcs;  // PROJCS as the name test compares it; "" without PROJCS
-    std::string epsgCode;          // EPSG code GDAL reported, "" when none
+// The coordinate-system names of a WKT text as GDAL's WKT1 gives them, and
+// the EPSG code GDAL reports for the whole system.
+struct CrsNames {
+    std::string projection, projcs, geogcs, datum;
+    std::string epsgCode;  // "" when GDAL reports none
 };
 
-// The input from the names the raster open read.
-EpsgMatchInput epsgMatchInput(const CrsNames& names);
+// Reads the names through GDAL's spatial reference; all empty when the text
+// is empty or GDAL cannot read it.
+CrsNames crsNamesFromWkt(const std::string& wkt);
+
+// The PROJCS name as the name test compares it: "_" turned into blanks,
+// trimmed, every "WGS 1984" (any letter case) turned into "WGS 84", trimmed.
+std::string normalisedProjcs(const std::string& projcs);
+
+struct EpsgMatchInput {
+    std::string projection;  // Label7, leading blank allowed
+    std::string projcs;      // Label8, empty when the dataset has no PROJCS
+    std::string geogcs;      // Label9
+    std::string epsgCode;    // authority code GDAL reported, "" when none
+};
 
 enum class EpsgMatchKind { None, AuthorityCode, NameTest, MethodAndSystem };
 
@@ -41,8 +49,13 @@ struct EpsgMatch {
 
 // Matches against the catalogue (nothing when it cannot be read).
 EpsgMatch MatchEpsgCode(const EpsgMatchInput& in, const Catalogue& catalogue);
-// Matches against Proj rows given in stored order.
+// Matches against Proj rows given in stored order (the walk alone, plus the
+// code looked up among the same rows).
 EpsgMatch MatchEpsgCode(const EpsgMatchInput& in, const std::vector<ProjRow>& storedRows);
+
+// The WGS 84 rule: a dataset without PROJCS whose GEOGCS is "GCS_WGS_1984"
+// is in EPSG 4326.
+bool Wgs84Rule(const std::string& projcs, const std::string& geogcs);
 
 // The picker group of a catalogue PROJECTION ("_" shown as blanks).
 std::string pickerGroup(const std::string& projection);
