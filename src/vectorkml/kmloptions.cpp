@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -382,7 +383,16 @@ void kmlOptions::showEvent(QShowEvent* e) {
     Form_Activate();
 }
 
+orv::VectorKmlResult runVectorConversion(QWidget* parent, const orv::VectorKmlJob& job) {
+    orv::VectorKmlResult r = orv::Command41_Click(job);
+    if (!r.ok) orv::msgBox(parent, q(r.message));
+    else
+        for (const std::string& w : r.warnings) orv::msgBox(parent, q(w));
+    return r;
+}
+
 void kmlOptions::Form_Activate() {
+    if (QScreen* screen = this->screen()) move((screen->geometry().width() - width()) / 2, 0);
     currow = 1;
     Combo1->clear();
     Combo8->clear();
