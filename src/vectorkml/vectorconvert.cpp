@@ -23,7 +23,6 @@
 
 namespace orv {
 
-const char* const kWgs84Def = "+proj=longlat +ellps=WGS84 +datum=WGS84 +no_defs";
 
 namespace {
 
@@ -82,8 +81,8 @@ bool extentInDegrees(const VectorKmlJob& job, double& north, double& south, doub
         auto trans = Catalogue().epsgTrans(static_cast<int>(VbVal(d.epsgcode)));
         src = trans && !trim(*trans).empty() ? *trans : "EPSG:" + trim(d.epsgcode);
     }
-    PointResult lo = transformPoint(src, kWgs84Def, xmin, ymin, 1.0);
-    PointResult hi = transformPoint(src, kWgs84Def, xmax, ymax, 1.0);
+    PointResult lo = transformPoint(src, kWgs84Definition, xmin, ymin, 1.0);
+    PointResult hi = transformPoint(src, kWgs84Definition, xmax, ymax, 1.0);
     if (!lo.ok || !hi.ok) {
         error = "Error in Transformation! The Region is left out.";
         return false;
