@@ -284,8 +284,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    char tmpl[] = "/tmp/makecatalogue-XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    std::error_code tec;
+    std::string tmpl = (fs::temp_directory_path(tec) / "makecatalogue-XXXXXX").string();
+    if (tec || !mkdtemp(tmpl.data())) {
         std::fprintf(stderr, "makecatalogue: cannot make a work folder\n");
         return 1;
     }
