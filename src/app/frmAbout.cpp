@@ -35,7 +35,8 @@ void openMakerPage(QWidget* parent, bool support) {
                                      QDir::toNativeSeparators(st->fileName())));
         return;
     }
-    orv::Opener::instance().open(address);
+    if (!orv::Opener::instance().open(address))
+        orv::msgBox(parent, QStringLiteral("No program could open ") + address);
 }
 
 QString helpFilePath() {
@@ -48,7 +49,7 @@ void openHelpFile(QWidget* parent) {
         orv::msgBox(parent, QStringLiteral("The help file was not found: ") + help);
         return;
     }
-    orv::Opener::instance().open(help);
+    if (!orv::Opener::instance().open(help)) orv::msgBox(parent, QStringLiteral("No program could open ") + help);
 }
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
