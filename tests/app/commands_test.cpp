@@ -278,12 +278,22 @@ TEST_F(Commands, PreviewShowsTheReducedRaster) {
     EXPECT_EQ(imgeview::existing(), v) << "the viewer is reused";
     EXPECT_EQ(v->picDisplay->pixmap().size(), QSize(600, 600));
     // The one-band preview shows the raster's grey values.
-    QImage expected(dir + "/preview.tif");
     const QImage shown = v->picDisplay->pixmap().toImage();
     const QImage src = readPreviewImage(dir + "/preview.tif");
     ASSERT_FALSE(src.isNull());
     EXPECT_EQ(shown.pixelColor(123, 45), src.pixelColor(123, 45));
     EXPECT_FALSE(QFileInfo(dir + "/preview.jpg").exists()) << "the older preview was removed first";
+
+    // The current row's pixel window: the preview starts at its corner.
+    auto source = [](int x, int y) { return (x * 7 + y * 13 + 61 + (x / 37) * (y / 29)) & 0xFF; };
+    // 2048 -> 600: the first preview pixel samples source pixel (1, 1).
+    EXPECT_EQ(shown.pixelColor(0, 0).red(), source(1, 1));
+    w->rasterInputs.crops = {orv::CropWindow{"1", "True", "1024", "1024", "1024", "1024"}};
+    w->rasterInputs.idvalp = 0;
+    QTest::mouseClick(w->Command38, Qt::LeftButton);
+    ASSERT_EQ(w->Label52->text(), "0");
+    EXPECT_EQ(v->picDisplay->pixmap().size(), QSize(600, 600));
+    EXPECT_EQ(v->picDisplay->pixmap().toImage().pixelColor(0, 0).red(), source(1024, 1024));
 }
 
 TEST_F(Commands, FailingPreviewShowsTheMessageAndNoStaleImage) {
