@@ -70,7 +70,7 @@ void frmMain::mnuViewmenfittscreen_Click() {
     if (const orv::CropWindow* c = rasterInputs.currentCrop()) req.crop = *c;
     req.workDir = previewDir().toStdString();
 
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    orv::pumpEvents();
     statlab->setText(QStringLiteral("Loading image preview..."));
     const orv::PreviewResult r = orv::runPreview(req);
     orv::pumpEvents();
