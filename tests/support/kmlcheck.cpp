@@ -266,21 +266,10 @@ std::vector<Box> quadrants(const Box& p) {
 }
 
 bool tileExtent(const std::string& path, Box& b) {
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
-    CPLPopErrorHandler();
-    if (!ds) return false;
-    double gt[6];
-    bool ok = GDALGetGeoTransform(ds, gt) == CE_None &&
-              !(gt[0] == 0 && gt[1] == 1 && gt[2] == 0 && gt[3] == 0 && gt[4] == 0 && gt[5] == 1);
-    if (ok) {
-        b.w = gt[0];
-        b.n = gt[3];
-        b.e = gt[0] + gt[1] * GDALGetRasterXSize(ds);
-        b.s = gt[3] + gt[5] * GDALGetRasterYSize(ds);
-    }
-    GDALClose(ds);
-    return ok;
+    GeoExtent g;
+    if (!georeferencedExtent(path, g)) return false;
+    b = Box{g.north, g.south, g.east, g.west};
+    return true;
 }
 
 std::string stem(const std::string& path) { return fs::path(path).stem().string(); }
@@ -417,6 +406,8 @@ KmlCheckReport checkSuperOverlay(const std::string& rootDocument, const KmlCheck
             ++rep.georeferencedTiles;
             if (!sameBox(g, ov.box, o.georefTolerance))
                 err.push_back(where + ": LatLonBox " + boxText(ov.box) + " differs from the tile's extent " + boxText(g));
+        } else if (o.requireGeoreference) {
+            err.push_back(where + ": GDAL reads no georeferencing for the tile " + tile);
         }
     }
     return rep;
@@ -494,6 +485,25 @@ KmlCheckReport checkProjectDocument(const std::string& path, const std::string& 
     if (!d.links.empty() && !sameBox(u, d.region.box, base.georefTolerance))
         err.push_back(path + ": Region " + boxText(d.region.box) + " is not the union of the linked documents " + boxText(u));
     return rep;
+}
+
+bool georeferencedExtent(const std::string& path, GeoExtent& e) {
+    GDALAllRegister();
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    CPLPopErrorHandler();
+    if (!ds) return false;
+    double gt[6];
+    const bool ok = GDALGetGeoTransform(ds, gt) == CE_None &&
+                    !(gt[0] == 0 && gt[1] == 1 && gt[2] == 0 && gt[3] == 0 && gt[4] == 0 && gt[5] == 1);
+    if (ok) {
+        e.west = gt[0];
+        e.north = gt[3];
+        e.east = gt[0] + gt[1] * GDALGetRasterXSize(ds);
+        e.south = gt[3] + gt[5] * GDALGetRasterYSize(ds);
+    }
+    GDALClose(ds);
+    return ok;
 }
 
 bool xmllintAccepts(const std::string& path) {

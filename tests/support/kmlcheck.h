@@ -26,6 +26,9 @@ struct KmlCheckOptions {
     std::string webRoot;
     bool requireOverlays = true;    // every node document shows its tile
     double georefTolerance = 1e-9;  // degrees
+    // A tile GDAL reads no georeferencing for is skipped unless this is set;
+    // then it is an error (tiles of a real run carry theirs).
+    bool requireGeoreference = false;
 };
 
 struct KmlCheckReport {
@@ -48,6 +51,14 @@ KmlCheckReport checkSuperOverlay(const std::string& rootDocument, const KmlCheck
 // LatLonBox equals its Region and, when georeferenced, its raster's extent.
 KmlCheckReport checkProjectDocument(const std::string& path, const std::string& quality,
                                     const std::function<int(const std::string& linkedDocument)>& pyramidSizeOf);
+
+// The extent of a raster as GDAL reads its georeferencing (a world file,
+// GDAL's ".aux.xml" side file or the format's own); false when GDAL reads
+// none. The checker compares LatLonBoxes with this.
+struct GeoExtent {
+    double west = 0, south = 0, east = 0, north = 0;
+};
+bool georeferencedExtent(const std::string& path, GeoExtent& extent);
 
 // Well-formedness by xmllint (libxml2), as a second opinion.
 bool xmllintAccepts(const std::string& path);

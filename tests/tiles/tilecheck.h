@@ -52,9 +52,10 @@ inline std::vector<int> windowChecksums(GDALDatasetH src, int x, int y, int size
 
 // Every tile of a pyramid of edge `size` over src equals its source window
 // resampled to 256 pixels. folderOf(level) names the folder of a level's
-// tiles; base is the tile base name. Returns the number of tiles checked.
+// tiles; base is the tile base name; (x0, y0) is the pyramid's top-left
+// pixel in src (a slicer chunk's position). Returns the number of tiles checked.
 inline int expectPyramidMatches(const std::string& src, int size, const std::string& base, const std::string& ext,
-                                const std::function<std::string(int)>& folderOf, int bands) {
+                                const std::function<std::string(int)>& folderOf, int bands, int x0 = 0, int y0 = 0) {
     GDALAllRegister();
     GDALDatasetH ds = GDALOpen(src.c_str(), GA_ReadOnly);
     EXPECT_NE(ds, nullptr) << src;
@@ -64,7 +65,7 @@ inline int expectPyramidMatches(const std::string& src, int size, const std::str
     int checked = 0;
     // Walk the quadrant paths level by level.
     struct Node { std::string name; int x, y, edge, level; };
-    std::vector<Node> todo = {{base, 0, 0, size, 0}};
+    std::vector<Node> todo = {{base, x0, y0, size, 0}};
     while (!todo.empty()) {
         Node n = todo.back();
         todo.pop_back();
