@@ -73,7 +73,8 @@ class RasterRoad : public testing::TestWithParam<RoadCase> {};
 // size; the documents at HIGH and at LOW pass the checker over every node.
 TEST_P(RasterRoad, CutOnceWrittenAtHighAndLow) {
     const RoadCase c = GetParam();
-    orvtest::TempDir d("orv road");
+    // A folder name that XML, URLs and the shell each read their own way.
+    orvtest::TempDir d("orv road & #1 100% 'x'");
     const std::string src = d.file("area.tif");
     orvtest::makeGeoTiff(src, c.size, c.size, c.bands, c.west, c.north, c.pixelX, c.pixelY, 4326);
     const DatasetInfo info = openLoaded(src);
