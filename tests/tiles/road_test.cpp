@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 using namespace orv;
 namespace fs = std::filesystem;
@@ -64,6 +65,8 @@ struct RoadCase {
     int nodeDocuments;
     const char* success;
 };
+
+void PrintTo(const RoadCase& c, std::ostream* os) { *os << c.size << " " << c.format; }
 
 } // namespace
 
