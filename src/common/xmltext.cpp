@@ -16,4 +16,6 @@ std::string xmlEscape(const std::string& s) {
     }
     return out;
 }
+const char* const kKml21Namespace = "http://earth.google.com/kml/2.1";
+
 } // namespace orv

@@ -15,49 +15,6 @@ namespace orv {
 
 const char* const kNoSpacesMessage = "Please Do not use spaces in the file name!";
 
-const std::vector<RasterFormatEntry>& RasterFormatFilter() {
-    static const std::vector<RasterFormatEntry> list = {
-        {"Arc/Info ASCII Grid (*.asc)", "*.asc"},
-        {"CEOS Image (*.cap)", "*.cap"},
-        {"CEOS SAR Image (*.img)", "*.img"},
-        {"DIPEx (*.dpx)", "*.dpx"},
-        {"DTED Elevation Raster (*.dt0 *.dt1)", "*.dt0;*.dt1"},
-        {"ENVI .hdr Labelled (*.bsq)", "*.bsq"},
-        {"EOSAT FAST Format (*.fst)", "*.fst"},
-        {"Erdas .LAN/.GIS (*.lan *.gis)", "*.lan;*.gis"},
-        {"Erdas Imagine Images (*.img)", "*.img"},
-        {"ERMapper Compressed Wavelets (*.ecw)", "*.ecw"},
-        {"ERMapper JPEG2000 (*.jp2 *.j2k)", "*.jp2;*.j2k"},
-        {"ESRI .hdr / GTOPO30 / SRTM30 / SRTM90 (*.bil *.dem)", "*.bil;*.dem"},
-        {"GeoTIFF (*.tif *.gtif)", "*.tif;*.gtif"},
-        {"GMT NetCDF Grid Format (*.gmt)", "*.gmt"},
-        {"Graphics Interchange Format (*.gif)", "*.gif"},
-        {"HDF4 Dataset (*.hdf)", "*.hdf"},
-        {"Idrisi Raster A.1 (*.rst)", "*.rst"},
-        {"ILWIS Raster Map (*.mpr *.mpl)", "*.mpr;*.mpl"},
-        {"Image Data and Analysis (*.img)", "*.img"},
-        {"Japanese DEM (*.mem)", "*.mem"},
-        {"JPEG JFIF (*.jpg)", "*.jpg"},
-        {"JPEG-2000 (*.jp2 *.j2k)", "*.jp2;*.j2k"},
-        {"Leveller heightfield (*.ter)", "*.ter"},
-        {"MS Windows Device Independent Bitmap (*.bmp)", "*.bmp"},
-        {"Multi-resolution Seamless Image Database (MrSID) (*.sid)", "*.sid"},
-        {"National Imagery Transmission Format (*.ntf *.nsf)", "*.ntf;*.nsf"},
-        {"PCIDSK Database File (*.pix)", "*.pix"},
-        {"PCRaster Raster File (*.map)", "*.map"},
-        {"Portable Network Graphics (*.png)", "*.png"},
-        {"Raster Matrix Format (*.rsw *.mtw)", "*.rsw;*.mtw"},
-        {"SDTS Raster (*.ddf)", "*.ddf"},
-        {"SGI Image File Format 1.0 (*.sgi)", "*.sgi"},
-        {"USGS DOQ2 (*.nws)", "*.nws"},
-        {"USGS DOQ1 (*.nws)", "*.nws"},
-        {"USGS Optional ASCII DEM - CDED (*.dem)", "*.dem"},
-        {"Vexcel MFF Raster (*.hdr)", "*.hdr"},
-        {"VTP 1.3 Binary Terrain (*.bt)", "*.bt"},
-        {"X11 PixMap Format (*.xpm)", "*.xpm"},
-    };
-    return list;
-}
 
 namespace {
 

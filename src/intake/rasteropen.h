@@ -3,6 +3,7 @@
 // geotransform, the coordinate-system names of its WKT1 text and the
 // pyramid size class. Plain C++ over the GDAL C API; the main window calls
 // it and shows what it returns.
+#include "catalogue/formats.h" // RasterFormatFilter, the open dialog's list
 #include "intake/datasetinfo.h"
 
 #include <functional>
@@ -11,13 +12,6 @@
 
 namespace orv {
 
-// One entry of the raster open dialog's filter list.
-struct RasterFormatEntry {
-    const char* description; // "GeoTIFF (*.tif *.gtif)"
-    const char* patterns;    // "*.tif;*.gtif"
-};
-// The 38 raster formats of the open dialogs, in their fixed order.
-const std::vector<RasterFormatEntry>& RasterFormatFilter();
 
 // The coordinate-system names read from a pretty WKT1 text, each as the
 // caption shows it (one leading blank, quotes removed), plus what the

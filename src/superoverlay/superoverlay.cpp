@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace orv {
 
-const char* const kKml21Namespace = "http://earth.google.com/kml/2.1";
 
 namespace {
 

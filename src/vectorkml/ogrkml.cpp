@@ -10,7 +10,6 @@
 
 namespace orv {
 
-const char* const kKml21Namespace = "http://earth.google.com/kml/2.1";
 const char* const kIconPaletteUrl = "http://maps.google.com/mapfiles/kml/pal3/";
 
 namespace {

@@ -179,8 +179,8 @@ TEST(RasterOpen, SizeClasses) {
 TEST(RasterOpen, FormatFilterOrder) {
     const auto& f = RasterFormatFilter();
     ASSERT_EQ(f.size(), 38u);
-    EXPECT_STREQ(f[12].description, "GeoTIFF (*.tif *.gtif)");
-    EXPECT_STREQ(f[12].patterns, "*.tif;*.gtif");
-    EXPECT_STREQ(f[32].description, "USGS DOQ2 (*.nws)");
-    EXPECT_STREQ(f[37].description, "X11 PixMap Format (*.xpm)");
+    EXPECT_EQ(f[12].text, "GeoTIFF (*.tif *.gtif)");
+    EXPECT_EQ(f[12].patterns, "*.tif;*.gtif");
+    EXPECT_EQ(f[32].text, "USGS DOQ2 (*.nws)");
+    EXPECT_EQ(f[37].text, "X11 PixMap Format (*.xpm)");
 }

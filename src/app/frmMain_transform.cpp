@@ -1,0 +1,619 @@
+// The Transform command of the main window: the dispatcher, its run lock,
+// and the jobs it sends the loaded data to (single overlay, cutters and
+// slicer, vector and GPS conversions, the two list drivers).
+#include "frmMain.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/transform.h"
+#include "common/numtext.h"
+#include "common/paths.h"
+#include "common/runner.h"
+#include "common/seams.h"
+#include "superoverlay/projectkml.h"
+#include "superoverlay/singleoverlay.h"
+#include "superoverlay/superoverlay.h"
+#include "tiles/pyramid.h"
+#include "tiles/slicer.h"
+#include "tiles/transformroute.h"
+#include "vectorkml/gpskml.h"
+#include "vectorkml/gpsoptions.h"
+#include "vectorkml/kmloptions.h"
+#include "vectorkml/vectorconvert.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+double num(const QLabel* l) { return orv::VbVal(l->text().toStdString()); }
+
+const char* const kMemoryAdvice =
+    "Not enough memory to proceed! To resolve this issue please: 1- Restart the ORV Application. 2-Close Google "
+    "Earth if it is loaded to free up some memeory resourses. 3- Reduce the Screen resolution to 16-bit i is it set "
+    "to 32-bit";
+const char* const kProjectDone = "Project files were written successfully...";
+
+bool enabledOf(QObject* o) {
+    if (auto* w = qobject_cast<QWidget*>(o)) return w->isEnabled();
+    if (auto* a = qobject_cast<QAction*>(o)) return a->isEnabled();
+    return false;
+}
+void setEnabledOf(QObject* o, bool on) {
+    if (auto* w = qobject_cast<QWidget*>(o)) w->setEnabled(on);
+    else if (auto* a = qobject_cast<QAction*>(o)) a->setEnabled(on);
+}
+
+// The definition of a code's system for the point transformation.
+std::string crsDefinition(const std::string& code) {
+    if (auto def = orv::Catalogue().epsgTrans(static_cast<int>(orv::VbVal(code))))
+        if (!orv::trim(*def).empty()) return *def;
+    return "EPSG:" + orv::trim(code);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- wiring
+
+void frmMain::buildTransform() {
+    auto hidden = [this](QPushButton*& b, const char* name, const char* text) {
+        b = new QPushButton(QString::fromLatin1(text), centralWidget());
+        b->setObjectName(QString::fromLatin1(name));
+        b->hide();
+    };
+    hidden(Command4, "Command4", "Warp");
+    hidden(Command19, "Command19", "Multiple ");
+    hidden(Command46, "Command46", "Multiple vector");
+    hidden(Command32, "Command32", "Small");
+    hidden(enable25, "enable25", "enable");
+    tilescount = new QLineEdit(centralWidget());
+    tilescount->setObjectName(QStringLiteral("tilescount"));
+    tilescount->hide();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(1);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setSingleShot(true);
+    Timer2->setInterval(1);
+    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
+    connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command19, &QPushButton::clicked, this, &frmMain::Command19_Click);
+    connect(Command46, &QPushButton::clicked, this, &frmMain::Command46_Click);
+    connect(Command32, &QPushButton::clicked, this, [this] { Command32_Click(); });
+    connect(enable25, &QPushButton::clicked, this, &frmMain::enable25_Click);
+
+    rasterOpenHook = [this] { return mnuFileOpen_Click(); };
+
+    auto wire = [this](std::initializer_list<QObject*> controls, auto fn) {
+        for (QObject* o : controls) {
+            setEnabledOf(o, true);
+            if (auto* b = qobject_cast<QPushButton*>(o)) connect(b, &QPushButton::clicked, this, fn);
+            else if (auto* a = qobject_cast<QAction*>(o)) connect(a, &QAction::triggered, this, fn);
+        }
+    };
+    wire({mnuFileOpen, Command21, Command10}, [this] { mnuFileOpen_Click(); });
+    wire({mnuErdas, Command18, Command40}, [this] { mnuErdas_Click(); });
+    wire({meopgps, Command8, Command5}, [this] { Command8_Click(); });
+    connect(Command25, &QPushButton::clicked, this, &frmMain::Command25_Click);
+    connect(menstartr, &QAction::triggered, this, &frmMain::Command25_Click);
+    Command25->setEnabled(false);
+    menstartr->setEnabled(false);
+}
+
+kmlOptions* frmMain::kmlOptionsDialog() {
+    if (!kmlOptions_) kmlOptions_ = new kmlOptions(this, &wanttocancel);
+    kmlOptions_->setDataset(datasetInfo());
+    return kmlOptions_;
+}
+
+orv::GPSOptions* frmMain::gpsOptionsDialog() {
+    if (!gpsOptions_) {
+        gpsOptions_ = new orv::GPSOptions(this);
+        connect(gpsOptions_, &orv::GPSOptions::wanttocancel, this, [this](const QString& v) { wanttocancel = s(v); });
+    }
+    return gpsOptions_;
+}
+
+// ---------------------------------------------------------------- run lock
+
+// While a run goes on, every command that could change the loaded data or
+// end the program is disabled (the window still processes events between
+// tool runs); nested runs of the list drivers keep the lock until the outer
+// run ends.
+void frmMain::lockRun() {
+    for (QObject* o : std::initializer_list<QObject*>{mnuFileOpen, mnuErdas, mnuFileNew, mnuFileClose, Command25,
+                                                      menstartr})
+        setEnabledOf(o, false);
+    if (runDepth_++ > 0) return;
+    lockSaved_.clear();
+    for (QObject* o : std::initializer_list<QObject*>{
+             Command6, Command21, Command10, Command18, Command40, Command8, Command5, meopgps, Command7, Command39,
+             mn1, mnuEditCut, Command37, mnuFileExit, Command11, Command12, Command13, Command15, Command16, Command17,
+             Check5, Check7, Check8, Check9, Command47, Command48, Command49, Command50, Command43, menfregis}) {
+        lockSaved_.emplace_back(o, enabledOf(o));
+        setEnabledOf(o, false);
+    }
+}
+
+void frmMain::unlockRun() {
+    if (runDepth_ > 0 && --runDepth_ > 0) return;
+    for (auto& [o, on] : lockSaved_) setEnabledOf(o, on);
+    lockSaved_.clear();
+}
+
+void frmMain::enable25_Click() {
+    const bool outer = runDepth_ <= 1;
+    unlockRun();
+    if (!outer) return;
+    for (QObject* o : std::initializer_list<QObject*>{mnuFileOpen, mnuErdas, mnuFileNew, mnuFileClose, Command25,
+                                                      menstartr})
+        setEnabledOf(o, true);
+}
+
+void frmMain::runFailed(const std::string& message, bool reset) {
+    statlab->setText(QStringLiteral("..."));
+    orv::pumpEvents();
+    orv::msgBox(this, q(message));
+    enable25_Click();
+    if (reset) mnuFileClose_Click();
+}
+
+// ---------------------------------------------------------------- dispatcher
+
+void frmMain::Command25_Click() {
+    orv::RouteInput in;
+    in.epsgcode = s(Text1->text());
+    in.gpsfile = s(gpsfile->text());
+    in.vectorfile = s(vectorfile->text());
+    in.Projectimage = s(Projectimage->text());
+    in.rasterMultiple = Check5->isChecked();
+    in.vectorMultiple = Check7->isChecked();
+    in.rasterRows = static_cast<int>(rasterInputs.paths.size());
+    if (!rasterInputs.epsg.empty()) in.lastRasterEpsg = rasterInputs.epsg.back();
+    in.vectorRows = static_cast<int>(vectorInputs.paths.size());
+    if (!vectorInputs.epsg.empty()) in.lastVectorEpsg = vectorInputs.epsg.back();
+    in.bands = s(Label4->text());
+    const orv::TransformRoute route = orv::chooseRoute(in);
+    if (route == orv::TransformRoute::NoCrs) {
+        orv::msgBox(this, q(orv::kSelectInputCrs));
+        return;
+    }
+    if (route == orv::TransformRoute::MissingRowCrs) {
+        orv::msgBox(this, q(orv::kSelectLastRowCrs));
+        return;
+    }
+
+    lockRun();
+    statlab->setText(QStringLiteral("Processing please wait..."));
+    wanttocancel = "0";
+    lastRoute = orv::routeName(route);
+    lastDocument.clear();
+    try {
+        switch (route) {
+        case orv::TransformRoute::Gps: {
+            orv::GPSOptions* d = gpsOptionsDialog();
+            d->exec();
+            // A dialog's own Transform button may have started the timer:
+            // the conversion runs once, here.
+            const bool started = Timer2->isActive();
+            Timer2->stop();
+            if (wanttocancel == "0" || started) Command44_Click();
+            break;
+        }
+        case orv::TransformRoute::Vector: {
+            kmlOptions* d = kmlOptionsDialog();
+            d->exec();
+            if (d->unloadRequested()) {
+                d->deleteLater();
+                kmlOptions_ = nullptr;
+            }
+            const bool started = Timer1->isActive();
+            Timer1->stop();
+            if (wanttocancel == "0" || started) Command41_Click();
+            break;
+        }
+        case orv::TransformRoute::VectorList:
+            Command46_Click();
+            lastRoute = orv::routeName(route);
+            break;
+        case orv::TransformRoute::RasterList:
+            Command19_Click();
+            lastRoute = orv::routeName(route);
+            break;
+        case orv::TransformRoute::NotProcessable:
+            orv::msgBox(this, q(orv::kCannotProcessRaster));
+            break;
+        case orv::TransformRoute::Raster:
+            singlemode = 1;
+            prepareAndCut();
+            break;
+        default:
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        runFailed(kMemoryAdvice, true);
+        return;
+    } catch (const std::exception& e) {
+        runFailed(e.what(), false);
+        return;
+    }
+    enable25_Click();
+    singlemode = 0;
+    pyr4096 = pyr2048 = pyr1024 = 0;
+}
+
+bool frmMain::prepareAndCut() {
+    const orv::CropWindow* crop = rasterInputs.currentCrop();
+    const bool cropOn = crop && crop->on() && !Check5->isChecked();
+    const orv::Preparation p =
+        orv::preparationFor(s(Text1->text()), cropOn, s(Label1->text()), s(Label2->text()));
+    if (p.reproject) {
+        lastRoute = "reprojection";
+        if (!Command4_Click()) {
+            statlab->setText(QStringLiteral("..."));
+            return false;
+        }
+    } else if (p.crop) {
+        lastRoute = "crop";
+        if (!Command51_Click()) {
+            statlab->setText(QStringLiteral("..."));
+            return false;
+        }
+    }
+    return cutLoadedRaster();
+}
+
+bool frmMain::cutLoadedRaster() {
+    const orv::CutRoute c = orv::cutRouteFor(s(Text1->text()), s(Label1->text()), s(Label2->text()));
+    const std::string name = orv::cutRouteName(c);
+    lastRoute = lastRoute == "raster" ? name : lastRoute + ", " + name;
+    const QString root = projdir->text() + QLatin1Char('/') + imagename->text();
+    switch (c) {
+    case orv::CutRoute::SingleOverlay:
+        return Command32_Click();
+    case orv::CutRoute::Cut4096:
+        root4096 = root;
+        return Command20_Click();
+    case orv::CutRoute::Cut2048:
+        root2048 = root;
+        return Command22_Click();
+    case orv::CutRoute::Cut1024:
+        group1dir = root;
+        return Command2_Click();
+    case orv::CutRoute::Slicer:
+        return Command3_Click();
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- single overlay
+
+bool frmMain::Command32_Click() {
+    orv::SingleOverlayInput in;
+    in.epsgcode = s(Text1->text());
+    in.bands = s(Label4->text());
+    in.projdir = s(projdir->text());
+    in.imagename = s(imagename->text());
+    in.completerfilename = s(completerfilename->text());
+    in.Projectimage = s(Projectimage->text());
+    in.north = num(Label33);
+    in.south = num(Label53);
+    in.east = num(Label41);
+    in.west = num(Label32);
+    in.openWhenDone = Check3->isChecked();
+    auto reopen = [this](const std::string& path, orv::SingleOverlayInput& u) {
+        Projectimage->setText(q(path));
+        reopenflag = 1;
+        if (!mnuFileOpen_Click()) return false;
+        Text1->setText(QStringLiteral("4326"));
+        u.projdir = s(projdir->text());
+        u.imagename = s(imagename->text());
+        u.completerfilename = s(completerfilename->text());
+        u.Projectimage = path;
+        u.north = num(Label33);
+        u.south = num(Label53);
+        u.east = num(Label41);
+        u.west = num(Label32);
+        return true;
+    };
+    statlab->setText(QStringLiteral("Generating kml files..."));
+    const orv::SingleOverlayResult r = orv::Command32_Click(in, reopen);
+    statlab->setText(q(r.status));
+    if (!r.ok) {
+        orv::msgBox(this, q(r.message));
+        return false;
+    }
+    Projectimage->setText(q(r.shown));
+    lastDocument = r.document;
+    if (!r.opened.empty()) resultkml = q(r.opened);
+    return true;
+}
+
+// ---------------------------------------------------------------- cutters and slicer
+
+namespace {
+
+orv::TileOutput tileOutput(const frmMain& w) {
+    orv::TileOutput out;
+    out.format = s(w.Combo2->currentText());
+    out.ext = s(w.Combo2ext->text());
+    out.transparent = w.Check4->isChecked();
+    out.bands = s(w.Label4->text());
+    return out;
+}
+
+} // namespace
+
+// The cutters and the slicer hand the finished pyramid to the super-overlay
+// writer of its size through this hook.
+static orv::CutHooks cutHooks(frmMain* w) {
+    orv::CutHooks h;
+    h.status = [w](const std::string& text) {
+        w->statlab->setText(q(text));
+        orv::pumpEvents();
+    };
+    h.writer = [w](const orv::PyramidWriteRequest& req) -> orv::WriteOutcome {
+        orv::SuperOverlayInput in;
+        in.singlemode = req.singlemode;
+        in.root = req.root;
+        in.projdir = s(w->projdir->text());
+        in.imagename = s(w->imagename->text());
+        in.west = num(w->Label32);
+        in.north = num(w->Label33);
+        in.east = num(w->Label41);
+        in.south = num(w->Label53);
+        in.quality = s(w->Combo4->currentText());
+        in.webHosting = w->Check1->isChecked();
+        in.webAddress = s(w->Text11->text());
+        in.openWhenDone = w->Check3->isChecked();
+        if (!req.singlemode) in.images = req.images;
+        orv::WriteOutcome out;
+        const orv::SuperOverlayWriter writer = orv::superOverlayWriterFor(req.size);
+        if (!writer) {
+            out.message = "No KML writer for a pyramid of " + std::to_string(req.size) + " pixels.";
+            out.statlab = "...";
+            return out;
+        }
+        w->statlab->setText(QStringLiteral("Generating kml files..."));
+        orv::pumpEvents();
+        const orv::SuperOverlayResult r = writer(in);
+        out.ok = r.ok;
+        out.message = r.ok ? std::string() : r.message;
+        out.statlab = r.status;
+        if (r.ok) w->lastDocument = r.rootDocument;
+        if (!r.opened.empty()) w->resultkml = q(r.opened);
+        return out;
+    };
+    return h;
+}
+
+static bool runCutter(frmMain* w, int size) {
+    orv::CutJob job;
+    job.singlemode = true;
+    job.Projectimage = s(w->Projectimage->text());
+    job.projdir = s(w->projdir->text());
+    job.imagename = s(w->imagename->text());
+    job.out = tileOutput(*w);
+    job.paths.root4096 = s(w->root4096);
+    job.paths.root2048 = s(w->root2048);
+    job.paths.group1dir = s(w->group1dir);
+    const orv::CutResult r = orv::cutPyramid(size, job, cutHooks(w));
+    w->sub1dir = q(r.paths.sub1dir);
+    w->sub2dir = q(r.paths.sub2dir);
+    w->statlab->setText(q(r.statlab.empty() ? std::string("...") : r.statlab));
+    if (!r.ok) {
+        orv::msgBox(w, q(r.message));
+        return false;
+    }
+    return true;
+}
+
+bool frmMain::Command22_Click() { return runCutter(this, 2048); }
+bool frmMain::Command2_Click() { return runCutter(this, 1024); }
+bool frmMain::Command20_Click() { return runCutter(this, 4096); }
+
+bool frmMain::Command3_Click() {
+    orv::SliceJob job;
+    job.Projectimage = s(Projectimage->text());
+    job.xsize = s(Label1->text());
+    job.ysize = s(Label2->text());
+    job.projname = orv::safeProjectName(s(projname->text()));
+    job.out = tileOutput(*this);
+    orv::SliceHooks hooks;
+    hooks.cut = cutHooks(this);
+    hooks.confirm = [this](const std::string& question) {
+        return orv::Dialogs::instance().message(this, q(question), orv::MsgButtons::YesNo) == orv::MsgAnswer::Yes;
+    };
+    const orv::SliceResult r = orv::Command3_Click(job, hooks);
+    tilesdirr->setText(q(r.tilesdirr));
+    statlab->setText(q(r.statlab.empty() ? std::string("...") : r.statlab));
+    if (!r.ok) {
+        orv::msgBox(this, q(r.message));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- vector and GPS conversions
+
+bool frmMain::Command41_Click() {
+    orv::VectorKmlJob job;
+    job.dataset = datasetInfo();
+    // The crop window of the vector's own row.
+    if (const orv::CropWindow* c = vectorInputs.currentCrop()) {
+        job.crop.on = c->on();
+        job.crop.xmin = c->xmin;
+        job.crop.ymin = c->ymin;
+        job.crop.xmax = c->xmax;
+        job.crop.ymax = c->ymax;
+    }
+    job.style = kmlOptionsDialog()->style();
+    job.sourceDef = crsDefinition(s(Text1->text()));
+    job.projname = orv::safeProjectName(s(projname->text()));
+    job.openResult = Check3->isChecked();
+    orv::pumpEvents();
+    const orv::VectorKmlResult r = orv::Command41_Click(job);
+    if (!r.ok) {
+        statlab->setText(QStringLiteral("..."));
+        orv::msgBox(this, q(r.message));
+        return false;
+    }
+    lastDocument = r.output;
+    statlab->setText(QStringLiteral("Processing is finished..."));
+    return true;
+}
+
+bool frmMain::Command44_Click() {
+    orv::GpsKmlRequest req;
+    req.gpsfile = s(gpsfile->text());
+    req.gpsid = static_cast<int>(orv::VbVal(s(gpsid->text())));
+    req.style = gpsOptionsDialog()->gpsKmlStyle();
+    orv::pumpEvents();
+    const orv::GpsKmlResult r = orv::gpsToKml(req);
+    if (!r.status.empty()) statlab->setText(q(r.status));
+    if (r.outcome == orv::GpsKmlResult::Outcome::Failed) {
+        orv::msgBox(this, q(r.message));
+        if (r.resetWindow) mnuFileClose_Click();
+        return false;
+    }
+    if (r.outcome == orv::GpsKmlResult::Outcome::Done) lastDocument = r.kmlFile;
+    return r.outcome == orv::GpsKmlResult::Outcome::Done;
+}
+
+void frmMain::Timer1_Timer() {
+    Timer1->stop();
+    Command41_Click();
+}
+
+void frmMain::Timer2_Timer() {
+    Timer2->stop();
+    Command44_Click();
+}
+
+// ---------------------------------------------------------------- list drivers
+
+namespace {
+
+// Ends a list run: the project document, the closing message or the
+// opener, and the reset of the window.
+void finishProject(frmMain* w, const orv::GeoBox& box, const std::vector<orv::ProjectRow>& rows) {
+    const orv::ProjectKmlResult r = orv::WriteProjectKml(s(w->kmlpath->text()), s(w->projname->text()),
+                                                         s(w->Combo4->currentText()), box, rows);
+    if (!r.ok) {
+        w->statlab->setText(QStringLiteral("..."));
+        orv::msgBox(w, q(r.message));
+        w->mnuFileClose_Click();
+        return;
+    }
+    w->resultkml = q(r.path);
+    w->lastDocument = r.path;
+    w->statlab->setText(QString::fromLatin1(kProjectDone));
+    orv::pumpEvents();
+    if (!r.message.empty()) orv::msgBox(w, q(r.message));
+    if (w->Check3->isChecked()) orv::Opener::instance().open(w->resultkml);
+    else orv::msgBox(w, QString::fromLatin1(kProjectDone));
+    w->mnuFileClose_Click();
+}
+
+} // namespace
+
+void frmMain::Command19_Click() {
+    const bool open = Check3->isChecked();
+    const size_t count = rasterInputs.paths.size();
+    orv::GeoBox box;
+    std::vector<orv::ProjectRow> rows;
+    for (size_t i = 0; i < count && i < rasterInputs.paths.size(); ++i) {
+        const std::string path = rasterInputs.paths[i];
+        const std::string code = i < rasterInputs.epsg.size() ? rasterInputs.epsg[i] : std::string();
+        tilescount->setText(QString::number(i));
+        Check3->setChecked(false);
+        Check5->setChecked(false);
+        rasterInputs.idvalp = static_cast<int>(i);
+        // The row's own raster is loaded before its options and crop are
+        // judged.
+        Projectimage->setText(q(path));
+        reopenflag = 1;
+        bool ready = mnuFileOpen_Click();
+        if (ready) {
+            if (i < rasterInputs.format.size()) Combo2->setCurrentText(q(rasterInputs.format[i]));
+            if (i < rasterInputs.transparent.size()) Check4->setChecked(rasterInputs.transparent[i] == "1");
+            const orv::CropWindow* crop = rasterInputs.currentCrop();
+            if (code != "4326") {
+                Text1->setText(q(code));
+                ready = Command4_Click();
+            } else if (crop && crop->on()) {
+                Text1->setText(QStringLiteral("4326"));
+                ready = Command51_Click();
+            }
+        }
+        if (ready && i < rasterInputs.paths.size()) {
+            rasterInputs.paths[i] = s(Projectimage->text());
+            Text1->setText(QStringLiteral("4326"));
+            const double west = num(Label32), south = num(Label53), east = num(Label41), north = num(Label33);
+            lastDocument.clear();
+            Command25_Click();
+            const std::string doc = lastDocument;
+            if (!doc.empty()) orv::widenBox(box, west, south, east, north);
+            rows.push_back({path, doc});
+        } else {
+            rows.push_back({path, std::string()});
+        }
+    }
+    Check5->setChecked(true);
+    Check3->setChecked(open);
+    Rasterfile->clear();
+    finishProject(this, box, rows);
+}
+
+void frmMain::Command46_Click() {
+    const bool open = Check3->isChecked();
+    statlab->setText(QStringLiteral("Processing please wait..."));
+    const size_t count = vectorInputs.paths.size();
+    orv::GeoBox box;
+    std::vector<orv::ProjectRow> rows;
+    for (size_t i = 0; i < count && i < vectorInputs.paths.size(); ++i) {
+        const std::string path = vectorInputs.paths[i];
+        const std::string code = i < vectorInputs.epsg.size() ? vectorInputs.epsg[i] : std::string();
+        statlab->setText(QStringLiteral("Processing file %1 from %2").arg(i + 1).arg(count));
+        orv::pumpEvents();
+        tilescount->setText(QString::number(i));
+        Check3->setChecked(false);
+        Check7->setChecked(false);
+        vectorInputs.vdvalp = static_cast<int>(i);
+        reopenflag = 1;
+        Projectimage->setText(q(path));
+        if (!mnuErdas_Click()) {
+            rows.push_back({path, std::string()});
+            continue;
+        }
+        Text1->setText(q(code));
+        const double x0 = num(Label32), y0 = num(Label53), x1 = num(Label41), y1 = num(Label33);
+        lastDocument.clear();
+        Command25_Click();
+        const std::string doc = lastDocument;
+        rows.push_back({path, doc});
+        if (doc.empty()) continue;
+        // The row's extent in degrees: its south-west and north-east corners.
+        const orv::PointTransformer t(crsDefinition(code), orv::kWgs84Definition);
+        const orv::PointResult sw = t.transform(x0, y0), ne = t.transform(x1, y1);
+        if (t.ok() && sw.ok && ne.ok) orv::widenBox(box, sw.x, sw.y, ne.x, ne.y);
+        else orv::msgBox(this, q("Error in Transformation! The extent of " + path + " is left out of the project box."));
+    }
+    Check3->setChecked(open);
+    vectorfile->clear();
+    finishProject(this, box, rows);
+}
