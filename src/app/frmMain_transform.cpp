@@ -337,6 +337,7 @@ bool frmMain::Command32_Click() {
         orv::msgBox(this, q(r.message));
         return false;
     }
+    if (r.conversion == orv::SingleOverlayConversion::Reproject) lastRoute = "reprojection, single overlay";
     Projectimage->setText(q(r.shown));
     lastDocument = r.document;
     if (!r.opened.empty()) resultkml = q(r.opened);
