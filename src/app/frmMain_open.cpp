@@ -2,8 +2,8 @@
 // open of the intake library.
 #include "frmMain.h"
 
-#include "epsgbridge.h"
-
+#include "catalogue/catalogue.h"
+#include "catalogue/formats.h"
 #include "common/numtext.h"
 #include "common/paths.h"
 #include "common/runner.h"
@@ -49,10 +49,8 @@ bool frmMain::mnuFileOpen_Click() {
     // The description is filled aside: a file that is refused or cannot be
     // read leaves the loaded dataset and the lists as they were.
     orv::DatasetInfo info = datasetInfo();
-    const orv::RasterOpenResult r = orv::openRaster(path, info, [](const orv::CrsNames& n) {
-        const std::string code = n.authorityName == "EPSG" ? n.authorityCode : std::string();
-        return matchDatasetCode(n.projection, n.projcs, n.geogcs, code);
-    });
+    const orv::Catalogue catalogue;
+    const orv::RasterOpenResult r = orv::openRaster(path, info, &catalogue);
     switch (r.status) {
     case orv::RasterOpenStatus::BlankInName:
         statlab->setText(q(r.statlab));

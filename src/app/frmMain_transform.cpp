@@ -12,8 +12,7 @@
 #include "superoverlay/projectkml.h"
 #include "superoverlay/singleoverlay.h"
 #include "superoverlay/superoverlay.h"
-#include "tiles/pyramid.h"
-#include "tiles/slicer.h"
+#include "tiles/rasterroute.h"
 #include "tiles/transformroute.h"
 #include "vectorkml/gpskml.h"
 #include "vectorkml/gpsoptions.h"
@@ -30,6 +29,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -44,6 +44,9 @@ const char* const kMemoryAdvice =
     "Earth if it is loaded to free up some memeory resourses. 3- Reduce the Screen resolution to 16-bit i is it set "
     "to 32-bit";
 const char* const kProjectDone = "Project files were written successfully...";
+// The document of a row whose run wrote none: a name no file has, so the
+// project document reports the row instead of guessing its document.
+const std::string kNoDocument = "/nonexistent/no document was written.kml";
 
 bool enabledOf(QObject* o) {
     if (auto* w = qobject_cast<QWidget*>(o)) return w->isEnabled();
@@ -53,6 +56,13 @@ bool enabledOf(QObject* o) {
 void setEnabledOf(QObject* o, bool on) {
     if (auto* w = qobject_cast<QWidget*>(o)) w->setEnabled(on);
     else if (auto* a = qobject_cast<QAction*>(o)) a->setEnabled(on);
+}
+
+void widenBox(orv::GeoBox& b, double west, double south, double east, double north) {
+    b.west = std::min(b.west, west);
+    b.south = std::min(b.south, south);
+    b.east = std::max(b.east, east);
+    b.north = std::max(b.north, north);
 }
 
 // The definition of a code's system for the point transformation.
@@ -196,6 +206,13 @@ void frmMain::Command25_Click() {
         orv::msgBox(this, q(orv::kSelectLastRowCrs));
         return;
     }
+    // The project name names folders and documents: one path component.
+    const QString name = projname->text().trimmed();
+    if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
+        orv::msgBox(this, QStringLiteral("The project name \"%1\" cannot be a file name: use a name without \"/\".")
+                              .arg(name));
+        return;
+    }
 
     lockRun();
     statlab->setText(QStringLiteral("Processing please wait..."));
@@ -303,42 +320,27 @@ bool frmMain::cutLoadedRaster() {
 // ---------------------------------------------------------------- single overlay
 
 bool frmMain::Command32_Click() {
-    orv::SingleOverlayInput in;
-    in.epsgcode = s(Text1->text());
-    in.bands = s(Label4->text());
-    in.projdir = s(projdir->text());
-    in.imagename = s(imagename->text());
-    in.completerfilename = s(completerfilename->text());
-    in.Projectimage = s(Projectimage->text());
-    in.north = num(Label33);
-    in.south = num(Label53);
-    in.east = num(Label41);
-    in.west = num(Label32);
+    orv::SingleOverlayInput in = orv::singleOverlayInputFrom(datasetInfo());
     in.openWhenDone = Check3->isChecked();
-    auto reopen = [this](const std::string& path, orv::SingleOverlayInput& u) {
-        Projectimage->setText(q(path));
-        reopenflag = 1;
-        if (!mnuFileOpen_Click()) return false;
-        Text1->setText(QStringLiteral("4326"));
-        u.projdir = s(projdir->text());
-        u.imagename = s(imagename->text());
-        u.completerfilename = s(completerfilename->text());
-        u.Projectimage = path;
-        u.north = num(Label33);
-        u.south = num(Label53);
-        u.east = num(Label41);
-        u.west = num(Label32);
-        return true;
-    };
     statlab->setText(QStringLiteral("Generating kml files..."));
-    const orv::SingleOverlayResult r = orv::Command32_Click(in, reopen);
+    orv::pumpEvents();
+    const orv::SingleOverlayResult r = orv::writeSingleOverlay(in);
     statlab->setText(q(r.status));
     if (!r.ok) {
         orv::msgBox(this, q(r.message));
         return false;
     }
-    if (r.conversion == orv::SingleOverlayConversion::Reproject) lastRoute = "reprojection, single overlay";
-    Projectimage->setText(q(r.shown));
+    if (r.conversion == orv::SingleOverlayConversion::Reprojected) {
+        // The reprojected raster becomes the loaded dataset.
+        lastRoute = "reprojection, single overlay";
+        Projectimage->setText(q(r.shownRaster));
+        reopenflag = 1;
+        const QString status = statlab->text();
+        if (mnuFileOpen_Click()) Text1->setText(QStringLiteral("4326"));
+        statlab->setText(status);
+    } else {
+        Projectimage->setText(q(r.shownRaster));
+    }
     lastDocument = r.document;
     if (!r.opened.empty()) resultkml = q(r.opened);
     return true;
@@ -346,108 +348,47 @@ bool frmMain::Command32_Click() {
 
 // ---------------------------------------------------------------- cutters and slicer
 
-namespace {
-
-orv::TileOutput tileOutput(const frmMain& w) {
+// The cutters and the slicer: the loaded raster goes to the cutter of its
+// pyramid size, or to the slicer, and the super-overlay writer of the size
+// runs once the tiles exist.
+static bool cutRaster(frmMain* w) {
+    const orv::DatasetInfo info = w->datasetInfo();
+    orv::SuperOverlayInput settings = orv::superOverlayInputFrom(info);
+    settings.quality = s(w->Combo4->currentText());
+    settings.webHosting = w->Check1->isChecked();
+    settings.webAddress = s(w->Text11->text());
+    settings.openWhenDone = w->Check3->isChecked();
     orv::TileOutput out;
-    out.format = s(w.Combo2->currentText());
-    out.ext = s(w.Combo2ext->text());
-    out.transparent = w.Check4->isChecked();
-    out.bands = s(w.Label4->text());
-    return out;
-}
-
-} // namespace
-
-// The cutters and the slicer hand the finished pyramid to the super-overlay
-// writer of its size through this hook.
-static orv::CutHooks cutHooks(frmMain* w) {
-    orv::CutHooks h;
-    h.status = [w](const std::string& text) {
+    out.format = s(w->Combo2->currentText());
+    out.ext = s(w->Combo2ext->text());
+    out.transparent = w->Check4->isChecked();
+    orv::SliceHooks hooks;
+    hooks.cut.writer = orv::superOverlayWriter(settings);
+    hooks.cut.status = [w](const std::string& text) {
         w->statlab->setText(q(text));
         orv::pumpEvents();
     };
-    h.writer = [w](const orv::PyramidWriteRequest& req) -> orv::WriteOutcome {
-        orv::SuperOverlayInput in;
-        in.singlemode = req.singlemode;
-        in.root = req.root;
-        in.projdir = s(w->projdir->text());
-        in.imagename = s(w->imagename->text());
-        in.west = num(w->Label32);
-        in.north = num(w->Label33);
-        in.east = num(w->Label41);
-        in.south = num(w->Label53);
-        in.quality = s(w->Combo4->currentText());
-        in.webHosting = w->Check1->isChecked();
-        in.webAddress = s(w->Text11->text());
-        in.openWhenDone = w->Check3->isChecked();
-        if (!req.singlemode) in.images = req.images;
-        orv::WriteOutcome out;
-        const orv::SuperOverlayWriter writer = orv::superOverlayWriterFor(req.size);
-        if (!writer) {
-            out.message = "No KML writer for a pyramid of " + std::to_string(req.size) + " pixels.";
-            out.statlab = "...";
-            return out;
-        }
-        w->statlab->setText(QStringLiteral("Generating kml files..."));
-        orv::pumpEvents();
-        const orv::SuperOverlayResult r = writer(in);
-        out.ok = r.ok;
-        out.message = r.ok ? std::string() : r.message;
-        out.statlab = r.status;
-        if (r.ok) w->lastDocument = r.rootDocument;
-        if (!r.opened.empty()) w->resultkml = q(r.opened);
-        return out;
+    hooks.confirm = [w](const std::string& question) {
+        return orv::Dialogs::instance().message(w, q(question), orv::MsgButtons::YesNo) == orv::MsgAnswer::Yes;
     };
-    return h;
-}
-
-static bool runCutter(frmMain* w, int size) {
-    orv::CutJob job;
-    job.singlemode = true;
-    job.Projectimage = s(w->Projectimage->text());
-    job.projdir = s(w->projdir->text());
-    job.imagename = s(w->imagename->text());
-    job.out = tileOutput(*w);
-    job.paths.root4096 = s(w->root4096);
-    job.paths.root2048 = s(w->root2048);
-    job.paths.group1dir = s(w->group1dir);
-    const orv::CutResult r = orv::cutPyramid(size, job, cutHooks(w));
-    w->sub1dir = q(r.paths.sub1dir);
-    w->sub2dir = q(r.paths.sub2dir);
+    const orv::RouteResult r = orv::cutLoadedRaster(info, out, s(w->projname->text()), hooks);
+    if (r.sliced) w->tilesdirr->setText(q(r.slice.tilesdirr));
+    w->sub1dir = q(r.cut.paths.sub1dir);
+    w->sub2dir = q(r.cut.paths.sub2dir);
     w->statlab->setText(q(r.statlab.empty() ? std::string("...") : r.statlab));
     if (!r.ok) {
         orv::msgBox(w, q(r.message));
         return false;
     }
+    w->lastDocument = orv::joinPath(info.projdir, info.imagename + ".kml");
+    if (settings.openWhenDone) w->resultkml = q(w->lastDocument);
     return true;
 }
 
-bool frmMain::Command22_Click() { return runCutter(this, 2048); }
-bool frmMain::Command2_Click() { return runCutter(this, 1024); }
-bool frmMain::Command20_Click() { return runCutter(this, 4096); }
-
-bool frmMain::Command3_Click() {
-    orv::SliceJob job;
-    job.Projectimage = s(Projectimage->text());
-    job.xsize = s(Label1->text());
-    job.ysize = s(Label2->text());
-    job.projname = orv::safeProjectName(s(projname->text()));
-    job.out = tileOutput(*this);
-    orv::SliceHooks hooks;
-    hooks.cut = cutHooks(this);
-    hooks.confirm = [this](const std::string& question) {
-        return orv::Dialogs::instance().message(this, q(question), orv::MsgButtons::YesNo) == orv::MsgAnswer::Yes;
-    };
-    const orv::SliceResult r = orv::Command3_Click(job, hooks);
-    tilesdirr->setText(q(r.tilesdirr));
-    statlab->setText(q(r.statlab.empty() ? std::string("...") : r.statlab));
-    if (!r.ok) {
-        orv::msgBox(this, q(r.message));
-        return false;
-    }
-    return true;
-}
+bool frmMain::Command22_Click() { return cutRaster(this); }
+bool frmMain::Command2_Click() { return cutRaster(this); }
+bool frmMain::Command20_Click() { return cutRaster(this); }
+bool frmMain::Command3_Click() { return cutRaster(this); }
 
 // ---------------------------------------------------------------- vector and GPS conversions
 
@@ -464,7 +405,7 @@ bool frmMain::Command41_Click() {
     }
     job.style = kmlOptionsDialog()->style();
     job.sourceDef = crsDefinition(s(Text1->text()));
-    job.projname = orv::safeProjectName(s(projname->text()));
+    job.projname = s(projname->text()).empty() ? std::string("Default") : s(projname->text());
     job.openResult = Check3->isChecked();
     orv::pumpEvents();
     const orv::VectorKmlResult r = orv::Command41_Click(job);
@@ -524,7 +465,7 @@ void finishProject(frmMain* w, const orv::GeoBox& box, const std::vector<orv::Pr
     w->lastDocument = r.path;
     w->statlab->setText(QString::fromLatin1(kProjectDone));
     orv::pumpEvents();
-    if (!r.message.empty()) orv::msgBox(w, q(r.message));
+    if (!r.rowsWithoutDocument.empty()) orv::msgBox(w, q(r.message));
     if (w->Check3->isChecked()) orv::Opener::instance().open(w->resultkml);
     else orv::msgBox(w, QString::fromLatin1(kProjectDone));
     w->mnuFileClose_Click();
@@ -565,13 +506,14 @@ void frmMain::Command19_Click() {
             rasterInputs.paths[i] = s(Projectimage->text());
             Text1->setText(QStringLiteral("4326"));
             const double west = num(Label32), south = num(Label53), east = num(Label41), north = num(Label33);
+            const std::string prepared = s(Projectimage->text());
             lastDocument.clear();
             Command25_Click();
             const std::string doc = lastDocument;
-            if (!doc.empty()) orv::widenBox(box, west, south, east, north);
-            rows.push_back({path, doc});
+            if (!doc.empty()) widenBox(box, west, south, east, north);
+            rows.push_back({prepared, doc.empty() ? kNoDocument : doc});
         } else {
-            rows.push_back({path, std::string()});
+            rows.push_back({path, kNoDocument});
         }
     }
     Check5->setChecked(true);
@@ -598,7 +540,7 @@ void frmMain::Command46_Click() {
         reopenflag = 1;
         Projectimage->setText(q(path));
         if (!mnuErdas_Click()) {
-            rows.push_back({path, std::string()});
+            rows.push_back({path, kNoDocument});
             continue;
         }
         Text1->setText(q(code));
@@ -606,12 +548,12 @@ void frmMain::Command46_Click() {
         lastDocument.clear();
         Command25_Click();
         const std::string doc = lastDocument;
-        rows.push_back({path, doc});
+        rows.push_back({path, doc.empty() ? kNoDocument : doc});
         if (doc.empty()) continue;
         // The row's extent in degrees: its south-west and north-east corners.
         const orv::PointTransformer t(crsDefinition(code), orv::kWgs84Definition);
         const orv::PointResult sw = t.transform(x0, y0), ne = t.transform(x1, y1);
-        if (t.ok() && sw.ok && ne.ok) orv::widenBox(box, sw.x, sw.y, ne.x, ne.y);
+        if (t.ok() && sw.ok && ne.ok) widenBox(box, sw.x, sw.y, ne.x, ne.y);
         else orv::msgBox(this, q("Error in Transformation! The extent of " + path + " is left out of the project box."));
     }
     Check3->setChecked(open);

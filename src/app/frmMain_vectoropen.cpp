@@ -2,8 +2,6 @@
 // loaded raster: thin window code over the intake and GPS libraries.
 #include "frmMain.h"
 
-#include "epsgbridge.h"
-
 #include "catalogue/catalogue.h"
 #include "catalogue/formats.h"
 #include "common/numtext.h"
@@ -65,9 +63,6 @@ bool frmMain::mnuErdas_Click() {
         }
         in.layerName = s(layer.trimmed());
     }
-    in.matchEpsg = [](const orv::LayerSummary& sum) {
-        return matchDatasetCode(sum.projection, sum.projcs, sum.geogcs, sum.authorityCode);
-    };
     statlab->setText(QStringLiteral("Please Wait, Loading Vector File..."));
     orv::pumpEvents();
     const orv::VectorOpenResult r = orv::openVector(in);

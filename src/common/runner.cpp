@@ -10,6 +10,7 @@
 #include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -65,10 +66,9 @@ std::string errorSummary(const std::string& log) {
     return last;
 }
 
-// Spawns argv in workDir with stdout and stderr into logPath; waits while
-// pumping events. Returns the exit status (128 + signal when killed), or
-// -1 when the program could not be started.
-int spawnAndWait(const std::vector<std::string>& argv, const std::string& workDir, const std::string& logPath,
+// Starts argv in workDir with stdout and stderr into logPath; returns the
+// process id, or -1 (with startError) when it could not be started.
+pid_t spawnChild(const std::vector<std::string>& argv, const std::string& workDir, const std::string& logPath,
                  std::string& startError) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -86,6 +86,23 @@ int spawnAndWait(const std::vector<std::string>& argv, const std::string& workDi
         startError = std::strerror(rc);
         return -1;
     }
+    return pid;
+}
+
+// Exit status of a wait status (128 + signal when killed).
+int exitStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// Spawns argv in workDir with stdout and stderr into logPath; waits while
+// pumping events. Returns the exit status (128 + signal when killed), or
+// -1 when the program could not be started.
+int spawnAndWait(const std::vector<std::string>& argv, const std::string& workDir, const std::string& logPath,
+                 std::string& startError) {
+    pid_t pid = spawnChild(argv, workDir, logPath, startError);
+    if (pid < 0) return -1;
     int status = 0;
     unsigned sleepUs = 1000;
     for (;;) {
@@ -96,9 +113,7 @@ int spawnAndWait(const std::vector<std::string>& argv, const std::string& workDi
         ::usleep(sleepUs);
         if (sleepUs < 20000) sleepUs *= 2;
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return exitStatus(status);
 }
 
 std::string makeLogPath() {
@@ -110,6 +125,25 @@ std::string makeLogPath() {
     if (fd < 0) return "/dev/null";
     ::close(fd);
     return std::string(buf.data());
+}
+
+// Fills r with what went wrong in a script run of these commands.
+void scriptFailure(RunResult& r, int status, const std::vector<ToolCommand>& commands, const std::string& startError) {
+    r.ok = false;
+    r.exitCode = status;
+    // The script names the failing command on its last "ORVFAILED" line.
+    size_t pos = r.log.rfind("ORVFAILED ");
+    if (pos != std::string::npos) r.failedIndex = std::atoi(r.log.c_str() + pos + 10);
+    if (status < 0) {
+        r.message = "The tool run could not be started: " + startError;
+    } else if (r.failedIndex >= 0 && r.failedIndex < static_cast<int>(commands.size())) {
+        r.message = commands[static_cast<size_t>(r.failedIndex)].program + " failed (exit status " +
+                    std::to_string(status) + ")";
+        std::string summary = errorSummary(r.log);
+        if (!summary.empty()) r.message += ":\n" + summary;
+    } else {
+        r.message = "The tool run failed (exit status " + std::to_string(status) + ")";
+    }
 }
 
 std::string commandText(const ToolCommand& c) {
@@ -224,19 +258,73 @@ RunResult WriteRunBat(const std::string& workDir, const std::vector<ToolCommand>
         r.exitCode = 0;
         return r;
     }
-    r.exitCode = status;
-    // The script names the failing command on its last "ORVFAILED" line.
-    size_t pos = r.log.rfind("ORVFAILED ");
-    if (pos != std::string::npos) r.failedIndex = std::atoi(r.log.c_str() + pos + 10);
-    if (status < 0) {
-        r.message = "The tool run could not be started: " + startError;
-    } else if (r.failedIndex >= 0 && r.failedIndex < static_cast<int>(commands.size())) {
-        r.message = commands[static_cast<size_t>(r.failedIndex)].program + " failed (exit status " +
-                    std::to_string(status) + ")";
-        std::string summary = errorSummary(r.log);
-        if (!summary.empty()) r.message += ":\n" + summary;
-    } else {
-        r.message = "The tool run failed (exit status " + std::to_string(status) + ")";
+    scriptFailure(r, status, commands, startError);
+    return r;
+}
+
+RunResult WriteRunBats(const std::vector<RunBatch>& batches, Preamble preamble, int maxParallel) {
+    RunResult r;
+    r.ok = true;
+    r.exitCode = 0;
+    if (maxParallel <= 0) maxParallel = static_cast<int>(std::thread::hardware_concurrency());
+    if (maxParallel <= 0) maxParallel = 4;
+    struct Running {
+        size_t index;
+        pid_t pid;
+        std::string script, log;
+    };
+    std::vector<Running> running;
+    size_t next = 0;
+    bool failed = false;
+    size_t failedBatch = batches.size();
+    auto finish = [&](const Running& run, int status, const std::string& startError) {
+        RunResult one;
+        one.log = run.log.empty() ? "" : readTail(run.log, 64 * 1024);
+        if (!run.log.empty() && run.log != "/dev/null") std::remove(run.log.c_str());
+        std::remove(run.script.c_str());
+        if (status == 0) return;
+        failed = true;
+        if (run.index >= failedBatch) return;
+        failedBatch = run.index;
+        scriptFailure(one, status, batches[run.index].commands, startError);
+        r = one;
+    };
+    while ((next < batches.size() && !failed) || !running.empty()) {
+        while (next < batches.size() && !failed && static_cast<int>(running.size()) < maxParallel) {
+            const RunBatch& b = batches[next];
+            const std::string name = batches.size() == 1 ? "run.bat" : "run-" + std::to_string(next) + ".bat";
+            Running run{next++, -1, joinPath(b.workDir, name), ""};
+            std::ofstream out(run.script, std::ios::binary | std::ios::trunc);
+            out << runBatText(b.commands, preamble);
+            out.close();
+            if (!out) {
+                finish(run, -1, "cannot write " + run.script);
+                continue;
+            }
+            run.log = makeLogPath();
+            std::string startError;
+            run.pid = spawnChild({"/bin/sh", name}, b.workDir, run.log, startError);
+            if (run.pid < 0) {
+                finish(run, -1, startError);
+                continue;
+            }
+            running.push_back(run);
+        }
+        bool reaped = false;
+        for (size_t i = 0; i < running.size();) {
+            int status = 0;
+            pid_t w = ::waitpid(running[i].pid, &status, WNOHANG);
+            if (w == running[i].pid || (w < 0 && errno != EINTR)) {
+                Running done = running[i];
+                running.erase(running.begin() + static_cast<long>(i));
+                finish(done, w < 0 ? -1 : exitStatus(status), w < 0 ? "lost the tool process" : "");
+                reaped = true;
+            } else {
+                ++i;
+            }
+        }
+        pumpEvents();
+        if (!reaped) ::usleep(2000);
     }
     return r;
 }

@@ -36,6 +36,20 @@ struct RunResult {
 RunResult WriteRunBat(const std::string& workDir, const std::vector<ToolCommand>& commands,
                       Preamble preamble = Preamble::Full);
 
+// One script of a run of several.
+struct RunBatch {
+    std::string workDir;
+    std::vector<ToolCommand> commands; // run in order, stopping at the first failure
+};
+
+// Runs independent scripts side by side (at most maxParallel at once; 0:
+// one per processor), each written into its work folder as run.bat (run-<n>.bat
+// when there are several), waits for all of them while pumping events in
+// the calling thread, and removes the scripts. After a failure no further
+// script starts; the result is that of the first failing script.
+RunResult WriteRunBats(const std::vector<RunBatch>& batches, Preamble preamble = Preamble::Full,
+                       int maxParallel = 0);
+
 // Runs one program with its arguments in workDir and waits for it.
 RunResult ExecCmd(const std::vector<std::string>& argv, const std::string& workDir);
 

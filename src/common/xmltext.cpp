@@ -1,6 +1,8 @@
 #include "xmltext.h"
 
 namespace orv {
+
+const char* const kKml21Namespace = "http://earth.google.com/kml/2.1";
 std::string xmlEscape(const std::string& s) {
     std::string out;
     out.reserve(s.size());
@@ -16,6 +18,4 @@ std::string xmlEscape(const std::string& s) {
     }
     return out;
 }
-const char* const kKml21Namespace = "http://earth.google.com/kml/2.1";
-
 } // namespace orv

@@ -6,6 +6,6 @@ namespace orv {
 // & < > " and '.
 std::string xmlEscape(const std::string& s);
 
-// The KML 2.1 namespace written into every KML document of the program.
+// The KML 2.1 namespace written into every KML document.
 extern const char* const kKml21Namespace;
 } // namespace orv

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,13 @@ const char* const kMsgFieldType = "0011 Wrong or incompatible field type";
 const char* const kMsgFieldExists = "0050 Field \"%s\" already exist";
 const char* const kMsgFieldMissing = "0051 Field \"%s\" not exist";
 const char* const kMsgBadExtent = "0082 Layer \"%s\" has bad extent. Probably corrupted world file";
+
+namespace {
+volatile std::sig_atomic_t g_interrupt = 0;
+}
+
+void RequestInterrupt() { g_interrupt = 1; }
+bool InterruptRequested() { return g_interrupt != 0; }
 
 Extent IntersectExtents(const Extent& a, const Extent& b) {
     if (a.xmin <= b.xmax && a.xmax >= b.xmin && a.ymin <= b.ymax && a.ymax >= b.ymin)
@@ -135,7 +144,8 @@ std::string FormatGeneral(double v, int minExpDigits) {
     if (v == 0) return "0";
     // 15 significant digits, rounded to the nearest.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, 14);
+    *res.ptr = '\0';
     std::string digits;
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)

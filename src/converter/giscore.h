@@ -46,6 +46,14 @@ private:
     const char* className_;
 };
 
+// An interrupt (Ctrl+C) asks the running scan to stop at the next shape; the
+// scan then raises `Interrupted` and the normal clean-up runs.
+void RequestInterrupt();  // async-signal-safe
+bool InterruptRequested();
+struct Interrupted : std::exception {
+    const char* what() const noexcept override { return "Interrupted"; }
+};
+
 // Fills "%s" with `name` and "%d" with `code` in a message template.
 std::string FormatTemplate(const std::string& tmpl, const std::string& name, int code);
 

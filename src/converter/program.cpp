@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,8 +20,15 @@ namespace {
 bool g_restoreTerminal = false;
 
 void onInterrupt(int sig) {
-    // Only async-signal-safe calls: restore the terminal, drop the partial
-    // drawing, end with the signal's conventional code.
+    // The first interrupt lets the conversion stop at its next shape and
+    // clean up; a second one ends the program at once, with only
+    // async-signal-safe calls: restore the terminal, drop the partial drawing.
+    static volatile std::sig_atomic_t seen = 0;
+    if (!seen) {
+        seen = 1;
+        RequestInterrupt();
+        return;
+    }
     if (g_restoreTerminal) {
         const char* seq = Console::RestoreSequence();
         (void)!::write(STDOUT_FILENO, seq, std::strlen(seq));
@@ -106,10 +114,9 @@ bool ResolveNames(const std::vector<std::string>& args, CommandLine& cl) {
     return true;
 }
 
-int RunDrovik(int argc, char** argv) {
-    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-    installHandlers(terminal);
-    Console con(stdout, terminal);
+namespace {
+
+int runProgram(Console& con, bool terminal, int argc, char** argv) {
     std::string program = argc > 0 ? argv[0] : "Drovik";
     program = program.substr(program.rfind('/') == std::string::npos ? 0 : program.rfind('/') + 1);
 
@@ -119,13 +126,10 @@ int RunDrovik(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (!ResolveNames(args, cl)) {
         ShowUsage(con);
-        con.NormVideo();
-        con.Flush();
         return kExitUsage;
     }
     if (!FileExists(cl.shapefilePath)) {
         ShowError(con, "File not found: " + cl.shapefilePath);
-        con.Flush();
         return kExitFailed;
     }
     if (!FileExists(cl.dxfPath)) {
@@ -134,7 +138,6 @@ int RunDrovik(int argc, char** argv) {
         cl.actionWord = "Overwriting ";
     } else {
         ShowError(con, "Can't overwrite: " + cl.dxfPath);
-        con.Flush();
         return kExitFailed;
     }
 
@@ -142,7 +145,13 @@ int RunDrovik(int argc, char** argv) {
     con.WriteLn(cl.actionWord + "  " + kMark + kMark + "  " + AbsolutePath(cl.dxfPath));
     con.Flush();
     std::unique_ptr<BusyBar> bar;
-    if (terminal) bar = std::make_unique<BusyBar>(con);
+    if (terminal) {
+        try {
+            bar = std::make_unique<BusyBar>(con);
+        } catch (const std::exception&) {
+            // No thread for the bar: convert without it.
+        }
+    }
     auto endBar = [&] {
         if (bar) {
             bar->Stop();
@@ -158,8 +167,10 @@ int RunDrovik(int argc, char** argv) {
         const bool written = WriteDxfFromLayer(layer, cl.dxfPath, layer.extent());
         endBar();
         if (!written) con.WriteLn("No shape to write: no drawing made");
-        con.Flush();
         return kExitOk;
+    } catch (const Interrupted&) {
+        endBar();
+        return kExitInterrupted;
     } catch (const EGIS_Exception& e) {
         endBar();
         ShowError(con, "Error while converting");
@@ -172,6 +183,18 @@ int RunDrovik(int argc, char** argv) {
         ReportException("Exception", program, e.what());
     }
     return kExitFailed;
+}
+
+}  // namespace
+
+int RunDrovik(int argc, char** argv) {
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    installHandlers(terminal);
+    Console con(stdout, terminal);
+    const int code = runProgram(con, terminal, argc, argv);
+    con.NormVideo();  // the terminal's own colours on every way out
+    con.Flush();
+    return code;
 }
 
 }  // namespace drovik

@@ -6,7 +6,7 @@
 
 namespace drovik {
 
-enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitInterrupted = 130 };
 
 struct CommandLine {
     bool overwriteAllowed = false;

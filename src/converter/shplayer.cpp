@@ -134,6 +134,7 @@ const Shape* LayerSHP::FirstShape() {
 
 const Shape* LayerSHP::NextShape() {
     while (!shp_->AtEnd()) {
+        if (InterruptRequested()) throw Interrupted();
         const RecordHeader rec = shp_->ReadRecord();
         if (rec.kind == kKindNone) continue;  // null and unknown records
         bind(rec, current_);

@@ -3,47 +3,16 @@
 #include "common/numtext.h"
 #include "common/paths.h"
 
-#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal.h>
-#include <ogr_srs_api.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace orv {
 
 const char* const kNoSpacesMessage = "Please Do not use spaces in the file name!";
 
-
 namespace {
-
-std::string removeChars(std::string s, const char* chars) {
-    std::string out;
-    for (char c : s)
-        if (!std::strchr(chars, c)) out += c;
-    return out;
-}
-
-// Text [from, end) of s, or "" when the range is empty or out of bounds.
-std::string cut(const std::string& s, size_t from, size_t end) {
-    if (end == std::string::npos || from >= s.size() || end <= from) return "";
-    return s.substr(from, end - from);
-}
-
-std::string replaceAllNoCase(const std::string& s, const std::string& what, const std::string& with) {
-    const std::string lower = toLower(s);
-    const std::string key = toLower(what);
-    std::string out;
-    size_t pos = 0;
-    for (;;) {
-        size_t hit = lower.find(key, pos);
-        if (hit == std::string::npos) break;
-        out += s.substr(pos, hit - pos) + with;
-        pos = hit + key.size();
-    }
-    return out + s.substr(pos);
-}
 
 // Quiet GDAL errors for the duration of an open; the last message is kept.
 struct QuietErrors {
@@ -55,43 +24,6 @@ struct QuietErrors {
 };
 
 } // namespace
-
-std::string normaliseProjcs(const std::string& projcsCaption) {
-    std::string s = projcsCaption;
-    for (char& c : s)
-        if (c == '_') c = ' ';
-    s = trim(s);
-    return trim(replaceAllNoCase(s, "WGS 1984", "WGS 84"));
-}
-
-CrsNames readCrsNames(const std::string& text) {
-    CrsNames n;
-    const std::string lower = toLower(text);
-    // Each name: the keyword's first place, the end mark after it, the text
-    // between, quotes removed and one blank put in front.
-    size_t p = lower.find("projection");
-    if (p != std::string::npos) {
-        std::string t = cut(text, p + 10, text.find(',', p + 1));
-        if (!t.empty()) n.projection = removeChars(" " + removeChars(t, "\""), "[]");
-    }
-    p = lower.find("projcs");
-    if (p != std::string::npos) {
-        std::string t = cut(text, p + 7, text.find('"', p + 9));
-        if (!t.empty()) n.projcs = " " + removeChars(t, "\"");
-    }
-    n.normalisedProjcs = n.projcs.empty() ? "" : normaliseProjcs(n.projcs);
-    p = lower.find("geogcs");
-    if (p != std::string::npos) {
-        std::string t = cut(text, p + 7, text.find(',', p + 1));
-        if (!t.empty()) n.geogcs = " " + removeChars(t, "\"");
-    }
-    p = lower.find("datum");
-    if (p != std::string::npos) {
-        std::string t = cut(text, p + 6, text.find(',', p + 1));
-        if (!t.empty()) n.datum = " " + removeChars(t, "\"");
-    }
-    return n;
-}
 
 void GetImageInfo(DatasetInfo& info) {
     const double w = VbVal(info.xsize), h = VbVal(info.ysize);
@@ -116,7 +48,7 @@ void GetImageInfo(DatasetInfo& info) {
     }
 }
 
-RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const EpsgMatcher& matcher) {
+RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const Catalogue* catalogue) {
     RasterOpenResult r;
     info.reopenflag = 0;
 
@@ -170,30 +102,16 @@ RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const Ep
     }
     const char* wkt = GDALGetProjectionRef(ds);
     if (wkt && *wkt) {
-        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-        if (OSRSetFromUserInput(srs, wkt) == OGRERR_NONE) {
-            char* pretty = nullptr;
-            OSRExportToPrettyWkt(srs, &pretty, FALSE);
-            CrsNames names = readCrsNames(pretty ? pretty : "");
-            CPLFree(pretty);
-            const char* an = OSRGetAuthorityName(srs, nullptr);
-            const char* ac = OSRGetAuthorityCode(srs, nullptr);
-            if (!an || !ac) {
-                OSRAutoIdentifyEPSG(srs);
-                an = OSRGetAuthorityName(srs, nullptr);
-                ac = OSRGetAuthorityCode(srs, nullptr);
-            }
-            if (an && ac) {
-                names.authorityName = an;
-                names.authorityCode = ac;
-            }
-            d.projection = names.projection;
-            d.projcs = names.projcs;
-            d.geogcs = names.geogcs;
-            d.datum = names.datum;
-            if (matcher) d.epsgcode = matcher(names);
+        const CrsNames names = crsNamesFromWkt(wkt);
+        auto caption = [](const std::string& n) { return n.empty() ? n : blankNameText(n); };
+        d.projection = caption(names.projection);
+        d.projcs = caption(names.projcs);
+        d.geogcs = caption(names.geogcs);
+        d.datum = caption(names.datum);
+        if (catalogue) {
+            r.match = MatchEpsgCode({d.projection, d.projcs, d.geogcs, names.epsgCode}, *catalogue);
+            d.epsgcode = r.match.code;
         }
-        OSRDestroySpatialReference(srs);
     }
 
     d.xmin = blankRealText(t[0]);
@@ -205,7 +123,7 @@ RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const Ep
     GDALClose(ds);
 
     // A geographic system on WGS 84 named the ESRI way is EPSG 4326.
-    if (trim(d.geogcs) == "GCS_WGS_1984" && d.projcs.empty()) d.epsgcode = "4326";
+    if (Wgs84Rule(d.projcs, d.geogcs)) d.epsgcode = "4326";
 
     if (t[1] == 0 || t[5] == 0) {
         r.status = RasterOpenStatus::ZeroPixelSize;

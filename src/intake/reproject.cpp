@@ -1,4 +1,5 @@
 #include "reproject.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/transform.h"
 #include "common/numtext.h"
 #include "common/paths.h"
@@ -6,6 +7,7 @@
 #include <gdal.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace orv {
 
@@ -102,7 +104,16 @@ ReprojectResult reprojectToWgs84(const ReprojectInput& in) {
 
     double box[4] = {0, 0, 0, 0};
     if (in.cropCheck == "1") {
-        const std::string srcDef = trim(in.sourceDefinition).empty() ? "EPSG:" + code : in.sourceDefinition;
+        std::string srcDef = trim(in.sourceDefinition);
+        if (srcDef.empty()) {
+            const std::string digits = code.find_first_not_of("0123456789") == std::string::npos ? code : "";
+            std::optional<std::string> trans;
+            if (!digits.empty() && digits.size() < 10) {
+                Catalogue cat = in.cataloguePath.empty() ? Catalogue() : Catalogue(in.cataloguePath);
+                trans = cat.epsgTrans(std::stoi(digits));
+            }
+            srcDef = trans && !trim(*trans).empty() ? *trans : "EPSG:" + code;
+        }
         WindowCorners c = cropWindowCorners(in);
         PointTransformer t(srcDef, kWgs84Definition);
         PointResult ul = t.transform(c.ulx, c.uly), lr = t.transform(c.lrx, c.lry);

@@ -16,9 +16,10 @@ struct ReprojectInput {
     std::string imagename;          // base name
     std::string completerfilename;  // file name with extension
     std::string epsgcode;           // Text1
-    // Definition of the raster's system for transforming the crop window:
-    // the catalogue's PROJ.4 text for the code; empty means "EPSG:<code>".
+    // Definition of the raster's system for transforming the crop window.
+    // Empty: the catalogue's PROJ.4 text for the code, else "EPSG:<code>".
     std::string sourceDefinition;
+    std::string cataloguePath;      // empty: the catalogue beside the program
     // Captions of the description, read as numbers.
     std::string xmin, ymax, pixelx, pixely;
     // Crop window of the raster's row.

@@ -11,16 +11,6 @@ namespace {
 const char* kLoaded = "Vector file loaded...";
 const char* kFailed = "Error, Unable to Load the vector file...";
 
-// Replaces every occurrence of `from` (any letter case) by `to`.
-std::string replaceNoCase(const std::string& s, const std::string& from, const std::string& to) {
-    const std::string low = toLower(s), lowFrom = toLower(from);
-    std::string out;
-    size_t pos = 0;
-    for (size_t hit; (hit = low.find(lowFrom, pos)) != std::string::npos; pos = hit + from.size())
-        out += s.substr(pos, hit - pos) + to;
-    return out + s.substr(pos);
-}
-
 std::string withoutChars(std::string s, const std::string& chars) {
     std::string out;
     for (char c : s)
@@ -77,13 +67,6 @@ bool LayerSummary::empty() const {
            geogcs.empty();
 }
 
-std::string normaliseProjcsName(const std::string& projcs) {
-    std::string s = trim(projcs);
-    for (char& c : s)
-        if (c == '_') c = ' ';
-    return trim(replaceNoCase(trim(s), "WGS 1984", "WGS 84"));
-}
-
 LayerSummary parseLayerInfo(const std::vector<std::string>& lines) {
     LayerSummary s;
     bool afterSrs = false;   // the "Layer SRS WKT:" line has been read
@@ -132,7 +115,6 @@ LayerSummary parseLayerInfo(const std::vector<std::string>& lines) {
                 if (!seenProjcs && (k = line.find("PROJCS[")) != std::string::npos) {
                     if (!nodeName(line, k + 7, name)) { s.error = "Unreadable line: " + t; break; }
                     s.projcs = " " + name;
-                    s.projcsMatchName = normaliseProjcsName(name);
                     seenProjcs = true;
                 }
                 if (!seenGeogcs && (k = line.find("GEOGCS[")) != std::string::npos) {
@@ -151,13 +133,7 @@ LayerSummary parseLayerInfo(const std::vector<std::string>& lines) {
                     s.projection = " " + withoutChars(line.substr(k + 11, close - k - 11), "\"[]");
                     seenProjection = true;
                 }
-                // The root node's own AUTHORITY sits at depth 1.
-                if (depth == 1 && t.rfind("AUTHORITY[", 0) == 0) {
-                    std::string rest = withoutChars(t.substr(10), "\"[]");
-                    size_t comma = rest.find(',');
-                    if (comma != std::string::npos && iequals(trim(rest.substr(0, comma)), "EPSG"))
-                        s.authorityCode = trim(rest.substr(comma + 1));
-                }
+                s.wkt += line + "\n";
                 for (char c : line) {
                     if (c == '[') ++depth;
                     else if (c == ']') --depth;
@@ -192,14 +168,6 @@ ToolCommand ogrinfoCommand(const ProjDirParts& p, const std::string& layer, cons
     if (!layer.empty()) c.args.push_back(layer);
     c.outputFile = summaryName;
     return c;
-}
-
-std::string wgs84RuleCode(const LayerSummary& s) {
-    if (!trim(s.projcs).empty()) return "";
-    const std::string g = trim(s.geogcs);
-    if (g == "GCS_WGS_1984") return "4326";
-    if (g == "WGS 84" && s.authorityCode == "4326") return "4326";
-    return "";
 }
 
 VectorOpenResult openVector(const VectorOpenInput& in) {
@@ -259,10 +227,16 @@ VectorOpenResult openVector(const VectorOpenInput& in) {
         return fail("The layer summary is empty.");
     }
 
-    r.epsgcode.clear();
-    if (!trim(r.summary.projection).empty() && in.matchEpsg) r.epsgcode = in.matchEpsg(r.summary);
-    std::string wgs = wgs84RuleCode(r.summary);
-    if (!wgs.empty()) r.epsgcode = wgs;
+    // The code, as for rasters: the authority code GDAL reads from the
+    // layer's system first, then the catalogue's name tests, then the WGS 84
+    // rule.
+    const LayerSummary& s = r.summary;
+    if (!trim(s.geogcs).empty() || !trim(s.projcs).empty()) {
+        EpsgMatchInput m{s.projection, s.projcs, s.geogcs, crsNamesFromWkt(s.wkt).epsgCode};
+        r.match = MatchEpsgCode(m, in.cataloguePath.empty() ? Catalogue() : Catalogue(in.cataloguePath));
+        r.epsgcode = r.match.code;
+    }
+    if (Wgs84Rule(s.projcs, s.geogcs)) r.epsgcode = "4326";
     std::remove(r.summaryPath.c_str());
     r.ok = true;
     r.status = kLoaded;

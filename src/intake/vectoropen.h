@@ -7,8 +7,8 @@
 #include "common/paths.h"
 #include "common/runner.h"
 #include "intake/datasetinfo.h"
+#include "intake/epsgmatch.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +24,7 @@ struct LayerSummary {
     std::string featurecount, geometry;
     std::string xmin, ymin, xmax, ymax;  // the extent as printed
     std::string projcs, geogcs, datum, projection;
-    std::string projcsMatchName;  // PROJCS for the catalogue's name test
-    std::string authorityCode;    // the WKT's own EPSG code, when it names one
+    std::string wkt;              // the layer's system as WKT1 text
     std::vector<std::string> fields;  // "NAME: String (80.0)"
     std::string error;            // a line that could not be read
     bool empty() const;           // nothing of a layer in it
@@ -36,18 +35,10 @@ struct LayerSummary {
 LayerSummary parseLayerInfo(const std::vector<std::string>& lines);
 LayerSummary parseLayerInfoText(const std::string& text);
 
-// The PROJCS name as the catalogue's name test compares it: "_" as blanks,
-// "WGS 1984" as "WGS 84", trimmed.
-std::string normaliseProjcsName(const std::string& projcs);
-
-// Finds the EPSG code of a projected layer from its names (the catalogue
-// match); returns "" when nothing matches.
-using EpsgMatcher = std::function<std::string(const LayerSummary&)>;
-
 struct VectorOpenInput {
-    std::string vectorfile;   // full path of the file
-    std::string layerName;    // personal geodatabase only: the typed layer
-    EpsgMatcher matchEpsg;    // run for a projected layer; may be empty
+    std::string vectorfile;     // full path of the file
+    std::string layerName;      // personal geodatabase only: the typed layer
+    std::string cataloguePath;  // empty: the catalogue beside the program
 };
 
 // True when the file needs a typed layer name (a personal geodatabase).
@@ -63,6 +54,8 @@ struct VectorOpenResult {
     std::string summaryPath;  // LayerInfoFile (removed after a success)
     LayerSummary summary;
     std::string epsgcode;     // Text1
+    EpsgMatch match;          // how the code was found; the picker follows
+                              // it when match.setsPicker()
     RunResult run;            // the last tool run
 };
 
@@ -70,11 +63,6 @@ struct VectorOpenResult {
 ToolCommand ogrinfoCommand(const ProjDirParts& p, const std::string& layer, const std::string& summaryName);
 
 VectorOpenResult openVector(const VectorOpenInput& in);
-
-// The code a summary gives without the catalogue: "4326" for a layer in
-// geographic WGS 84 (named "GCS_WGS_1984", or "WGS 84" with the EPSG code
-// 4326) without PROJCS.
-std::string wgs84RuleCode(const LayerSummary& s);
 
 // Writes a successful open into the description: vector fields and paths
 // filled, raster fields, Rasterfile and gpsfile emptied.

@@ -1,148 +1,156 @@
-#include "superoverlay/singleoverlay.h"
+#include "singleoverlay.h"
 
 #include "common/numtext.h"
 #include "common/paths.h"
 #include "common/seams.h"
 #include "common/xmltext.h"
-#include "superoverlay/superoverlay.h"
+#include "kmllines.h"
+
+#include <gdal.h>
+#include <cpl_error.h>
 
 #include <QString>
 
+#include <cmath>
 #include <cstdio>
 
 namespace orv {
 
 namespace {
 
-std::string outputName(const SingleOverlayInput& in) { return in.imagename + "_.tif"; }
+SingleOverlayResult fail(const SingleOverlayResult& r, const std::string& message) { return kml::failure(r, message); }
+
+// The extent of a north-up raster as GDAL reads it; false when it cannot be
+// opened or carries no georeferencing.
+bool rasterBox(const std::string& path, GeoBox& b) {
+    GDALAllRegister();
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    CPLPopErrorHandler();
+    if (!ds) return false;
+    double gt[6];
+    const bool ok = GDALGetGeoTransform(ds, gt) == CE_None && gt[1] != 0 && gt[5] != 0;
+    if (ok) {
+        b.west = gt[0];
+        b.north = gt[3];
+        b.east = gt[0] + gt[1] * GDALGetRasterXSize(ds);
+        b.south = gt[3] + gt[5] * GDALGetRasterYSize(ds);
+    }
+    GDALClose(ds);
+    return ok;
+}
+
+std::string documentText(const std::string& name, const std::string& href, const GeoBox& b) {
+    kml::Lines o;
+    kml::documentHead(o, name, b.north, b.south, b.east, b.west, 9, 9, kml::topMinLod(false));
+    o.add("<GroundOverlay>");
+    o.add("<drawOrder>24</drawOrder>");
+    o.add("<Icon>");
+    o.add("<href>" + xmlEscape(hrefFromPath(href)) + "</href>");
+    o.add("</Icon>");
+    o.add("<LatLonBox>");
+    kml::boxLines(o, b.north, b.south, b.east, b.west, 0);
+    o.add("</LatLonBox>");
+    o.add("</GroundOverlay>");
+    o.add("</Document>");
+    o.add("</kml>");
+    return o.text();
+}
 
 } // namespace
 
-SingleOverlayConversion singleOverlayConversion(const std::string& epsgcode, const std::string& completerfilename) {
-    if (epsgcode != "4326") return SingleOverlayConversion::Reproject;
-    const std::string ext = toLower(GetExtension(completerfilename));
-    if (ext == "tif" || ext == "jpg" || ext == "gif" || ext == "png") return SingleOverlayConversion::None;
-    return SingleOverlayConversion::Translate;
+SingleOverlayInput singleOverlayInputFrom(const DatasetInfo& d) {
+    const SuperOverlayInput base = superOverlayInputFrom(d);
+    SingleOverlayInput in;
+    in.epsgcode = d.epsgcode;
+    in.projectimage = d.Projectimage;
+    in.projdir = base.projdir;
+    in.imagename = base.imagename;
+    in.completerfilename = d.completerfilename;
+    in.bands = d.bands;
+    in.west = base.west;
+    in.north = base.north;
+    in.east = base.east;
+    in.south = base.south;
+    return in;
 }
 
-ToolCommand singleOverlayCommand(const SingleOverlayInput& in, SingleOverlayConversion c) {
-    ToolCommand cmd;
-    const double bands = VbVal(in.bands);
-    const std::string input = joinPath(in.projdir, in.completerfilename);
-    const std::string output = joinPath(in.projdir, outputName(in));
-    if (c == SingleOverlayConversion::Reproject) {
-        cmd.program = "gdalwarp";
-        if (bands == 4 || bands == 1) cmd.args = {"-ot", "Byte"};
-        for (const char* a : {"-co", "COMPRESS=LZW", "-co", "WORLDFILE=ON", "-s_srs"}) cmd.args.push_back(a);
-        cmd.args.push_back("EPSG:" + in.epsgcode);
-        cmd.args.push_back("-t_srs");
-        cmd.args.push_back("WGS84");
-    } else if (c == SingleOverlayConversion::Translate) {
-        cmd.program = "gdal_translate";
-        cmd.args = {"-co", "COMPRESS=LZW", "-co", "WORLDFILE=ON"};
-        const std::string b = trim(in.bands);
-        if (b == "1") cmd.args.insert(cmd.args.end(), {"-ot", "Byte", "-b", "1"});
-        else if (b == "4") cmd.args.insert(cmd.args.end(), {"-ot", "Byte", "-b", "1", "-b", "2", "-b", "3"});
-        else if (b == "2") cmd.args.insert(cmd.args.end(), {"-ot", "Byte", "-b", "1", "-b", "2"});
-        cmd.args.insert(cmd.args.end(), {"-of", "GTIFF"});
-    } else {
-        return cmd;
-    }
-    cmd.args.push_back(input);
-    cmd.args.push_back(output);
-    return cmd;
-}
-
-std::string singleOverlayKml(const std::string& name, const std::string& rasterPath, double north, double south,
-                             double east, double west) {
-    const std::string n = fmtG15(north), s = fmtG15(south), e = fmtG15(east), w = fmtG15(west);
-    const std::string lines[] = {
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-        std::string("<kml xmlns=\"") + kKml21Namespace + "\">",
-        "<Document>",
-        "    <name>" + xmlEscape(name) + "</name>",
-        "    <Region>",
-        "        <LatLonAltBox>",
-        "         <north>" + n + "</north>",
-        "         <south>" + s + "</south>",
-        "         <east>" + e + "</east>",
-        "         <west>" + w + "</west>",
-        "            <minAltitude>0.000000</minAltitude>",
-        "            <maxAltitude>0.000000</maxAltitude>",
-        "        </LatLonAltBox>",
-        "        <Lod>",
-        "       <minLodPixels>0</minLodPixels>",
-        "            <maxLodPixels>-1</maxLodPixels>",
-        "            <minFadeExtent>0</minFadeExtent>",
-        "            <maxFadeExtent>0</maxFadeExtent>",
-        "        </Lod>",
-        "    </Region>",
-        "<GroundOverlay>",
-        "<drawOrder>24</drawOrder>",
-        "<Icon>",
-        "<href>" + xmlEscape(hrefFromPath(rasterPath)) + "</href>",
-        "</Icon>",
-        "<LatLonBox>",
-        "<north>" + n + "</north>",
-        "<south>" + s + "</south>",
-        "<east>" + e + "</east>",
-        "<west>" + w + "</west>",
-        "</LatLonBox>",
-        "</GroundOverlay>",
-        "</Document>",
-        "</kml>",
-    };
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
-
-SingleOverlayResult Command32_Click(const SingleOverlayInput& input, const SingleOverlayReopen& reopen) {
+namespace {
+SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     SingleOverlayResult r;
-    SingleOverlayInput in = input;
-    r.conversion = singleOverlayConversion(in.epsgcode, in.completerfilename);
-    r.shown = in.Projectimage;
+    r.imagename = in.imagename;
+    r.shownRaster = in.projectimage;
+    if (in.imagename.empty() || in.imagename.find('/') != std::string::npos)
+        return fail(r, "No raster is loaded: the name of the output document is missing.");
+    if (!DirExists(in.projdir)) return fail(r, "The folder " + in.projdir + " does not exist.");
+    if (!FileExists(in.projectimage)) return fail(r, "The raster " + in.projectimage + " does not exist.");
+
+    const std::string ext = toLower(GetExtension(in.completerfilename));
+    const std::string code = trim(in.epsgcode);
+    const std::string output = in.projdir + "/" + in.imagename + "_.tif";
+    GeoBox box{in.west, in.south, in.east, in.north};
+    const std::vector<std::string> common{"-co", "COMPRESS=LZW", "-co", "WORLDFILE=ON"};
+
+    if (code != "4326") {
+        // Reprojection to geographic WGS 84; an earlier output would be
+        // warped into rather than replaced, so it goes first.
+        r.conversion = SingleOverlayConversion::Reprojected;
+        if (FileExists(output) && std::remove(output.c_str()) != 0)
+            return fail(r, "The earlier file " + output + " cannot be replaced.");
+        std::vector<std::string> args;
+        const double nb = VbVal(in.bands);
+        if (nb == 4 || nb == 1) args = {"-ot", "Byte"};
+        args.insert(args.end(), common.begin(), common.end());
+        args.insert(args.end(), {"-s_srs", "EPSG:" + code, "-t_srs", "WGS84", in.projectimage, output});
+        r.run = WriteRunBat(in.projdir, {ToolCommand{"gdalwarp", args, ""}});
+    } else if (ext != "tif" && ext != "jpg" && ext != "gif" && ext != "png") {
+        r.conversion = SingleOverlayConversion::Translated;
+        std::vector<std::string> args = common;
+        const std::string b = trim(in.bands);
+        if (b == "1") args.insert(args.end(), {"-ot", "Byte", "-b", "1"});
+        else if (b == "4") args.insert(args.end(), {"-ot", "Byte", "-b", "1", "-b", "2", "-b", "3"});
+        else if (b == "2") args.insert(args.end(), {"-ot", "Byte", "-b", "1", "-b", "2"});
+        args.insert(args.end(), {"-of", "GTIFF", in.projectimage, output});
+        r.run = WriteRunBat(in.projdir, {ToolCommand{"gdal_translate", args, ""}});
+    }
+    pumpEvents();
+
     if (r.conversion != SingleOverlayConversion::None) {
-        const std::string out = joinPath(in.projdir, outputName(in));
-        // The output name carries this writer's own "_": an older one is
-        // its own result and is replaced (gdalwarp would add to it).
-        std::remove(out.c_str());
-        std::remove(joinPath(in.projdir, in.imagename + "_.tfw").c_str());
-        pumpEvents();
-        const RunResult run = WriteRunBat(in.projdir, {singleOverlayCommand(in, r.conversion)});
-        pumpEvents();
-        if (!run.ok || !FileExists(out)) {
-            r.message = "The raster " + in.completerfilename + " could not be converted for Google Earth: " +
-                        (run.ok ? "no output was written." : run.message);
-            r.status = "...";
-            return r;
-        }
-        r.shown = out;
-        if (r.conversion == SingleOverlayConversion::Reproject) {
-            if (!reopen || !reopen(out, in)) {
-                r.message = "The reprojected raster " + out + " could not be opened.";
-                r.status = "...";
-                return r;
-            }
-            in.epsgcode = "4326";
+        const char* tool = r.conversion == SingleOverlayConversion::Reprojected ? "gdalwarp" : "gdal_translate";
+        if (!r.run.ok) return fail(r, std::string(tool) + " failed: " + r.run.message);
+        GeoBox made;
+        if (!FileExists(output) || !rasterBox(output, made))
+            return fail(r, std::string(tool) + " wrote no readable raster " + output + ".");
+        r.shownRaster = output;
+        if (r.conversion == SingleOverlayConversion::Reprojected) {
+            // The document describes the reprojected raster, named after it.
+            r.imagename = in.imagename + "_";
+            box = made;
         }
     }
+    if (!std::isfinite(box.north) || !std::isfinite(box.south) || !std::isfinite(box.east) || !std::isfinite(box.west))
+        return fail(r, "The extent of the raster is not known.");
+
     r.status = "Generating kml files...";
     pumpEvents();
-    r.document = joinPath(in.projdir, in.imagename + ".kml");
-    if (!writeFileAtomic(r.document, singleOverlayKml(in.imagename, r.shown, in.north, in.south, in.east, in.west))) {
-        r.message = "Unable to write " + r.document + ".";
-        r.status = "...";
-        r.document.clear();
-        return r;
-    }
+    const std::string doc = in.projdir + "/" + r.imagename + ".kml";
+    if (!writeFileAtomic(doc, documentText(r.imagename, r.shownRaster, box)))
+        return fail(r, "The KML file " + doc + " cannot be written.");
+    r.document = doc;
+    r.box = box;
     r.ok = true;
-    r.status = "KML files was written successfully...";
+    r.status = r.message = "KML files was written successfully...";
+    pumpEvents();
     if (in.openWhenDone) {
-        r.opened = r.document;
-        Opener::instance().open(QString::fromStdString(r.document));
+        r.opened = doc;
+        Opener::instance().open(QString::fromStdString(doc));
     }
     return r;
+}
+} // namespace
+
+SingleOverlayResult writeSingleOverlay(const SingleOverlayInput& in) {
+    return kml::guarded<SingleOverlayResult>([&] { return runSingleOverlay(in); });
 }
 
 } // namespace orv

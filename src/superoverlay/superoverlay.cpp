@@ -5,6 +5,7 @@
 #include "common/runner.h"
 #include "common/seams.h"
 #include "common/xmltext.h"
+#include "kmllines.h"
 #include "nodebox.h"
 
 #include <QString>
@@ -21,10 +22,9 @@ namespace fs = std::filesystem;
 
 namespace orv {
 
-
 namespace {
 
-const char* const kCrLf = "\r\n";
+using kml::Lines;
 
 // One level of a pyramid: where its documents and tiles lie and its Lod.
 struct Level {
@@ -128,37 +128,14 @@ Layout layoutFor(int size, const Paths& p) {
 
 // ---------------------------------------------------------------- text
 
-class Lines {
-public:
-    void add(const std::string& s) {
-        text_ += s;
-        text_ += kCrLf;
-    }
-    void add(int blanks, const std::string& s) { add(std::string(static_cast<size_t>(blanks), ' ') + s); }
-    const std::string& text() const { return text_; }
-
-private:
-    std::string text_;
-};
-
-std::string num(double v) { return fmtG15(v); }
-
-void boxLines(Lines& o, const NodeBox& b, int blanks) {
-    o.add(blanks, "<north>" + num(b.north) + "</north>");
-    o.add(blanks, "<south>" + num(b.south) + "</south>");
-    o.add(blanks, "<east>" + num(b.east) + "</east>");
-    o.add(blanks, "<west>" + num(b.west) + "</west>");
-}
+void boxLines(Lines& o, const NodeBox& b, int blanks) { kml::boxLines(o, b.north, b.south, b.east, b.west, blanks); }
 
 void fadeLines(Lines& o, bool fades) {
     o.add(fades ? "<minFadeExtent>384</minFadeExtent>" : "<minFadeExtent>0</minFadeExtent>");
     o.add(fades ? "<maxFadeExtent>1536</maxFadeExtent>" : "<maxFadeExtent>0</maxFadeExtent>");
 }
 
-// The top level's minLodPixels line: 384 at HIGH, 0 otherwise.
-std::string topMinLod(bool high) {
-    return high ? "            <minLodPixels>384</minLodPixels>" : "       <minLodPixels>0</minLodPixels>";
-}
+using kml::topMinLod;
 
 std::string minLodLine(int blanks, int pixels) {
     return std::string(static_cast<size_t>(blanks), ' ') + "<minLodPixels>" + std::to_string(pixels) + "</minLodPixels>";
@@ -344,26 +321,8 @@ void rootLink(Lines& o, const Run& run, const Image& img, const std::string& ima
 }
 
 void rootHeader(Lines& o, const Run& run, const std::string& imagename, const GeoBox& box) {
-    o.add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    o.add(std::string("<kml xmlns=\"") + kKml21Namespace + "\">");
-    o.add("<Document>");
-    o.add(4, "<name>" + xmlEscape(imagename) + "</name>");
-    o.add(4, "<Region>");
-    o.add(8, "<LatLonAltBox>");
-    o.add(12, "<north>" + num(box.north) + "</north>");
-    o.add(8, "<south>" + num(box.south) + "</south>");
-    o.add(8, "<east>" + num(box.east) + "</east>");
-    o.add(8, "<west>" + num(box.west) + "</west>");
-    o.add(12, "<minAltitude>0.000000</minAltitude>");
-    o.add(12, "<maxAltitude>0.000000</maxAltitude>");
-    o.add(8, "</LatLonAltBox>");
-    o.add(8, "<Lod>");
-    o.add(topMinLod(run.layout.headerLodFollowsQuality && run.high));
-    o.add(12, "<maxLodPixels>-1</maxLodPixels>");
-    o.add(12, "<minFadeExtent>0</minFadeExtent>");
-    o.add(12, "<maxFadeExtent>0</maxFadeExtent>");
-    o.add(8, "</Lod>");
-    o.add(4, "</Region>");
+    kml::documentHead(o, imagename, box.north, box.south, box.east, box.west, 12, 8,
+                      topMinLod(run.layout.headerLodFollowsQuality && run.high));
 }
 
 void widen(GeoBox& r, const NodeBox& b) {
@@ -438,13 +397,12 @@ bool readImage(const std::string& R, const std::string& name, const Layout& layo
     return true;
 }
 
-SuperOverlayResult fail(SuperOverlayResult r, const std::string& message) {
-    r.ok = false;
-    r.message = message;
-    r.status = "...";
-    r.rootDocument.clear();
-    r.opened.clear();
-    return r;
+SuperOverlayResult fail(const SuperOverlayResult& r, const std::string& message) { return kml::failure(r, message); }
+
+// Folders are joined with "/" below: a final "/" of their own would double it.
+std::string withoutFinalSlash(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
 }
 
 bool oneComponent(const std::string& name) {
@@ -456,8 +414,9 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
     pumpEvents();
 
     if (!oneComponent(in.imagename)) return fail(r, "No raster is loaded: the name of the output document is missing.");
-    if (!DirExists(in.projdir)) return fail(r, "The folder " + in.projdir + " does not exist.");
-    const std::string R = in.singlemode ? in.projdir + "/" + in.imagename : in.root;
+    const std::string projdir = withoutFinalSlash(in.projdir);
+    if (!DirExists(projdir)) return fail(r, "The folder " + in.projdir + " does not exist.");
+    const std::string R = in.singlemode ? projdir + "/" + in.imagename : withoutFinalSlash(in.root);
     if (!DirExists(R)) return fail(r, "The tile folder " + R + " does not exist.");
 
     const Paths paths = makePaths(R, in);
@@ -544,7 +503,7 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
     }
     root.add("</Document>");
     root.add("</kml>");
-    const std::string rootPath = in.projdir + "/" + in.imagename + ".kml";
+    const std::string rootPath = projdir + "/" + in.imagename + ".kml";
     if (!writeFileAtomic(rootPath, root.text())) return fail(r, "The KML file " + rootPath + " cannot be written.");
     r.rootDocument = rootPath;
 
@@ -580,9 +539,26 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
 
 } // namespace
 
-SuperOverlayResult writeSuperOverlay1024(const SuperOverlayInput& in) { return runWriter(1024, in); }
-SuperOverlayResult writeSuperOverlay2048(const SuperOverlayInput& in) { return runWriter(2048, in); }
-SuperOverlayResult writeSuperOverlay4096(const SuperOverlayInput& in) { return runWriter(4096, in); }
+SuperOverlayInput superOverlayInputFrom(const DatasetInfo& d) {
+    SuperOverlayInput in;
+    in.projdir = d.projdir;
+    in.imagename = d.imagename;
+    in.west = VbVal(d.xmin);
+    in.north = VbVal(d.ymax);
+    in.east = VbVal(d.xmax);
+    in.south = VbVal(d.ymin);
+    return in;
+}
+
+SuperOverlayResult writeSuperOverlay1024(const SuperOverlayInput& in) {
+    return kml::guarded<SuperOverlayResult>([&] { return runWriter(1024, in); });
+}
+SuperOverlayResult writeSuperOverlay2048(const SuperOverlayInput& in) {
+    return kml::guarded<SuperOverlayResult>([&] { return runWriter(2048, in); });
+}
+SuperOverlayResult writeSuperOverlay4096(const SuperOverlayInput& in) {
+    return kml::guarded<SuperOverlayResult>([&] { return runWriter(4096, in); });
+}
 
 SuperOverlayWriter superOverlayWriterFor(int pyramidSize) {
     switch (pyramidSize) {

@@ -9,14 +9,13 @@
 // written (the tile extension file, the kml folders, every world file, every
 // tile); the root document is written last and whole, so a failed run never
 // leaves a root document behind nor reports success.
+#include "intake/datasetinfo.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace orv {
-
-// The KML 2.1 namespace written into every document.
-extern const char* const kKml21Namespace;
 
 struct SuperOverlayInput {
     // true: the loaded raster (pyramid root projdir/imagename, extent below);
@@ -53,6 +52,11 @@ struct SuperOverlayResult {
     int nodeDocuments = 0;     // node documents written
     std::vector<std::string> deleted; // folder mode: intermediate images removed
 };
+
+// The loaded raster's part of the input, from the dataset description:
+// projdir, imagename and the extent captions read as numbers. The caller
+// adds the mode, root, quality and the options of the main window.
+SuperOverlayInput superOverlayInputFrom(const DatasetInfo& d);
 
 SuperOverlayResult writeSuperOverlay1024(const SuperOverlayInput& in);
 SuperOverlayResult writeSuperOverlay2048(const SuperOverlayInput& in);

@@ -4,6 +4,7 @@
 #include "common/paths.h"
 #include "common/runner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@ namespace orv {
 namespace {
 
 using Args = std::vector<std::string>;
+using Chain = std::vector<ToolCommand>;
 
 // Option pieces of the gdal_translate lines.
 const Args W{"-co", "WORLDFILE=ON"};
@@ -156,13 +158,20 @@ public:
         if (writeFileAtomic(path, text + "\r\n")) return true;
         return fail("The file " + path + " could not be written.");
     }
-    bool run(const std::string& workDir, const std::vector<ToolCommand>& cmds, Preamble pre = Preamble::Full) {
-        RunResult rr = WriteRunBat(workDir, cmds, pre);
+    // Runs independent chains of commands side by side; each chain stops at
+    // its first failure, and a failure ends the cut.
+    bool runChains(const std::string& workDir, const std::vector<Chain>& chains, Preamble pre = Preamble::Full) {
+        std::vector<RunBatch> batches;
+        int runs = 0;
+        for (const auto& ch : chains) {
+            batches.push_back({workDir, ch});
+            runs += static_cast<int>(ch.size());
+        }
+        RunResult rr = WriteRunBats(batches, pre);
         if (rr.ok) {
-            r.toolRuns += static_cast<int>(cmds.size());
+            r.toolRuns += runs;
             return true;
         }
-        if (rr.failedIndex >= 0) r.toolRuns += rr.failedIndex + 1;
         return fail("The tiles could not be cut: " + rr.message);
     }
     // Deletes an intermediate piece (and the side file GDAL may keep
@@ -234,21 +243,24 @@ private:
     const CutHooks& hooks_;
 };
 
-// The first batch of an image: its four full-resolution quarters of edge
-// `piece` into pieceDir, and its whole-image tile into topDir.
-std::vector<ToolCommand> quartersAndTop(const Cutter& c, const Source& s, int piece, const std::string& pieceDir,
-                                        const Args& C, const Level0& l0, const std::string& topDir) {
-    std::vector<ToolCommand> cmds;
+// The chains of an image's cut: one per quarter, starting with the
+// full-resolution quarter of edge `piece` into pieceDir, and one holding the
+// whole-image tile into topDir. The callers append to each quarter's chain
+// what is cut from that quarter; the chains run side by side.
+std::vector<Chain> quartersAndTop(const Cutter& c, const Source& s, int piece, const std::string& pieceDir,
+                                  const Args& C, const Level0& l0, const std::string& topDir) {
+    std::vector<Chain> chains(5);
     for (int q = 0; q < 4; ++q)
-        cmds.push_back(translate(srcwin(qx(q, piece), qy(q, piece), piece), C, {}, c.opt.fmt, s.path,
-                                 c.tile(pieceDir, QuadPath(s.base, {q}))));
-    cmds.push_back(translate({}, l0.options, l0.middle + OUT256, c.opt.fmt, s.path, c.tile(topDir, s.base)));
-    return cmds;
+        chains[q].push_back(translate(srcwin(qx(q, piece), qy(q, piece), piece), C, {}, c.opt.fmt, s.path,
+                                      c.tile(pieceDir, QuadPath(s.base, {q}))));
+    chains[4].push_back(translate({}, l0.options, l0.middle + OUT256, c.opt.fmt, s.path, c.tile(topDir, s.base)));
+    return chains;
 }
 
 // The 1024 levels: alone a whole pyramid below group1dir; chained, levels 2
-// to 4 of the 4096 pyramid at root4096, cut from its 1024-pixel pieces.
-bool cut1024Levels(Cutter& c, const std::vector<Source>& srcs, bool chained) {
+// to 4 of the 4096 pyramid at root4096, cut from its 1024-pixel pieces,
+// `group` pieces at a time.
+bool cut1024Levels(Cutter& c, const std::vector<Source>& srcs, bool chained, size_t group = 1) {
     PyramidPaths& p = c.r.paths;
     if (!chained) {
         p.sub1dir = p.sub2dir = joinPath(p.group1dir, "Tgroup1/Sgroup1");
@@ -269,23 +281,29 @@ bool cut1024Levels(Cutter& c, const std::vector<Source>& srcs, bool chained) {
     const Args C = cutC(c.opt), B = optB(c.opt);
     const Level0 l0 = level0(c.opt, false);
     const std::string& fmt = c.opt.fmt;
-    for (size_t i = 0; i < srcs.size(); ++i) {
-        const Source& s = srcs[i];
-        c.progress(i, srcs.size(), c.job().singlemode && !chained);
-        c.enter(s);
-        const std::string& b = s.base;
-        if (!c.run(s.folder, quartersAndTop(c, s, 512, kml1, C, l0, p.sub1dir), Preamble::FullPython)) return false;
-
-        std::vector<ToolCommand> two;
-        for (int q = 0; q < 4; ++q)
-            two.push_back(translate({}, B, OUT256, fmt, c.tile(kml1, QuadPath(b, {q})), c.tile(p.sub1dir, QuadPath(b, {q}))));
-        for (int j = 0; j < 4; ++j)
+    for (size_t first = 0; first < srcs.size(); first += group) {
+        const size_t end = std::min(srcs.size(), first + group);
+        c.progress(first, srcs.size(), c.job().singlemode && !chained);
+        std::vector<Chain> all;
+        for (size_t i = first; i < end; ++i) {
+            const Source& s = srcs[i];
+            c.enter(s);
+            const std::string& b = s.base;
+            // Each 512-pixel piece: its level-1 tile and its four level-2 tiles.
+            std::vector<Chain> chains = quartersAndTop(c, s, 512, kml1, C, l0, p.sub1dir);
+            for (int j = 0; j < 4; ++j) {
+                const std::string piece = c.tile(kml1, QuadPath(b, {j}));
+                chains[j].push_back(translate({}, B, OUT256, fmt, piece, c.tile(p.sub1dir, QuadPath(b, {j}))));
+                for (int q = 0; q < 4; ++q)
+                    chains[j].push_back(translate(srcwin(qx(q, 256), qy(q, 256), 256), B, {}, fmt, piece,
+                                                  c.tile(p.sub2dir, QuadPath(b, {j, q}))));
+            }
+            all.insert(all.end(), chains.begin(), chains.end());
+        }
+        if (!c.runChains(srcs[first].folder, all, Preamble::FullPython)) return false;
+        for (size_t i = first; i < end; ++i)
             for (int q = 0; q < 4; ++q)
-                two.push_back(translate(srcwin(qx(q, 256), qy(q, 256), 256), B, {}, fmt, c.tile(kml1, QuadPath(b, {j})),
-                                        c.tile(p.sub2dir, QuadPath(b, {j, q}))));
-        if (!c.run(p.sub1dir, two)) return false;
-        for (int q = 0; q < 4; ++q)
-            if (!c.removePiece(c.tile(kml1, QuadPath(b, {q})))) return false;
+                if (!c.removePiece(c.tile(kml1, QuadPath(srcs[i].base, {q})))) return false;
     }
     return true;
 }
@@ -374,26 +392,26 @@ CutResult Command22_Click(const CutJob& job, const CutHooks& hooks) {
         c.enter(s);
         const std::string& b = s.base;
         // The four 1024-pixel pieces and the level-0 tile.
-        if (!c.run(s.folder, quartersAndTop(c, s, 1024, kml, C, l0, p.group1dir))) return c.r;
-
-        // Each piece: its level-1 tile and four 512-pixel pieces; each of
-        // those: its level-2 tile and four level-3 tiles.
-        std::vector<ToolCommand> two;
+        // The four 1024-pixel pieces and the level-0 tile; each piece: its
+        // level-1 tile and four 512-pixel pieces; each of those: its level-2
+        // tile and four level-3 tiles.
+        std::vector<Chain> chains = quartersAndTop(c, s, 1024, kml, C, l0, p.group1dir);
         for (int j = 0; j < 4; ++j) {
+            Chain& ch = chains[j];
             const std::string piece = c.tile(kml, QuadPath(b, {j}));
-            two.push_back(translate({}, B, OUT256, fmt, piece, c.tile(p.group1dir, QuadPath(b, {j}))));
+            ch.push_back(translate({}, B, OUT256, fmt, piece, c.tile(p.group1dir, QuadPath(b, {j}))));
             for (int k = 0; k < 4; ++k)
-                two.push_back(translate(srcwin(qx(k, 512), qy(k, 512), 512), B, {}, fmt, piece,
-                                        c.tile(kml1, QuadPath(b, {j, k}))));
+                ch.push_back(translate(srcwin(qx(k, 512), qy(k, 512), 512), B, {}, fmt, piece,
+                                       c.tile(kml1, QuadPath(b, {j, k}))));
             for (int k = 0; k < 4; ++k) {
                 const std::string half = c.tile(kml1, QuadPath(b, {j, k}));
-                two.push_back(translate({}, B, OUT256, fmt, half, c.tile(p.sub1dir, QuadPath(b, {j, k}))));
+                ch.push_back(translate({}, B, OUT256, fmt, half, c.tile(p.sub1dir, QuadPath(b, {j, k}))));
                 for (int q = 0; q < 4; ++q)
-                    two.push_back(translate(srcwin(qx(q, 256), qy(q, 256), 256), B, {}, fmt, half,
-                                            c.tile(p.sub2dir, QuadPath(b, {j, k, q}))));
+                    ch.push_back(translate(srcwin(qx(q, 256), qy(q, 256), 256), B, {}, fmt, half,
+                                           c.tile(p.sub2dir, QuadPath(b, {j, k, q}))));
             }
         }
-        if (!c.run(kml, two)) return c.r;
+        if (!c.runChains(s.folder, chains)) return c.r;
 
         for (int q = 0; q < 4; ++q)
             if (!c.removePiece(c.tile(kml, QuadPath(b, {q})))) return c.r;
@@ -440,25 +458,23 @@ CutResult Command20_Click(const CutJob& job, const CutHooks& hooks) {
         c.enter(s);
         const std::string& b = s.base;
         // The four 2048-pixel quarters and the level-0 tile.
-        if (!c.run(s.folder, quartersAndTop(c, s, 2048, kml2, C, l0, p.root2048))) return c.r;
-
-        // This image's quarters only: four full-resolution pieces and the
-        // level-1 tile of each.
-        std::vector<ToolCommand> two;
+        // The four 2048-pixel quarters and the level-0 tile; each quarter:
+        // its four full-resolution pieces and its level-1 tile.
+        std::vector<Chain> chains = quartersAndTop(c, s, 2048, kml2, C, l0, p.root2048);
         for (int q = 0; q < 4; ++q) {
             const std::string n = QuadPath(b, {q});
             const std::string quarter = c.tile(kml2, n);
             for (int k = 0; k < 4; ++k) {
-                two.push_back(translate(srcwin(qx(k, 1024), qy(k, 1024), 1024), C, {}, fmt, quarter,
-                                        c.tile(p.group1dir, QuadPath(n, {k}))));
+                chains[q].push_back(translate(srcwin(qx(k, 1024), qy(k, 1024), 1024), C, {}, fmt, quarter,
+                                              c.tile(p.group1dir, QuadPath(n, {k}))));
                 pieces.push_back({c.tile(p.group1dir, QuadPath(n, {k})), p.group1dir, QuadPath(n, {k}), c.x()});
             }
-            two.push_back(translate({}, Q, OUT256, fmt, quarter, c.tile(p.root2048, n)));
+            chains[q].push_back(translate({}, Q, OUT256, fmt, quarter, c.tile(p.root2048, n)));
         }
-        if (!c.run(kml2, two)) return c.r;
+        if (!c.runChains(s.folder, chains)) return c.r;
     }
     // Levels 2 to 4 from the pieces this run cut.
-    if (!cut1024Levels(c, pieces, true)) return c.r;
+    if (!cut1024Levels(c, pieces, true, 16)) return c.r;
     return c.write(4096, R);
 }
 

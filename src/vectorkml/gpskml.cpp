@@ -5,12 +5,15 @@
 #include "gpsformats.h"
 #include "kmlcolor.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QString>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 namespace orv {
@@ -55,7 +58,8 @@ std::string gpsIconHref(const std::string& paletteBase, const std::string& iconN
 }
 
 std::string gpsIconPaletteSetting() {
-    QSettings s;
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                QCoreApplication::applicationName());
     return s.value(QStringLiteral("Settings/IconPaletteUrl")).toString().trimmed().toStdString();
 }
 
@@ -252,6 +256,32 @@ bool restyleGpsKml(const std::string& kmlIn, const GpsKmlStyle& style, const std
     return true;
 }
 
+namespace {
+GpsKmlResult& fileAccessFailure(GpsKmlResult& res) {
+    res.outcome = GpsKmlResult::Outcome::Failed;
+    res.message = kGpsFileAccessError;
+    res.status = kGpsFileAccessError;
+    res.resetWindow = true;
+    return res;
+}
+} // namespace
+
+GpsKmlRequest gpsKmlRequest(const DatasetInfo& info, const GpsKmlStyle& style) {
+    GpsKmlRequest req;
+    req.gpsfile = info.gpsfile;
+    req.gpsid = static_cast<int>(VbVal(info.gpsid));
+    req.style = style;
+    return req;
+}
+
+void recordGpsKmlRun(const GpsKmlResult& result, DatasetInfo& info) {
+    if (result.outcome == GpsKmlResult::Outcome::NoFormat || !result.parts.valid) return;
+    info.projdir = result.parts.dir;
+    info.kmlpath = result.parts.dir;
+    info.imagename = result.parts.imagename;
+    info.completerfilename = displayFileName(result.parts.completerfilename);
+}
+
 GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& gpsbabelFormat) {
     GpsKmlResult res;
     res.parts = GetProjDir(req.gpsfile);
@@ -283,12 +313,12 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
         return res;
     }
 
+    if (::access(dir.c_str(), W_OK) != 0) return fileAccessFailure(res);
+
     // A KML left by an earlier run must not pass for this run's output.
-    if (FileExists(babelKml) && std::remove(babelKml.c_str()) != 0) {
-        res.message = kGpsFileAccessError;
-        res.status = kGpsFileAccessError;
-        res.resetWindow = true;
-        return res;
+    std::error_code ec;
+    if (std::filesystem::exists(babelKml, ec) && !std::filesystem::remove(babelKml, ec)) {
+        return fileAccessFailure(res);
     }
 
     // The input goes by its own name, relative to the work folder; "./"
@@ -309,10 +339,7 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
 
     std::string in, out, err;
     if (!readWhole(babelKml, in)) {
-        res.message = kGpsFileAccessError;
-        res.status = kGpsFileAccessError;
-        res.resetWindow = true;
-        return res;
+        return fileAccessFailure(res);
     }
     const std::string palette = req.paletteBase.empty() ? gpsIconPaletteSetting() : req.paletteBase;
     if (!restyleGpsKml(in, req.style, base, palette, out, &err)) {
@@ -321,10 +348,7 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
         return res;
     }
     if (!writeFileAtomic(resultKml, out)) {
-        res.message = kGpsFileAccessError;
-        res.status = kGpsFileAccessError;
-        res.resetWindow = true;
-        return res;
+        return fileAccessFailure(res);
     }
     pumpEvents();
     std::remove(babelKml.c_str());

@@ -3,9 +3,12 @@
 // the program replaces gpsbabel's standard styles with the user's style of
 // waypoints, routes and tracks and names the document after the file.
 #include "common/paths.h"
+#include "intake/datasetinfo.h"
 
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace orv {
 
@@ -36,9 +39,12 @@ struct GpsLineStyle {
 
 // The style of one GPS-to-KML run; default values are the dialog's values at load.
 struct GpsKmlStyle {
-    GpsKindStyle waypoint{"waypoint"};
-    GpsKindStyle route{"track"};
-    GpsKindStyle track{"track"};
+    GpsKmlStyle() {
+        waypoint.iconName = "waypoint";
+        route.iconName = "track";
+        track.iconName = "track";
+    }
+    GpsKindStyle waypoint, route, track;
     GpsLineStyle line;
 };
 
@@ -92,6 +98,13 @@ struct GpsKmlResult {
     std::string kmlFile;       // the result document when Done
 };
 
+// The request of the loaded GPS file (gpsfile, gpsid) with a style.
+GpsKmlRequest gpsKmlRequest(const DatasetInfo& info, const GpsKmlStyle& style);
+
+// Records in the main window's description what the conversion computed:
+// projdir, imagename, completerfilename and kmlpath (nothing for NoFormat).
+void recordGpsKmlRun(const GpsKmlResult& result, DatasetInfo& info);
+
 // Status and message texts of the conversion.
 extern const char* const kGpsTransformError;  // "Error 14, Unable to transform input file!"
 extern const char* const kGpsFileAccessError;
@@ -105,5 +118,12 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
 // gpsid in the catalogue table GPx, converts, and opens the result with the
 // opener when it is done.
 GpsKmlResult gpsToKml(const GpsKmlRequest& req);
+
+// The main window's GPS button: converts the loaded GPS file (info.gpsfile,
+// info.gpsid) with the style, shows the message of a failure, records the
+// run's folder and names in info and returns the result. The caller sets
+// its status line from result.status (when not empty), enables Transform
+// when the outcome is Done and resets the window when resetWindow is set.
+GpsKmlResult runGpsToKml(QWidget* parent, const GpsKmlStyle& style, DatasetInfo& info);
 
 } // namespace orv

@@ -88,7 +88,6 @@ QComboBox* pictureCombo(QWidget* parent, const char* name) {
     return c;
 }
 
-QColor toQColor(const GpsColor& c) { return QColor(c.red, c.green, c.blue); }
 GpsColor fromQColor(const QColor& c) { return GpsColor{c.red(), c.green(), c.blue()}; }
 
 } // namespace

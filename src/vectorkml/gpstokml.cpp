@@ -1,6 +1,7 @@
 // The catalogue side of the GPS road: the format behind a list position,
 // and the conversion as the main window runs it.
 #include "catalogue/catalogue.h"
+#include "catalogue/formats.h"
 #include "common/numtext.h"
 #include "common/seams.h"
 #include "gpsformats.h"
@@ -32,8 +33,24 @@ GpsKmlResult gpsToKml(const GpsKmlRequest& req) {
         res.status = kGpsTransformError;
         return res;
     }
+    const auto& list = GpsFormatFilter();
+    const bool listed = req.gpsid >= 1 && req.gpsid <= static_cast<int>(list.size());
+    const std::string refusal =
+        gpsbabelReadRefusal(*format, listed ? list[static_cast<size_t>(req.gpsid - 1)].text : std::string());
+    if (!refusal.empty()) {
+        res.message = std::string(kGpsTransformError) + "\n" + refusal;
+        res.status = kGpsTransformError;
+        return res;
+    }
     res = convertGpsWithFormat(req, *format);
     if (res.outcome == GpsKmlResult::Outcome::Done) Opener::instance().open(QString::fromStdString(res.kmlFile));
+    return res;
+}
+
+GpsKmlResult runGpsToKml(QWidget* parent, const GpsKmlStyle& style, DatasetInfo& info) {
+    GpsKmlResult res = gpsToKml(gpsKmlRequest(info, style));
+    recordGpsKmlRun(res, info);
+    if (res.outcome == GpsKmlResult::Outcome::Failed) msgBox(parent, QString::fromStdString(res.message));
     return res;
 }
 

@@ -1,4 +1,5 @@
 #include "kmloptions.h"
+#include "gpskml.h"
 
 #include "common/numtext.h"
 #include "common/paths.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -54,19 +56,8 @@ std::string s(const QString& q) { return q.toStdString(); }
 } // namespace
 
 const std::vector<std::string>& kmlOptions::List2() {
-    static const std::vector<std::string> icons{
-        "icon9l.png",  "icon0l.png",  "icon1.png",   "icon10.png", "icon10l.png", "icon11.png", "icon11l.png",
-        "icon12.png",  "icon12l.png", "icon13.png",  "icon13l.png", "icon14.png", "icon14l.png", "icon15.png",
-        "icon15l.png", "icon16.png",  "icon16l.png", "icon17.png", "icon17l.png", "icon18.png", "icon19.png",
-        "icon1l.png",  "icon2.png",   "icon20.png",  "icon21.png", "icon22.png",  "icon23.png", "icon24.png",
-        "icon24l.png", "icon25.png",  "icon25l.png", "icon26.png", "icon27.png",  "icon28.png", "icon29.png",
-        "icon2l.png",  "icon3.png",   "icon30.png",  "icon31.png", "icon32.png",  "icon33.png", "icon34.png",
-        "icon35.png",  "icon36.png",  "icon37.png",  "icon38.png", "icon39.png",  "icon3l.png", "icon4.png",
-        "icon40.png",  "icon41.png",  "icon42.png",  "icon43.png", "icon44.png",  "icon45.png", "icon46.png",
-        "icon47.png",  "icon48.png",  "icon49.png",  "icon4l.png", "icon5.png",   "icon50.png", "icon51.png",
-        "icon52.png",  "icon53.png",  "icon54.png",  "icon55.png", "icon56.png",  "icon57.png", "icon58.png",
-        "icon59.png",  "icon5l.png",  "icon6.png",   "icon60.png", "icon61.png",  "icon62.png", "icon63.png",
-        "icon6l.png",  "icon7.png",   "icon7l.png",  "icon8.png",  "icon8l.png",  "icon9.png",  "icon0.png"};
+    // The same icon palette as the GPS styles, without their two own entries.
+    static const std::vector<std::string> icons(orv::gpsIconNames().begin(), orv::gpsIconNames().end() - 2);
     return icons;
 }
 
@@ -382,7 +373,16 @@ void kmlOptions::showEvent(QShowEvent* e) {
     Form_Activate();
 }
 
+orv::VectorKmlResult runVectorConversion(QWidget* parent, const orv::VectorKmlJob& job) {
+    orv::VectorKmlResult r = orv::Command41_Click(job);
+    if (!r.ok) orv::msgBox(parent, q(r.message));
+    else
+        for (const std::string& w : r.warnings) orv::msgBox(parent, q(w));
+    return r;
+}
+
 void kmlOptions::Form_Activate() {
+    if (QScreen* screen = this->screen()) move((screen->geometry().width() - width()) / 2, 0);
     currow = 1;
     Combo1->clear();
     Combo8->clear();

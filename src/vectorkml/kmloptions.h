@@ -6,6 +6,17 @@
 // dialog (its settings stay); Cancel and the close box leave "1" and mark
 // the dialog for unloading (the caller deletes it, the next showing starts
 // from the defaults).
+//
+// The Transform command of the main window, for a loaded vector file:
+//     wanttocancel = "0";
+//     if (!dlg) dlg = new kmlOptions(this, &wanttocancel);
+//     dlg->setDataset(info);
+//     dlg->exec();
+//     if (wanttocancel == "0") {
+//         VectorKmlJob job{info, crop of vector row 0, dlg->style(), {}, projname, Check3 ticked};
+//         if (runVectorConversion(this, job).ok) statlab = "Processing is finished...";
+//     }
+//     if (dlg->unloadRequested()) { delete dlg; dlg = nullptr; }
 #include "intake/datasetinfo.h"
 #include "vectorkml/vectorconvert.h"
 
@@ -25,6 +36,12 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QTableWidget;
+
+// The main window's part of a vector conversion once the dialog returned
+// with wanttocancel "0": runs the conversion, shows its failure or what it
+// had to leave out, and returns the result (the caller then writes
+// "Processing is finished..." into its status line when ok).
+orv::VectorKmlResult runVectorConversion(QWidget* parent, const orv::VectorKmlJob& job);
 
 class kmlOptions : public QDialog {
     Q_OBJECT

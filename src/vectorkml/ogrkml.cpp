@@ -1,12 +1,14 @@
 #include "ogrkml.h"
 
 #include "common/numtext.h"
-#include "common/paths.h"
 #include "common/xmltext.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+
+#include <cctype>
 
 namespace orv {
 
@@ -18,8 +20,15 @@ const char* const CRLF = "\r\n";
 
 std::vector<std::string> splitTuples(const QString& text) {
     std::vector<std::string> out;
-    const QStringList parts = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (const QString& p : parts) out.push_back(p.toStdString());
+    const std::string t = text.toStdString();
+    size_t i = 0;
+    while (i < t.size()) {
+        while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+        size_t j = i;
+        while (j < t.size() && !std::isspace(static_cast<unsigned char>(t[j]))) ++j;
+        if (j > i) out.push_back(t.substr(i, j - i));
+        i = j;
+    }
     return out;
 }
 
@@ -35,8 +44,28 @@ void attributesFromDescription(const std::string& desc, OgrKmlPlacemark& pm) {
 
 } // namespace
 
+namespace {
+// Completes a placemark once its end tag was read.
+void finish(OgrKmlPlacemark& p) {
+    if (p.attributes.empty() && !p.description.empty()) attributesFromDescription(p.description, p);
+    // polygons without any ring are no parts
+    std::vector<OgrKmlPart> parts;
+    for (auto& part : p.parts)
+        if (!part.rings.empty() && !part.rings.front().empty()) parts.push_back(std::move(part));
+    p.parts = std::move(parts);
+}
+} // namespace
+
 bool readOgrKml(const std::string& path, std::vector<OgrKmlPlacemark>& placemarks, std::string& error) {
     placemarks.clear();
+    const bool ok = readOgrKml(path, [&](OgrKmlPlacemark&& p) { placemarks.push_back(std::move(p)); }, error);
+    if (!ok) placemarks.clear();
+    return ok;
+}
+
+bool readOgrKml(const std::string& path, const std::function<void(OgrKmlPlacemark&&)>& onPlacemark,
+                std::string& error) {
+    OgrKmlPlacemark current;
     QFile f(QString::fromStdString(path));
     if (!f.open(QIODevice::ReadOnly)) {
         error = "Cannot open " + path + ": " + f.errorString().toStdString();
@@ -59,8 +88,8 @@ bool readOgrKml(const std::string& path, std::vector<OgrKmlPlacemark>& placemark
         if (tok == QXmlStreamReader::StartElement) {
             const QString n = local(xml.qualifiedName());
             if (n == QLatin1String("Placemark")) {
-                placemarks.emplace_back();
-                pm = &placemarks.back();
+                current = OgrKmlPlacemark();
+                pm = &current;
                 part = nullptr;
                 polygonOpen = false;
             } else if (pm && n == QLatin1String("name") && parentIs("Placemark")) {
@@ -109,7 +138,9 @@ bool readOgrKml(const std::string& path, std::vector<OgrKmlPlacemark>& placemark
         } else if (tok == QXmlStreamReader::EndElement) {
             const QString n = local(xml.qualifiedName());
             if (!stack.empty()) stack.pop_back();
-            if (n == QLatin1String("Placemark")) {
+            if (n == QLatin1String("Placemark") && pm) {
+                finish(current);
+                onPlacemark(std::move(current));
                 pm = nullptr;
                 part = nullptr;
             } else if (n == QLatin1String("Point") || n == QLatin1String("LineString")) {
@@ -123,20 +154,10 @@ bool readOgrKml(const std::string& path, std::vector<OgrKmlPlacemark>& placemark
     if (xml.hasError()) {
         error = "The KML file " + path + " is malformed (line " + std::to_string(xml.lineNumber()) + "): " +
                 xml.errorString().toStdString();
-        placemarks.clear();
         return false;
-    }
-    for (auto& p : placemarks) {
-        if (p.attributes.empty() && !p.description.empty()) attributesFromDescription(p.description, p);
-        // polygons without any ring are no parts
-        std::vector<OgrKmlPart> parts;
-        for (auto& part : p.parts)
-            if (!part.rings.empty() && !part.rings.front().empty()) parts.push_back(std::move(part));
-        p.parts = std::move(parts);
     }
     return true;
 }
-
 std::string kmlDeclaration() {
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + CRLF + "<kml xmlns=\"" + kKml21Namespace + "\">" + CRLF;
 }
@@ -317,14 +338,31 @@ private:
 
 RewriteResult RewriteOgrKml(const std::string& source, const std::string& target, const KmlRewriteOptions& options) {
     RewriteResult r;
-    std::vector<OgrKmlPlacemark> pms;
-    if (!readOgrKml(source, pms, r.message)) return r;
+    if (!QFile::exists(QString::fromStdString(source))) {
+        r.message = "Cannot open " + source + ": the file does not exist.";
+        return r;
+    }
+    // the target replaces an earlier one only when it is complete
+    QSaveFile out(QString::fromStdString(target));
+    if (!out.open(QIODevice::WriteOnly)) {
+        r.message = "Unable to write " + target + ": " + out.errorString().toStdString();
+        return r;
+    }
     Writer w(options);
-    std::string out = kmlDeclaration() + w.header();
-    for (const auto& pm : pms)
-        for (const auto& part : pm.parts) out += w.placemark(pm, part, r.placemarks);
-    out += std::string("</Folder>") + CRLF + "</Document>" + CRLF + "</kml>" + CRLF;
-    if (!writeFileAtomic(target, out)) {
+    auto put = [&](const std::string& text) { out.write(text.data(), static_cast<qint64>(text.size())); };
+    put(kmlDeclaration() + w.header());
+    const bool ok = readOgrKml(
+        source,
+        [&](OgrKmlPlacemark&& pm) {
+            for (const auto& part : pm.parts) put(w.placemark(pm, part, r.placemarks));
+        },
+        r.message);
+    if (!ok) {
+        out.cancelWriting();
+        return r;
+    }
+    put(std::string("</Folder>") + CRLF + "</Document>" + CRLF + "</kml>" + CRLF);
+    if (!out.commit()) {
         r.message = "Unable to write " + target + ". Please make sure that you have Write access to the Target Directory!";
         return r;
     }

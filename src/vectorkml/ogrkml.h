@@ -4,15 +4,17 @@
 // heights and altitude mode, one placemark per part of a multi-part
 // geometry. The source is read as XML (namespaces ignored), so both the old
 // line layout and the one of today's GDAL are understood.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/xmltext.h"
+
 namespace orv {
 
-// The KML 2.1 namespace of the documents the program writes, and the folder
-// of the public icon palette that icon file names are appended to.
-extern const char* const kKml21Namespace;
+// The folder of the public icon palette that icon file names are appended
+// to (the KML 2.1 namespace is kKml21Namespace of common/xmltext.h).
 extern const char* const kIconPaletteUrl;
 
 struct KmlRewriteOptions {
@@ -61,7 +63,10 @@ struct OgrKmlPlacemark {
     std::vector<OgrKmlPart> parts;
 };
 
-// Reads the placemarks of a KML file written by ogr2ogr (either layout).
+// Reads the placemarks of a KML file written by ogr2ogr (either layout),
+// handing each one over as soon as it is complete.
+bool readOgrKml(const std::string& path, const std::function<void(OgrKmlPlacemark&&)>& onPlacemark,
+                std::string& error);
 bool readOgrKml(const std::string& path, std::vector<OgrKmlPlacemark>& placemarks, std::string& error);
 
 // Reads the source and writes the target. The target is written whole or

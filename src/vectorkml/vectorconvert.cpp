@@ -1,5 +1,6 @@
 #include "vectorconvert.h"
 
+#include "catalogue/catalogue.h"
 #include "catalogue/transform.h"
 #include "common/numtext.h"
 #include "common/paths.h"
@@ -22,7 +23,6 @@
 
 namespace orv {
 
-const char* const kWgs84Def = "+proj=longlat +ellps=WGS84 +datum=WGS84 +no_defs";
 
 namespace {
 
@@ -75,9 +75,14 @@ bool extentInDegrees(const VectorKmlJob& job, double& north, double& south, doub
         error = "The extent of the dataset is unknown; the Region is left out.";
         return false;
     }
-    const std::string src = job.sourceDef.empty() ? "EPSG:" + trim(d.epsgcode) : job.sourceDef;
-    PointResult lo = transformPoint(src, kWgs84Def, xmin, ymin, 1.0);
-    PointResult hi = transformPoint(src, kWgs84Def, xmax, ymax, 1.0);
+    // the catalogue's definition of the code; PROJ's own when the catalogue lacks it
+    std::string src = job.sourceDef;
+    if (src.empty()) {
+        auto trans = Catalogue().epsgTrans(static_cast<int>(VbVal(d.epsgcode)));
+        src = trans && !trim(*trans).empty() ? *trans : "EPSG:" + trim(d.epsgcode);
+    }
+    PointResult lo = transformPoint(src, kWgs84Definition, xmin, ymin, 1.0);
+    PointResult hi = transformPoint(src, kWgs84Definition, xmax, ymax, 1.0);
     if (!lo.ok || !hi.ok) {
         error = "Error in Transformation! The Region is left out.";
         return false;

@@ -67,7 +67,7 @@ struct VectorKmlJob {
     DatasetInfo dataset;       // projdir, imagename, completerfilename, epsgcode, extent
     VectorCrop crop;
     VectorKmlStyle style;
-    std::string sourceDef;     // PROJ.4 text of the dataset's EPSG code; empty: "EPSG:<code>"
+    std::string sourceDef;     // PROJ.4 text of the dataset's system; empty: the catalogue's for the EPSG code
     std::string projname = "MyProject";
     bool openResult = false;   // main window's "Open Final KML file" switch (single symbol)
 };

@@ -84,3 +84,24 @@ TEST(Runner, ToolEnvironmentExtendsPath) {
     const char* gd = ::getenv("GDAL_DATA");
     if (gd) EXPECT_TRUE(DirExists(gd));
 }
+
+TEST(Runner, SideBySideScriptsReportTheFirstFailure) {
+    orvtest::TempDir d;
+    orvtest::makeGeoTiff(d.file("s.tif"), 16, 16, 1, 0, 0, 1, 1, 4326);
+    std::vector<RunBatch> batches;
+    for (int i = 0; i < 6; ++i)
+        batches.push_back({d.path(), {{"gdal_translate", {"-q", "s.tif", "o" + std::to_string(i) + ".tif"}, ""},
+                                      {"gdal_translate", {"-q", "-outsize", "4", "4", "o" + std::to_string(i) + ".tif",
+                                                          "p" + std::to_string(i) + ".tif"}, ""}}});
+    RunResult r = WriteRunBats(batches, Preamble::Full, 3);
+    ASSERT_TRUE(r.ok) << r.message;
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(FileExists(d.file("p" + std::to_string(i) + ".tif"))) << i;
+
+    batches[2].commands[0].args[1] = "missing.tif";
+    batches[4].commands[1].args[4] = "missing.tif";
+    r = WriteRunBats(batches, Preamble::Short, 2);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failedIndex, 0) << "the first failing script, batch 2, failed at its first command";
+    EXPECT_NE(r.message.find("gdal_translate failed"), std::string::npos) << r.message;
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(FileExists(d.file("run-" + std::to_string(i) + ".bat"))) << i;
+}

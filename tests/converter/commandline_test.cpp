@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "drovik_fixtures.h"
 
@@ -87,4 +90,23 @@ TEST(CommandLine, BannerAndDoneLineWhenRedirected) {
     const std::string expectedStart = "\n               SHP to DXF converter v1.0                     \n";
     EXPECT_EQ(r.out.rfind(expectedStart, 0), 0u) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - 5), "Done\n");
+}
+
+TEST(CommandLine, InterruptStopsTheConversionKeepsTheOldDrawingAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    std::vector<std::string> records;
+    for (int i = 1; i <= 400000; ++i) records.push_back(shpRecord(i, pointContent(i, i)));
+    writeShapefile(dir.file("big"), 1, 0, 0, 400000, 400000, records, dbfFile({{"NAME", 'C', 60, 0}}, {{"x"}}));
+    writeFile(dir.file("big.dxf"), "old");
+    const Started s = start({DROVIK_EXE, "-o", "big.shp"}, dir.path());
+    // Interrupt once the conversion has begun (the action line is out).
+    for (int i = 0; i < 5000 && readFile(s.outFile).find("Overwriting") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(s.pid, SIGINT);
+    const RunResult r = finish(s);
+    if (r.exitCode == 0) GTEST_SKIP() << "the conversion ended before the interrupt arrived";
+    EXPECT_EQ(r.exitCode, 130) << r.out << r.err;
+    EXPECT_EQ(r.out.substr(r.out.size() - 5), "Done\n");
+    EXPECT_EQ(readFile(dir.file("big.dxf")), "old");
+    EXPECT_FALSE(exists(dir.file("big.dxf~tmp")));
 }

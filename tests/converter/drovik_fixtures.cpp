@@ -56,10 +56,13 @@ std::vector<std::string> listDir(const std::string& dir) {
     return names;
 }
 
-RunResult run(const std::vector<std::string>& argv, const std::string& cwd, int timeoutSec) {
+Started start(const std::vector<std::string>& argv, const std::string& cwd) {
+    Started s;
     char outName[] = "/tmp/drovik_out_XXXXXX";
     char errName[] = "/tmp/drovik_err_XXXXXX";
     int outFd = mkstemp(outName), errFd = mkstemp(errName);
+    s.outFile = outName;
+    s.errFile = errName;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, outFd, 1);
@@ -69,33 +72,42 @@ RunResult run(const std::vector<std::string>& argv, const std::string& cwd, int 
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) == 0) s.pid = pid;
+    posix_spawn_file_actions_destroy(&fa);
+    close(outFd);
+    close(errFd);
+    return s;
+}
+
+RunResult finish(const Started& s, int timeoutSec) {
     RunResult r;
-    if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) == 0) {
+    if (s.pid > 0) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSec);
         int status = 0;
         for (;;) {
-            pid_t w = waitpid(pid, &status, WNOHANG);
-            if (w == pid) {
+            pid_t w = waitpid(s.pid, &status, WNOHANG);
+            if (w == s.pid) {
                 r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 break;
             }
             if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
+                kill(s.pid, SIGKILL);
+                waitpid(s.pid, &status, 0);
                 r.exitCode = -1;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    posix_spawn_file_actions_destroy(&fa);
-    close(outFd);
-    close(errFd);
-    r.out = readFile(outName);
-    r.err = readFile(errName);
-    unlink(outName);
-    unlink(errName);
+    r.out = readFile(s.outFile);
+    r.err = readFile(s.errFile);
+    unlink(s.outFile.c_str());
+    unlink(s.errFile.c_str());
     return r;
+}
+
+RunResult run(const std::vector<std::string>& argv, const std::string& cwd, int timeoutSec) {
+    return finish(start(argv, cwd), timeoutSec);
 }
 
 RunResult runDrovik(const std::vector<std::string>& args, const std::string& cwd) {

@@ -34,6 +34,15 @@ struct RunResult {
 RunResult run(const std::vector<std::string>& argv, const std::string& cwd = "", int timeoutSec = 60);
 RunResult runDrovik(const std::vector<std::string>& args, const std::string& cwd = "");
 
+// A program started in the background, its stdout and stderr going to files.
+struct Started {
+    int pid = -1;
+    std::string outFile, errFile;
+};
+Started start(const std::vector<std::string>& argv, const std::string& cwd);
+// Waits for the end (killing it after the time limit) and collects the output.
+RunResult finish(const Started& s, int timeoutSec = 60);
+
 // Byte builders for hand-made shapefiles.
 std::string be32(int32_t v);
 std::string le32(int32_t v);

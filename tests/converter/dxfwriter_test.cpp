@@ -122,3 +122,15 @@ TEST(DxfWriter, AllNullShapesMakeNoFile) {
     EXPECT_FALSE(exists(dir.file("z.dxf")));
     EXPECT_FALSE(exists(dir.file("z.dxf~tmp")));
 }
+
+TEST(DxfWriter, ShapesOutsideAStaleHeaderBoxAreStillWritten) {
+    TempDir dir;
+    writeShapefile(dir.file("stale"), 1, 0, 0, 1, 1,
+                   {shpRecord(1, pointContent(0.5, 0.5)), shpRecord(2, pointContent(500, -500))},
+                   dbfFile({}, {}));
+    const auto r = runDrovik({"stale"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string dxf = readFile(dir.file("stale.dxf"));
+    EXPECT_EQ(dxf.rfind(head("0", "0", "1", "1"), 0), 0u);  // the header box as the file has it
+    EXPECT_NE(dxf.find(lines({" 10", "500", " 20", "-500"})), std::string::npos);
+}

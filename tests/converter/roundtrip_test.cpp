@@ -189,3 +189,10 @@ TEST(RoundTrip, BytePatchedFloatLogicalAndBadDateFields) {
                           patchDbf(dbf, 2, 'D', 2, "2001xx03");
                       });
 }
+
+TEST(RoundTrip, ZShapesAreWrittenAsTheirXY) {
+    convertAndCompare(
+        collection({feature(R"("k":1)", R"({"type":"LineString","coordinates":[[0,0,5],[1,1,6],[2,0.5,7]]})"),
+                    feature(R"("k":2)", R"({"type":"LineString","coordinates":[[3,3,1],[4,4,1]]})")}),
+        {{"k=1"}, {"k=2"}});
+}

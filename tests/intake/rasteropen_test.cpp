@@ -14,11 +14,8 @@ TEST(RasterOpen, Geographic2048FillsTheDescription) {
     info.reopenflag = 1;
     info.vectorfile = "/old/roads.shp";
     info.fieldlist = {"NAME"};
-    CrsNames seen;
-    RasterOpenResult r = openRaster(path, info, [&](const CrsNames& n) {
-        seen = n;
-        return std::string("4326");
-    });
+    const Catalogue cat(ORV_TEST_CATALOGUE);
+    RasterOpenResult r = openRaster(path, info, &cat);
     ASSERT_EQ(r.status, RasterOpenStatus::Loaded) << r.message;
     EXPECT_EQ(r.statlab, "Image loaded...");
     EXPECT_FALSE(r.oneBand);
@@ -42,8 +39,7 @@ TEST(RasterOpen, Geographic2048FillsTheDescription) {
     EXPECT_EQ(info.projcs, "");
     EXPECT_EQ(info.projection, "");
     EXPECT_EQ(info.epsgcode, "4326");
-    EXPECT_EQ(seen.authorityName, "EPSG");
-    EXPECT_EQ(seen.authorityCode, "4326");
+    EXPECT_TRUE(r.match.setsPicker());
     EXPECT_EQ(info.pyr2048, 1);
     EXPECT_EQ(info.pyr1024 + info.pyr4096, 0);
     EXPECT_EQ(info.sizeclass, 0);
@@ -58,19 +54,16 @@ TEST(RasterOpen, ProjectedNamesAndOneBand) {
     const std::string path = d.file("utm.tif");
     orvtest::makeGeoTiff(path, 300, 200, 1, 500000, 5000000, 30, 30, 32633);
     DatasetInfo info;
-    CrsNames seen;
-    RasterOpenResult r = openRaster(path, info, [&](const CrsNames& n) {
-        seen = n;
-        return std::string();
-    });
+    RasterOpenResult r = openRaster(path, info);
     ASSERT_EQ(r.status, RasterOpenStatus::Loaded) << r.message;
     EXPECT_TRUE(r.oneBand);
     EXPECT_EQ(info.projcs, " WGS 84 / UTM zone 33N");
     EXPECT_EQ(info.projection, " Transverse_Mercator");
     EXPECT_EQ(info.geogcs, " WGS 84");
-    EXPECT_EQ(seen.normalisedProjcs, "WGS 84 / UTM zone 33N");
-    EXPECT_EQ(seen.authorityCode, "32633");
-    EXPECT_EQ(info.epsgcode, "") << "no code unless the match finds one";
+    EXPECT_EQ(info.epsgcode, "") << "no code without the catalogue";
+    const Catalogue cat(ORV_TEST_CATALOGUE);
+    ASSERT_EQ(openRaster(path, info, &cat).status, RasterOpenStatus::Loaded);
+    EXPECT_EQ(info.epsgcode, "32633");
     EXPECT_EQ(info.xmax, " 509000");
     EXPECT_EQ(info.ymin, " 4994000");
     EXPECT_EQ(info.sizeclass, 2);
@@ -83,13 +76,10 @@ TEST(RasterOpen, WithoutGeotransformOrCoordinateSystem) {
     GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 40, 30, 1, GDT_Byte, nullptr);
     GDALClose(ds);
     DatasetInfo info;
-    bool asked = false;
-    RasterOpenResult r = openRaster(path, info, [&](const CrsNames&) {
-        asked = true;
-        return std::string("1");
-    });
+    const Catalogue cat(ORV_TEST_CATALOGUE);
+    RasterOpenResult r = openRaster(path, info, &cat);
     ASSERT_EQ(r.status, RasterOpenStatus::Loaded) << r.message;
-    EXPECT_FALSE(asked);
+    EXPECT_EQ(r.match.kind, EpsgMatchKind::None);
     EXPECT_EQ(info.pixelx, " 1");
     EXPECT_EQ(info.pixely, " -1");
     EXPECT_EQ(info.xmin, " 0");
@@ -136,21 +126,6 @@ TEST(RasterOpen, RefusalsLeaveTheDescriptionAlone) {
     }
 }
 
-TEST(RasterOpen, NamesFromPrettyWkt) {
-    const std::string esri =
-        "PROJCS[\"WGS_1984_UTM_Zone_33N\",\n    GEOGCS[\"GCS_WGS_1984\",\n        DATUM[\"D_WGS_1984\",\n"
-        "            SPHEROID[\"WGS_1984\",6378137,298.257223563]],\n        PRIMEM[\"Greenwich\",0],\n"
-        "        UNIT[\"Degree\",0.0174532925199433]],\n    PROJECTION[\"Transverse_Mercator\"],\n"
-        "    PARAMETER[\"central_meridian\",15]]";
-    CrsNames n = readCrsNames(esri);
-    EXPECT_EQ(n.projcs, " WGS_1984_UTM_Zone_33N");
-    EXPECT_EQ(n.normalisedProjcs, "WGS 84 UTM Zone 33N");
-    EXPECT_EQ(n.geogcs, " GCS_WGS_1984");
-    EXPECT_EQ(n.datum, " D_WGS_1984");
-    EXPECT_EQ(n.projection, " Transverse_Mercator");
-    EXPECT_EQ(normaliseProjcs(" wgs_1984_web_mercator"), "WGS 84 web mercator");
-}
-
 TEST(RasterOpen, SizeClasses) {
     struct Case {
         const char* w;
@@ -174,13 +149,4 @@ TEST(RasterOpen, SizeClasses) {
         EXPECT_EQ(info.pyr2048, c.p2048) << c.w << "x" << c.h;
         EXPECT_EQ(info.pyr1024, c.p1024) << c.w << "x" << c.h;
     }
-}
-
-TEST(RasterOpen, FormatFilterOrder) {
-    const auto& f = RasterFormatFilter();
-    ASSERT_EQ(f.size(), 38u);
-    EXPECT_EQ(f[12].text, "GeoTIFF (*.tif *.gtif)");
-    EXPECT_EQ(f[12].patterns, "*.tif;*.gtif");
-    EXPECT_EQ(f[32].text, "USGS DOQ2 (*.nws)");
-    EXPECT_EQ(f[37].text, "X11 PixMap Format (*.xpm)");
 }

@@ -78,7 +78,7 @@ TEST(Reprojection, CropWindowBecomesTheTransformedBox) {
         const char *a, *b, *c, *d;   // CropXmin, CropYmax, CropXmax, CropYmin
         double ulx, uly, lrx, lry;   // the window in UTM
     } cases[] = {
-        {"map window", "no", "505000", "4995000", "515000", "4985000", 505000, 4995000, 515000, 4985000},
+        {"map window, catalogue definition", "no", "505000", "4995000", "515000", "4985000", 505000, 4995000, 515000, 4985000},
         {"pixel window", "True", "100", "200", "1000", "500", 501000, 4998000, 511000, 4993000},
     };
     for (const auto& c : cases) {
@@ -87,7 +87,7 @@ TEST(Reprojection, CropWindowBecomesTheTransformedBox) {
         s.in.cropCheck = "1";
         s.in.cropOption = c.option;
         s.in.cropXmin = c.a, s.in.cropYmax = c.b, s.in.cropXmax = c.c, s.in.cropYmin = c.d;
-        s.in.sourceDefinition = kUtm33;
+        if (std::string(c.option) == "True") s.in.sourceDefinition = kUtm33;
         orv::WindowCorners k = orv::cropWindowCorners(s.in);
         EXPECT_DOUBLE_EQ(k.ulx, c.ulx);
         EXPECT_DOUBLE_EQ(k.uly, c.uly);

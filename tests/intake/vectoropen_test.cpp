@@ -45,9 +45,17 @@ PROJCS["NAD83 / UTM zone 10N",
             SPHEROID["GRS 1980",6378137,298.257222101,
                 AUTHORITY["EPSG","7019"]],
             AUTHORITY["EPSG","6269"]],
+        PRIMEM["Greenwich",0,
+            AUTHORITY["EPSG","8901"]],
+        UNIT["degree",0.0174532925199433,
+            AUTHORITY["EPSG","9122"]],
         AUTHORITY["EPSG","4269"]],
     PROJECTION["Transverse_Mercator"],
+    PARAMETER["latitude_of_origin",0],
     PARAMETER["central_meridian",-123],
+    PARAMETER["scale_factor",0.9996],
+    PARAMETER["false_easting",500000],
+    PARAMETER["false_northing",0],
     UNIT["metre",1,
         AUTHORITY["EPSG","9001"]],
     AXIS["Easting",EAST],
@@ -68,11 +76,11 @@ TEST(LayerSummary, ParsesEveryLineKind) {
     // The geometry is not that of the field named Geometry.
     expectHeader(s, "12", "Line String", {"-123.5", "45.25", "-122.0", "46.75"});
     EXPECT_EQ(s.projcs, " NAD83 / UTM zone 10N");
-    EXPECT_EQ(s.projcsMatchName, "NAD83 / UTM zone 10N");
     EXPECT_EQ(s.geogcs, " NAD83");
     EXPECT_EQ(s.datum, " North_American_Datum_1983");
     EXPECT_EQ(s.projection, " Transverse_Mercator");
-    EXPECT_EQ(s.authorityCode, "26910");
+    EXPECT_EQ(s.wkt.rfind("PROJCS[\"NAD83 / UTM zone 10N\",\n", 0), 0u);
+    EXPECT_EQ(orv::crsNamesFromWkt(s.wkt).epsgCode, "26910");
     EXPECT_EQ(s.fields, (Fields{"NAME: String (50.0)", "Geometry: String (10.0)", "TIME: DateTime (0.0)"}));
 }
 
@@ -87,7 +95,7 @@ TEST(LayerSummary, OlderAndOddSummaries) {
         EXPECT_EQ(s.datum, " D_WGS_1984");
         EXPECT_TRUE(s.projcs.empty() && s.projection.empty());
         EXPECT_EQ(s.fields, (Fields{"ID: Integer (10.0)"}));
-        EXPECT_EQ(orv::wgs84RuleCode(s), "4326");
+        EXPECT_TRUE(orv::Wgs84Rule(s.projcs, s.geogcs));
     }
     {
         SCOPED_TRACE("no system");
@@ -95,7 +103,7 @@ TEST(LayerSummary, OlderAndOddSummaries) {
             orv::parseLayerInfoText("Geometry: Polygon\nFeature Count: 1\nLayer SRS WKT:\n(unknown)\nA: Real (8.2)\n");
         EXPECT_TRUE(s.geogcs.empty());
         EXPECT_EQ(s.fields, (Fields{"A: Real (8.2)"}));
-        EXPECT_EQ(orv::wgs84RuleCode(s), "");
+        EXPECT_TRUE(s.wkt.empty());
     }
     {
         SCOPED_TRACE("compound system keeps the horizontal datum");
@@ -121,20 +129,13 @@ TEST(LayerSummary, OlderAndOddSummaries) {
     }
     EXPECT_TRUE(orv::parseLayerInfoText("").empty());
     EXPECT_TRUE(orv::parseLayerInfoText("\n\n").empty());
-    EXPECT_EQ(orv::normaliseProjcsName("WGS_1984_UTM_Zone_33N"), "WGS 84 UTM Zone 33N");
-    EXPECT_EQ(orv::normaliseProjcsName(" wgs_1984_Web_Mercator "), "WGS 84 Web Mercator");
 }
 
 TEST(VectorOpen, ProjectedShapefileOpensWithItsSummary) {
     orvtest::TempDir dir("vec dir");  // a blank in the folder is fine
     std::string shp = makeLines(dir, "roads.shp", "EPSG:32633", "500000 4000000,504000 4003000");
-    orv::LayerSummary seen;
     orv::VectorOpenInput in;
     in.vectorfile = shp;
-    in.matchEpsg = [&seen](const orv::LayerSummary& s) {
-        seen = s;
-        return std::string("32633");
-    };
     orv::VectorOpenResult r = orv::openVector(in);
     ASSERT_TRUE(r.ok) << r.error << r.run.log;
     EXPECT_EQ(r.status, "Vector file loaded...");
@@ -144,9 +145,8 @@ TEST(VectorOpen, ProjectedShapefileOpensWithItsSummary) {
     EXPECT_EQ(s.projcs, " WGS 84 / UTM zone 33N");
     EXPECT_EQ(s.geogcs, " WGS 84");
     EXPECT_EQ(s.projection, " Transverse_Mercator");
-    EXPECT_EQ(s.authorityCode, "32633");
-    EXPECT_EQ(seen.projcsMatchName, "WGS 84 / UTM zone 33N");
     EXPECT_EQ(r.epsgcode, "32633");
+    EXPECT_TRUE(r.match.setsPicker());
     EXPECT_FALSE(orvtest::fileExists(dir.file("roads_i.txt")));
     EXPECT_FALSE(orvtest::fileExists(dir.file("run.bat")));
 
@@ -162,25 +162,26 @@ TEST(VectorOpen, ProjectedShapefileOpensWithItsSummary) {
     EXPECT_EQ(d.geometry, "Line String");
     EXPECT_EQ(d.fieldlist.size(), 3u);
     EXPECT_EQ(d.epsgcode, "32633");
+}
 
-    // Without the catalogue match a projected layer has no code yet.
-    in.matchEpsg = nullptr;
-    EXPECT_EQ(orv::openVector(in).epsgcode, "");
+TEST(VectorOpen, LayerOutsideTheCatalogueHasNoCode) {
+    orvtest::TempDir dir("vec");
+    orv::VectorOpenInput in;
+    in.vectorfile = makeLines(dir, "local.shp", "+proj=tmerc +lat_0=0 +lon_0=17.3 +k=1 +x_0=123 +y_0=0 +ellps=GRS80",
+                              "500000 4000000,504000 4003000");
+    orv::VectorOpenResult r = orv::openVector(in);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.summary.projection, " Transverse_Mercator");
+    EXPECT_EQ(r.epsgcode, "");
 }
 
 TEST(VectorOpen, GeographicLayerGetsWgs84Code) {
     orvtest::TempDir dir("vec");
     orv::VectorOpenInput in;
     in.vectorfile = makeLines(dir, "tracks.shp", "EPSG:4326", "15.1 45.2,15.3 45.4");
-    bool asked = false;
-    in.matchEpsg = [&asked](const orv::LayerSummary&) {
-        asked = true;
-        return std::string();
-    };
     orv::VectorOpenResult r = orv::openVector(in);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.epsgcode, "4326");
-    EXPECT_FALSE(asked);  // only projected layers are matched
     EXPECT_TRUE(r.summary.projcs.empty() && r.summary.projection.empty());
     EXPECT_EQ(r.summary.geogcs, " WGS 84");
 }
@@ -211,23 +212,27 @@ TEST(VectorOpen, FailuresGetTheMessageAndLoadNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        orv::VectorOpenResult r = orv::openVector({c.file, "areas", nullptr});
+        orv::VectorOpenResult r = orv::openVector({c.file, "areas", ""});
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.status, "Error, Unable to Load the vector file...");
         EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
     }
-    orv::VectorOpenResult blank = orv::openVector({dir.file("my roads.shp"), "", nullptr});
+    orv::VectorOpenResult blank = orv::openVector({dir.file("my roads.shp"), "", ""});
     EXPECT_FALSE(blank.ok);
     EXPECT_EQ(blank.message, "Please Do not use spaces in the file name!");
     // The failed summary stays for a look; a geodatabase without a layer
     // name runs nothing.
     EXPECT_TRUE(orvtest::fileExists(dir.file("parcels_i.txt")));
     std::remove(dir.file("parcels_i.txt").c_str());
-    orv::VectorOpenResult noLayer = orv::openVector({dir.file("parcels.mdb"), " ", nullptr});
+    orv::VectorOpenResult noLayer = orv::openVector({dir.file("parcels.mdb"), " ", ""});
     EXPECT_FALSE(noLayer.ok);
     EXPECT_TRUE(noLayer.cancelled);
     EXPECT_EQ(noLayer.status, "...");
     EXPECT_FALSE(orvtest::fileExists(dir.file("parcels_i.txt")));
+    // A typed layer name is one argument of ogrinfo, never shell text.
+    orv::VectorOpenResult odd = orv::openVector({dir.file("parcels.mdb"), "x; touch pwned; #", ""});
+    EXPECT_FALSE(odd.ok);
+    EXPECT_FALSE(orvtest::fileExists(dir.file("pwned")));
 }
 
 TEST(VectorOpen, CommandsPassNamesAsSingleArguments) {

@@ -41,7 +41,7 @@ Extent windowExtent(const Extent& top, const std::vector<int>& q) {
     return Extent{top.north - row * dy, top.north - (row + 1) * dy, top.west + (col + 1) * dx, top.west + col * dx};
 }
 
-std::string tilePath(const PyramidSpec& s, const std::vector<int>& q) {
+std::string tilePath(const TestPyramid& s, const std::vector<int>& q) {
     std::string name = s.base;
     for (int d : q) name += "_" + std::to_string(d);
     return tileFolder(s.size, s.root, static_cast<int>(q.size())) + "/" + name + "." +
@@ -67,7 +67,7 @@ void writeImage(const std::string& path, int w, int h, const double* gt, bool wo
 }
 } // namespace
 
-void makeTiles(const PyramidSpec& s) {
+void makeTiles(const TestPyramid& s) {
     makeFolders(s.size, s.root);
     {
         FILE* f = std::fopen((s.root + "/Tgroup1.txt").c_str(), "wb");

@@ -12,7 +12,7 @@ struct Extent {
     double north = 0, south = 0, east = 0, west = 0;
 };
 
-struct PyramidSpec {
+struct TestPyramid {
     int size = 2048;          // 1024, 2048 or 4096
     std::string root;         // R
     std::string base;         // base name of the source
@@ -28,9 +28,9 @@ std::string tileFolder(int size, const std::string& R, int level);
 // Every folder below R that a cutter makes, kml folders included.
 void makeFolders(int size, const std::string& R);
 // Tgroup1.txt and every tile of one source.
-void makeTiles(const PyramidSpec& spec);
+void makeTiles(const TestPyramid& pyr);
 // The tile of a path of tile digits (0 to 3).
-std::string tilePath(const PyramidSpec& spec, const std::vector<int>& tileDigits);
+std::string tilePath(const TestPyramid& pyr, const std::vector<int>& tileDigits);
 // The extent of the source window that a path of tile digits names.
 Extent windowExtent(const Extent& top, const std::vector<int>& tileDigits);
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace orv;
@@ -31,17 +32,17 @@ int countKml(const std::string& dir) {
 struct SingleRun {
     TempDir tmp{"orv-so"};
     std::string projdir;
-    sotest::PyramidSpec spec;
+    sotest::TestPyramid pyr;
     SuperOverlayInput in;
 
     SingleRun(int size, const std::string& quality, sotest::Extent top, const std::string& folder = "proj",
               const std::string& name = "map") {
         projdir = tmp.path() + "/" + folder;
         fs::create_directories(projdir);
-        spec.size = size;
-        spec.root = projdir + "/" + name;
-        spec.base = name;
-        spec.top = top;
+        pyr.size = size;
+        pyr.root = projdir + "/" + name;
+        pyr.base = name;
+        pyr.top = top;
         in.singlemode = true;
         in.projdir = projdir;
         in.imagename = name;
@@ -63,7 +64,7 @@ const sotest::Extent kGolden{50, 40, 20, 10};
 // the extent GDAL reads for the chunk.
 void chunkWithPyramid(const std::string& R, const std::string& file, int size, int edge, double west, bool georef = true) {
     sotest::makeChunk(R + "/" + file, edge, west, 50, 0.001);
-    sotest::PyramidSpec s;
+    sotest::TestPyramid s;
     s.size = size;
     s.root = R;
     s.base = fs::path(file).stem().string();
@@ -89,7 +90,7 @@ SuperOverlayInput folderInput(const std::string& R, const std::string& projdir) 
 TEST(SuperOverlay2048, GoldenDocuments) {
     orvtest::RecordingOpener opener;
     SingleRun run(2048, "HIGH", kGolden);
-    sotest::makeTiles(run.spec);
+    sotest::makeTiles(run.pyr);
     run.in.openWhenDone = true;
     const SuperOverlayResult r = writeSuperOverlay2048(run.in);
     ASSERT_TRUE(r.ok) << r.message;
@@ -100,7 +101,7 @@ TEST(SuperOverlay2048, GoldenDocuments) {
     EXPECT_EQ(opener.opened[0].toStdString(), run.rootDoc());
 
     const std::string golden = std::string(ORV_SOURCE_DIR) + "/tests/superoverlay/golden2048/";
-    const std::string R = run.spec.root;
+    const std::string R = run.pyr.root;
     const std::pair<std::string, std::string> docs[] = {
         {"root.kml", run.rootDoc()},
         {"map.kml", R + "/kml/map.kml"},
@@ -132,8 +133,8 @@ class SuperOverlaySizes : public testing::TestWithParam<SizeCase> {};
 TEST_P(SuperOverlaySizes, CheckerAcceptsWholeRun) {
     const SizeCase c = GetParam();
     SingleRun run(c.size, c.quality, sotest::Extent{38.2, 37.9, 23.456789, 23.123});
-    run.spec.fileExt = c.fileExt;
-    sotest::makeTiles(run.spec);
+    run.pyr.fileExt = c.fileExt;
+    sotest::makeTiles(run.pyr);
     const SuperOverlayResult r = runSize(c.size, run.in);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.nodeDocuments, c.nodes);
@@ -178,7 +179,8 @@ TEST_P(SuperOverlayFolder, ChunkBoxesMatchGdalAndChunksAreRemoved) {
     orvtest::writeFile(wld, replaceAll(orvtest::readFile(wld), "\n", "\r\n"));
     orvtest::writeFile(R + "/notes.txt", "keep");
 
-    const SuperOverlayInput in = folderInput(R, projdir);
+    // Folders given with a final "/" give no "//" in any link.
+    const SuperOverlayInput in = folderInput(R + "/", projdir + "/");
     const SuperOverlayResult r = runSize(size, in);
     ASSERT_TRUE(r.ok) << r.message;
     const int nodes = size == 1024 ? 21 : size == 2048 ? 85 : 341;
@@ -278,11 +280,11 @@ INSTANTIATE_TEST_SUITE_P(All, SuperOverlayFailures, testing::ValuesIn(kFailures)
 TEST(SuperOverlay2048, EscapedNamesAndWebAddresses) {
     {
         SingleRun run(2048, "LOW", kGolden, "Maps & <Plans>", "a&b");
-        sotest::makeTiles(run.spec);
+        sotest::makeTiles(run.pyr);
         const SuperOverlayResult r = writeSuperOverlay2048(run.in);
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_TRUE(orvtest::xmllintAccepts(run.rootDoc()));
-        EXPECT_TRUE(orvtest::xmllintAccepts(run.spec.root + "/Tgroup1/Sgroup2/kml/a&b_4_4_4.kml"));
+        EXPECT_TRUE(orvtest::xmllintAccepts(run.pyr.root + "/Tgroup1/Sgroup2/kml/a&b_4_4_4.kml"));
         orvtest::KmlCheckOptions o;
         o.quality = "LOW";
         const auto rep = orvtest::checkSuperOverlay(run.rootDoc(), o);
@@ -293,19 +295,19 @@ TEST(SuperOverlay2048, EscapedNamesAndWebAddresses) {
     std::string withSlash;
     for (const char* address : {"file:///srv/tiles/", "file:///srv/tiles"}) {
         SingleRun run(2048, "HIGH", kGolden);
-        sotest::makeTiles(run.spec);
+        sotest::makeTiles(run.pyr);
         run.in.webHosting = true;
         run.in.webAddress = address;
         const SuperOverlayResult r = writeSuperOverlay2048(run.in);
         ASSERT_TRUE(r.ok) << r.message;
         const std::string root = orvtest::readFile(run.rootDoc());
         EXPECT_NE(root.find("<href>file:///srv/tiles/kml/map.kml</href>"), std::string::npos) << root;
-        const std::string level1 = orvtest::readFile(run.spec.root + "/kml/map_2.kml");
+        const std::string level1 = orvtest::readFile(run.pyr.root + "/kml/map_2.kml");
         EXPECT_NE(level1.find("<href>file:///srv/tiles/Tgroup1/Sgroup1/kml/map_2_1.kml</href>"), std::string::npos);
         EXPECT_NE(level1.find("<href>file:///srv/tiles/Tgroup1/map_1.jpg</href>"), std::string::npos);
         orvtest::KmlCheckOptions o;
         o.webAddress = address;
-        o.webRoot = run.spec.root;
+        o.webRoot = run.pyr.root;
         const auto rep = orvtest::checkSuperOverlay(run.rootDoc(), o);
         EXPECT_TRUE(rep.ok()) << rep.summary();
         if (withSlash.empty())
@@ -316,29 +318,29 @@ TEST(SuperOverlay2048, EscapedNamesAndWebAddresses) {
     {
         // Hosting asked for without an address: the local folders are linked.
         SingleRun run(2048, "HIGH", kGolden);
-        sotest::makeTiles(run.spec);
+        sotest::makeTiles(run.pyr);
         run.in.webHosting = true;
         const SuperOverlayResult r = writeSuperOverlay2048(run.in);
         ASSERT_TRUE(r.ok);
-        EXPECT_NE(orvtest::readFile(run.rootDoc()).find("<href>" + run.spec.root + "/kml/map.kml</href>"), std::string::npos);
+        EXPECT_NE(orvtest::readFile(run.rootDoc()).find("<href>" + run.pyr.root + "/kml/map.kml</href>"), std::string::npos);
     }
 }
 
 TEST(SuperOverlay4096, WebLinksUseTheTgroup2Prefix) {
     SingleRun run(4096, "HIGH", kGolden);
-    sotest::makeTiles(run.spec);
+    sotest::makeTiles(run.pyr);
     run.in.webHosting = true;
     run.in.webAddress = "file:///srv/tiles/";
     const SuperOverlayResult r = writeSuperOverlay4096(run.in);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_NE(orvtest::readFile(run.rootDoc()).find("<href>file:///srv/tiles/Tgroup2/kml/map.kml</href>"), std::string::npos);
-    const std::string leaf = orvtest::readFile(run.spec.root + "/Tgroup1/Sgroup2/kml/map_2_3_4_1.kml");
+    const std::string leaf = orvtest::readFile(run.pyr.root + "/Tgroup1/Sgroup2/kml/map_2_3_4_1.kml");
     EXPECT_NE(leaf.find("<name>map_1_2_3_0</name>"), std::string::npos);
     EXPECT_NE(leaf.find("<href>file:///srv/tiles/Tgroup1/Sgroup2/map_1_2_3_0.jpg</href>"), std::string::npos);
     orvtest::KmlCheckOptions o;
     o.pyramidSize = 4096;
     o.webAddress = "file:///srv/tiles/";
-    o.webRoot = run.spec.root;
+    o.webRoot = run.pyr.root;
     const auto rep = orvtest::checkSuperOverlay(run.rootDoc(), o);
     EXPECT_TRUE(rep.ok()) << rep.summary();
 }
@@ -383,9 +385,9 @@ TEST(SuperOverlaySizesText, LinesOfTheOtherSizes) {
     };
     {
         SingleRun run(1024, "HIGH", kGolden);
-        sotest::makeTiles(run.spec);
+        sotest::makeTiles(run.pyr);
         ASSERT_TRUE(writeSuperOverlay1024(run.in).ok);
-        const std::string R = run.spec.root;
+        const std::string R = run.pyr.root;
         // A level-2 document: no links, its name follows its Region, no fades.
         const std::string doc = orvtest::readFile(R + "/Tgroup1/Sgroup1/kml/map_2_3.kml");
         EXPECT_NE(doc.find(lines({"<minFadeExtent>0</minFadeExtent>", "<maxFadeExtent>0</maxFadeExtent>", " </Lod>",
@@ -402,9 +404,9 @@ TEST(SuperOverlaySizesText, LinesOfTheOtherSizes) {
     }
     {
         SingleRun run(4096, "HIGH", kGolden);
-        sotest::makeTiles(run.spec);
+        sotest::makeTiles(run.pyr);
         ASSERT_TRUE(writeSuperOverlay4096(run.in).ok);
-        const std::string R = run.spec.root;
+        const std::string R = run.pyr.root;
         // The root document's own Region follows the quality.
         EXPECT_NE(orvtest::readFile(run.rootDoc())
                       .find(lines({"        <Lod>", "            <minLodPixels>384</minLodPixels>",
@@ -443,4 +445,51 @@ TEST(SuperOverlaySizesText, LinesOfTheOtherSizes) {
                       .find("           <href>" + R + "/Tgroup1/kml/map_2_3.kml</href>"),
                   std::string::npos);
     }
+}
+
+// Tiles cut by the real gdal_translate from a 1024 GeoTIFF, each the source
+// window its quadrant path names, with a world file: every LatLonBox equals
+// the extent GDAL reads for the tool's tile.
+TEST(SuperOverlay1024, TilesCutByGdalTranslate) {
+    TempDir tmp("orv-so");
+    const std::string projdir = tmp.path() + "/proj";
+    const std::string R = projdir + "/src";
+    fs::create_directories(projdir);
+    const double west = 23.123, north = 38.2, px = 0.000293;
+    orvtest::makeGeoTiff(projdir + "/src.tif", 1024, 1024, 3, west, north, px, px, 4326);
+    sotest::makeFolders(1024, R);
+    orvtest::writeFile(R + "/Tgroup1.txt", "png\r\n");
+    std::function<void(std::vector<int>, int, int, int)> cut = [&](std::vector<int> q, int x, int y, int size) {
+        std::string name = "src";
+        for (int d : q) name += "_" + std::to_string(d);
+        ASSERT_EQ(orvtest::runProgram({"gdal_translate", "-q", "-of", "PNG", "-co", "WORLDFILE=YES", "-srcwin",
+                                       std::to_string(x), std::to_string(y), std::to_string(size), std::to_string(size),
+                                       "-outsize", "256", "256", projdir + "/src.tif",
+                                       R + "/Tgroup1/Sgroup1/" + name + ".png"}),
+                  0);
+        if (q.size() == 2) return;
+        for (int d = 0; d < 4; ++d) {
+            auto c = q;
+            c.push_back(d);
+            cut(c, x + (d % 2) * size / 2, y + (d / 2) * size / 2, size / 2);
+        }
+    };
+    cut({}, 0, 0, 1024);
+
+    SuperOverlayInput in;
+    in.projdir = projdir;
+    in.imagename = "src";
+    in.west = west;
+    in.north = north;
+    in.east = west + 1024 * px;
+    in.south = north - 1024 * px;
+    in.quality = "HIGH";
+    const SuperOverlayResult r = writeSuperOverlay1024(in);
+    ASSERT_TRUE(r.ok) << r.message;
+    orvtest::KmlCheckOptions o;
+    o.pyramidSize = 1024;
+    const auto rep = orvtest::checkSuperOverlay(projdir + "/src.kml", o);
+    EXPECT_TRUE(rep.ok()) << rep.summary();
+    EXPECT_EQ(rep.nodeDocuments, 21);
+    EXPECT_EQ(rep.georeferencedTiles, 21);
 }

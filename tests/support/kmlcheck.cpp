@@ -422,6 +422,80 @@ KmlCheckReport checkSuperOverlay(const std::string& rootDocument, const KmlCheck
     return rep;
 }
 
+KmlCheckReport checkProjectDocument(const std::string& path, const std::string& quality,
+                                    const std::function<int(const std::string&)>& pyramidSizeOf) {
+    GDALAllRegister();
+    KmlCheckReport rep;
+    auto& err = rep.errors;
+    KmlCheckOptions base;
+    base.quality = quality;
+    Resolver resolve{base};
+    const Doc d = parse(path);
+    ++rep.documents;
+    if (!d.error.empty()) {
+        err.push_back(path + ": " + d.error);
+        return rep;
+    }
+    if (!d.region.present || !d.region.box.complete()) {
+        err.push_back(path + ": no complete Region box");
+        return rep;
+    }
+    checkLod(d.region.lod, quality == "HIGH" ? 384 : 0, true, false, path, err);
+    if (d.links.empty()) err.push_back(path + ": links nothing");
+    Box u{-1e300, 1e300, -1e300, 1e300};
+    std::map<std::string, int> reached;
+    for (const Link& l : d.links) {
+        const std::string target = resolve(l.href, path);
+        if (doubledSlash(l.href)) err.push_back(path + ": link " + l.href + " holds \"//\"");
+        if (++reached[target] > 1) err.push_back(path + ": " + target + " is linked more than once");
+        if (!fs::exists(target)) {
+            err.push_back(path + ": link " + l.href + " names no document");
+            continue;
+        }
+        const Doc t = parse(target);
+        if (!t.error.empty() || !t.region.box.complete()) {
+            err.push_back(target + ": " + (t.error.empty() ? std::string("no complete Region box") : t.error));
+            continue;
+        }
+        u.n = std::max(u.n, t.region.box.n);
+        u.s = std::min(u.s, t.region.box.s);
+        u.e = std::max(u.e, t.region.box.e);
+        u.w = std::min(u.w, t.region.box.w);
+        if (!t.links.empty()) {
+            KmlCheckOptions o = base;
+            o.pyramidSize = pyramidSizeOf(target);
+            const KmlCheckReport sub = checkSuperOverlay(target, o);
+            err.insert(err.end(), sub.errors.begin(), sub.errors.end());
+            rep.documents += sub.documents;
+            rep.nodeDocuments += sub.nodeDocuments;
+            rep.overlays += sub.overlays;
+            rep.georeferencedTiles += sub.georeferencedTiles;
+            continue;
+        }
+        ++rep.documents;
+        if (t.overlays.size() != 1) {
+            err.push_back(target + ": a single overlay needs exactly one GroundOverlay");
+            continue;
+        }
+        const Overlay& ov = t.overlays.front();
+        ++rep.overlays;
+        if (ov.drawOrder != 24) err.push_back(target + ": drawOrder is not 24");
+        if (!sameBox(ov.box, t.region.box, 0)) err.push_back(target + ": LatLonBox differs from the Region");
+        const std::string raster = resolve(ov.href, target);
+        Box g;
+        if (!fs::exists(raster)) {
+            err.push_back(target + ": raster " + raster + " does not exist");
+        } else if (tileExtent(raster, g)) {
+            ++rep.georeferencedTiles;
+            if (!sameBox(g, ov.box, base.georefTolerance))
+                err.push_back(target + ": LatLonBox " + boxText(ov.box) + " differs from the raster's extent " + boxText(g));
+        }
+    }
+    if (!d.links.empty() && !sameBox(u, d.region.box, base.georefTolerance))
+        err.push_back(path + ": Region " + boxText(d.region.box) + " is not the union of the linked documents " + boxText(u));
+    return rep;
+}
+
 bool xmllintAccepts(const std::string& path) {
     std::string out;
     return runProgram({"xmllint", "--noout", path}, &out) == 0;

@@ -11,6 +11,7 @@
 //   its tile carries georeferencing that GDAL reads, the tile's extent;
 // - minLodPixels, fades and drawOrder follow the schedule of the pyramid
 //   size and quality.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ struct KmlCheckReport {
 };
 
 KmlCheckReport checkSuperOverlay(const std::string& rootDocument, const KmlCheckOptions& options);
+
+// Checks a project document: well-formed, its Region's Lod per quality,
+// every link resolving to a document reached once, its Region the union of
+// the linked documents' Regions. A linked super-overlay root is checked
+// whole by checkSuperOverlay with the pyramid size pyramidSizeOf gives for
+// it; a linked single-overlay document must hold one GroundOverlay whose
+// LatLonBox equals its Region and, when georeferenced, its raster's extent.
+KmlCheckReport checkProjectDocument(const std::string& path, const std::string& quality,
+                                    const std::function<int(const std::string& linkedDocument)>& pyramidSizeOf);
 
 // Well-formedness by xmllint (libxml2), as a second opinion.
 bool xmllintAccepts(const std::string& path);

@@ -241,10 +241,15 @@ TEST(Pyramid4096, FiveLevelsFromQuartersAndPieces) {
     const std::string src = d.file("pic.tif");
     orvtest::makeGeoTiff(src, 4096, 4096, 1, 10, 50, 0.001, 0.001, 4326);
     CutJob job = singleJob(src, "PNG", "png", " 1");
+    // A quarter left by an earlier run is not cut again.
+    const std::string R = d.file("pic");
+    fs::create_directories(R + "/Tgroup2/kml");
+    orvtest::makeGeoTiff(R + "/Tgroup2/kml/old_0.png.tif", 2048, 2048, 1, 10, 50, 0.001, 0.001, 4326);
+    fs::rename(R + "/Tgroup2/kml/old_0.png.tif", R + "/Tgroup2/kml/old_0.png");
     RecordingWriter writer;
     CutResult r = Command20_Click(job, {writer.fn(), {}});
     ASSERT_TRUE(r.ok) << r.message;
-    const std::string R = d.file("pic");
+    EXPECT_FALSE(orvtest::fileExists(R + "/Tgroup1/old_0_0.png"));
     EXPECT_EQ(r.paths.root4096, R);
     EXPECT_EQ(r.paths.root2048, R + "/Tgroup2");
     EXPECT_EQ(r.paths.group1dir, R + "/Tgroup1");
@@ -255,7 +260,7 @@ TEST(Pyramid4096, FiveLevelsFromQuartersAndPieces) {
     EXPECT_FALSE(DirExists(R + "/kml"));
     EXPECT_TRUE(DirExists(R + "/Tgroup1/kml"));
     EXPECT_EQ(filesWith(R + "/Tgroup2", ".png").size(), 5u);
-    EXPECT_EQ(filesWith(R + "/Tgroup2/kml", ".png").size(), 4u);
+    EXPECT_EQ(filesWith(R + "/Tgroup2/kml", ".png").size(), 5u);
     EXPECT_EQ(filesWith(R + "/Tgroup2/kml", ".wld").size(), 4u);
     EXPECT_EQ(filesWith(R + "/Tgroup1", ".png").size(), 16u);
     EXPECT_EQ(filesWith(R + "/Tgroup1", ".wld").size(), 16u);
@@ -269,4 +274,37 @@ TEST(Pyramid4096, FiveLevelsFromQuartersAndPieces) {
         return level < 2 ? R + "/Tgroup2" : level < 4 ? R + "/Tgroup1/Sgroup1" : R + "/Tgroup1/Sgroup2";
     };
     EXPECT_EQ(tilecheck::expectPyramidMatches(src, 4096, "pic", "png", folder, 1), 341);
+}
+
+TEST(Pyramid1024, FormatsAndBandCounts) {
+    struct Case {
+        const char* format;
+        const char* ext;
+        int bands;
+        bool transparent;
+        int tileBands;
+        const char* worldFile; // beside the top tile; "" when none
+    };
+    const Case cases[] = {
+        {"GTiff", "tif", 3, false, 3, ""},  // the GTiff top tile is asked for no world file
+        {"GIF", "gif", 1, false, 1, "pic.wld"},
+        {"JPEG", "jpg", 4, false, 3, "pic.wld"},
+        {"PNG", "png", 4, true, 4, ""},
+    };
+    for (const auto& c : cases) {
+        orvtest::TempDir d;
+        const std::string src = d.file("pic.tif");
+        orvtest::makeGeoTiff(src, 1024, 1024, c.bands, 10, 50, 0.001, 0.001, 4326);
+        CutJob job = singleJob(src, c.format, c.ext, " " + std::to_string(c.bands));
+        job.out.transparent = c.transparent;
+        job.paths.group1dir = d.file("pic");
+        CutResult r = Command2_Click(job, {});
+        ASSERT_TRUE(r.ok) << c.format << ": " << r.message;
+        const std::string s1 = d.file("pic/Tgroup1/Sgroup1");
+        EXPECT_EQ(filesWith(s1, std::string(".") + c.ext).size(), 21u) << c.format;
+        EXPECT_EQ(tilecheck::fileChecksums(s1 + "/pic_3_1." + c.ext).size(), static_cast<size_t>(c.tileBands))
+            << c.format;
+        if (*c.worldFile) EXPECT_TRUE(orvtest::fileExists(s1 + "/" + c.worldFile)) << c.format;
+        else EXPECT_TRUE(filesWith(s1, ".wld").empty()) << c.format;
+    }
 }

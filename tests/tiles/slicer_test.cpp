@@ -1,3 +1,4 @@
+#include "tiles/rasterroute.h"
 #include "tiles/slicer.h"
 #include "common/paths.h"
 #include "testutil.h"
@@ -129,6 +130,10 @@ TEST(Slicer, RealRunCutsEveryChunkIntoItsPyramid) {
     const std::string src = d.file("pic.tif");
     orvtest::makeGeoTiff(src, 1500, 1100, 3, 0, 50, 0.001, 0.001, 4326);  // west edge on the prime meridian
     std::vector<PyramidWriteRequest> writes;
+    SuperOverlayInput settings;
+    settings.projdir = d.path();
+    settings.imagename = "pic";
+    const PyramidWriter real = superOverlayWriter(settings);
     SliceHooks hooks;
     std::string folder;
     int tilesChecked = 0;
@@ -140,7 +145,8 @@ TEST(Slicer, RealRunCutsEveryChunkIntoItsPyramid) {
             tilesChecked += tilecheck::expectPyramidMatches(joinPath(w.root, n), 1024, base, w.tileExt,
                                                             [&](int) { return w.paths.sub1dir; }, 3);
         }
-        return WriteOutcome{true, "", "KML files was written successfully..."};
+        // Then the real writer, which deletes the chunks.
+        return real(w);
     };
     SliceJob job = sliceJob(src, 1500, 1100, "PNG", " 3");
     job.projname = "Tiles";
@@ -154,6 +160,10 @@ TEST(Slicer, RealRunCutsEveryChunkIntoItsPyramid) {
     EXPECT_EQ(writes[0].images, (std::vector<std::string>{"pic1-1.png", "pic2-1.png", "pic1-2.png", "pic2-2.png"}));
     EXPECT_TRUE(writes[0].deleteImages);
     EXPECT_EQ(tilesChecked, 4 * 21);
+    EXPECT_TRUE(orvtest::fileExists(d.file("pic.kml")));
+    EXPECT_TRUE(orvtest::fileExists(d.file("TilesC/Tgroup1/Sgroup1/pic2-2_3_1.png")));
+    for (const auto& n : writes[0].images) EXPECT_FALSE(orvtest::fileExists(d.file("TilesC/" + n))) << n;
+    EXPECT_TRUE(orvtest::fileExists(src));
     EXPECT_EQ(r.chunks[1].x, 476);
     EXPECT_EQ(r.chunks[2].y, 76);
 }

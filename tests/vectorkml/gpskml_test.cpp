@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 using namespace orv;
@@ -265,6 +266,19 @@ TEST(GpsKml, FailuresWriteNothingAndSayWhy) {
         EXPECT_EQ(r.message.rfind("Error 14, Unable to transform input file!", 0), 0u) << c.name;
         EXPECT_FALSE(FileExists(d.file(base + ".kml"))) << c.name;
         EXPECT_FALSE(FileExists(d.file("run.bat"))) << c.name;
+    }
+    // Files in the way that cannot be replaced: the media message, the
+    // window is to be reset, the GPS file is untouched.
+    for (const char* blocker : {"w.kml/x", "wt.kml/x"}) {
+        TempDir w;
+        orvtest::writeFile(w.file("w.gpx"), kGpx);
+        std::filesystem::create_directories(w.file(blocker));
+        GpsKmlResult r = convert(w.file("w.gpx"), "gpx", GpsKmlStyle{});
+        EXPECT_EQ(r.outcome, GpsKmlResult::Outcome::Failed) << blocker;
+        EXPECT_EQ(r.message, "File Access Error, Unable to write to media! Please make sure that you have Write access "
+                             "to the Target Directory!") << blocker;
+        EXPECT_TRUE(r.resetWindow) << blocker;
+        EXPECT_EQ(orvtest::readFile(w.file("w.gpx")), kGpx);
     }
     GpsKmlResult missing = convert(d.file("gone.gpx"), "gpx", GpsKmlStyle{});
     EXPECT_EQ(missing.outcome, GpsKmlResult::Outcome::Failed);

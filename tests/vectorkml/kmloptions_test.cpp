@@ -273,3 +273,60 @@ TEST(kmlOptions, ClassEditorVerifyAddAndConvert) {
     EXPECT_TRUE(d.classes.empty());
     EXPECT_EQ(d.MSFlexGrid1->item(0, 0), nullptr);
 }
+
+TEST(kmlOptions, PolygonClassesAreaTypeAndFullGrid) {
+    orvtest::TempDir tmp;
+    vkmltest::makeShapefile(tmp.file("zones.shp"), "polygon",
+                            {{"z1", "1", "POLYGON ((500000 5000000,501000 5000000,501000 5001000,500000 5000000))"}});
+    orvtest::ScriptedDialogs dialogs;
+    kmlOptions d;
+    auto ds = towns(tmp.path());
+    ds.imagename = "zones";
+    ds.completerfilename = "zones.shp";
+    ds.geometry = "Polygon";
+    d.setDataset(ds);
+    d.show();
+    d.Option1[1]->click();
+    EXPECT_EQ(d.MSFlexGrid1->horizontalHeaderItem(6)->text(), "SQL");
+    auto add = [&] {
+        d.Combo4->setCurrentIndex(1);
+        d.Combo2->setCurrentText(">=");
+        d.Text1->setText("1");
+        QTest::mouseClick(d.Command9, Qt::LeftButton);
+        d.Combo3->setCurrentIndex(0);
+        QTest::mouseClick(d.Command13, Qt::LeftButton);
+    };
+    d.Combo6->setCurrentText("");
+    add();
+    EXPECT_EQ(dialogs.messages.mid(dialogs.messages.size() - 2),
+              QStringList({"1 records match the specified Query parameters.", "Please Select the Area Type!"}));
+    EXPECT_EQ(d.currow, 1);
+    d.Combo6->setCurrentText("Outlined");
+    d.Text2->clear();
+    add();
+    ASSERT_EQ(d.currow, 2);
+    EXPECT_EQ(d.MSFlexGrid1->item(0, 4)->text(), "Outlined");
+    EXPECT_EQ(d.MSFlexGrid1->item(0, 6)->text(), "\"H\" >= 1");
+    EXPECT_EQ(d.MSFlexGrid1->item(0, 7)->text(), "NAME");
+    d.Combo5->setCurrentText("50");
+    for (int i = 0; i < 12; ++i) {
+        d.Text2->clear();
+        add();
+    }
+    EXPECT_EQ(d.currow, 11);
+    EXPECT_EQ(d.classes.size(), 10u);
+}
+
+TEST(kmlOptions, ConversionFailureIsShown) {
+    orvtest::TempDir tmp;
+    orvtest::ScriptedDialogs dialogs;
+    orvtest::RecordingOpener opener;
+    orv::VectorKmlJob job;
+    job.dataset = towns(tmp.path()); // no towns.shp there
+    job.openResult = true;
+    auto r = runVectorConversion(nullptr, job);
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("towns.shp"));
+    EXPECT_TRUE(opener.opened.isEmpty());
+}

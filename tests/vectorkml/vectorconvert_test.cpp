@@ -120,6 +120,19 @@ TEST(VectorSingle, EveryGeometryWithHeightsFromAttributeAndRegion) {
     }
 }
 
+TEST(VectorSingle, FolderAndFileNamesWithShellCharacters) {
+    Fixture fx;
+    const std::string odd = fx.dir.file("it's $HOME; `x` & \"y\"");
+    ASSERT_EQ(orvtest::runProgram({"mkdir", odd}), 0);
+    ASSERT_EQ(orvtest::runProgram({"ogr2ogr", "-f", "ESRI Shapefile", odd + "/a b'c.shp", fx.dir.file("points.shp")}), 0);
+    auto j = jobFor(odd, "a b'c");
+    auto r = orv::Command41_Click(j);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.output, odd + "/a b'c.kml");
+    EXPECT_EQ(readKml(r.output).size(), 2u);
+    EXPECT_NE(orvtest::readFile(r.output).find("<Folder><name>a b&apos;c</name>"), std::string::npos);
+}
+
 TEST(VectorSingle, CommandArguments) {
     auto j = jobFor("/data/my folder", "roads");
     j.style.nameField = "";
@@ -148,6 +161,9 @@ TEST(VectorSingle, FailuresAndNameClash) {
     EXPECT_FALSE(bad.ok);
     EXPECT_FALSE(bad.message.empty());
     EXPECT_FALSE(orvtest::fileExists(fx.dir.file("bad.kml")));
+    // a result of an earlier run does not make a failing run a success
+    orvtest::writeFile(fx.dir.file("bad.kml"), "earlier");
+    EXPECT_FALSE(orv::Command41_Click(jobFor(fx.dir.path(), "bad")).ok);
     EXPECT_FALSE(orvtest::fileExists(fx.dir.file("run.bat")));
     auto missing = orv::Command41_Click(jobFor(fx.dir.path(), "none"));
     EXPECT_FALSE(missing.ok);

@@ -1,0 +1,159 @@
+#include "superoverlay/singleoverlay.h"
+
+#include "fakes.h"
+#include "kmlcheck.h"
+#include "pyramid_fixture.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace orv;
+using orvtest::TempDir;
+
+namespace {
+
+// A loaded raster as the main window describes it.
+SingleOverlayInput loaded(const std::string& dir, const std::string& file, const std::string& epsg, int bands,
+                          double w, double n, double e, double s) {
+    SingleOverlayInput in;
+    in.epsgcode = epsg;
+    in.projdir = dir;
+    in.projectimage = dir + "/" + file;
+    in.completerfilename = file;
+    in.imagename = fs::path(file).stem().string();
+    in.bands = " " + std::to_string(bands);
+    in.west = w;
+    in.north = n;
+    in.east = e;
+    in.south = s;
+    return in;
+}
+
+std::string between(const std::string& s, const std::string& a, const std::string& b) {
+    const size_t i = s.find(a);
+    if (i == std::string::npos) return {};
+    const size_t j = s.find(b, i + a.size());
+    return s.substr(i + a.size(), j - i - a.size());
+}
+
+} // namespace
+
+TEST(SingleOverlay, InputFromTheDatasetCaptions) {
+    DatasetInfo d;
+    d.xmin = " 10.5";
+    d.ymax = " 50";
+    d.xmax = " 20.25";
+    d.ymin = " -4E-05";
+    d.bands = " 4";
+    d.epsgcode = "4326";
+    d.projdir = "/p";
+    d.imagename = "pic";
+    d.Projectimage = "/p/pic.tif";
+    d.completerfilename = "pic.tif";
+    const SingleOverlayInput in = singleOverlayInputFrom(d);
+    EXPECT_EQ(in.west, 10.5);
+    EXPECT_EQ(in.north, 50);
+    EXPECT_EQ(in.east, 20.25);
+    EXPECT_EQ(in.south, -4E-05);
+    EXPECT_EQ(in.projectimage, "/p/pic.tif");
+    EXPECT_EQ(in.imagename, "pic");
+    EXPECT_EQ(in.bands, " 4");
+}
+
+// A raster in EPSG 4326 in a TIFF, JPEG, GIF or PNG file needs no tool: the
+// document shows the file itself, byte for byte as the document table says.
+TEST(SingleOverlay, GoldenDocumentWithoutTool) {
+    orvtest::RecordingOpener opener;
+    TempDir tmp("orv-single");
+    orvtest::makeGeoTiff(tmp.file("pic.tif"), 80, 60, 3, 10, 50, 0.125, 1.0 / 6, 4326);
+    SingleOverlayInput in = loaded(tmp.path(), "pic.tif", "4326", 3, 10, 50, 20, 40);
+    in.openWhenDone = true;
+    const SingleOverlayResult r = writeSingleOverlay(in);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.conversion, SingleOverlayConversion::None);
+    EXPECT_EQ(r.status, "KML files was written successfully...");
+    EXPECT_EQ(r.document, tmp.file("pic.kml"));
+    const std::string golden = orvtest::readFile(std::string(ORV_SOURCE_DIR) + "/tests/superoverlay/goldensingle/pic.kml");
+    ASSERT_FALSE(golden.empty());
+    std::string expected = golden;
+    expected.replace(expected.find("@P@"), 3, tmp.path());
+    EXPECT_EQ(orvtest::readFile(r.document), expected);
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0].toStdString(), r.document);
+    EXPECT_FALSE(orvtest::fileExists(tmp.file("pic_.tif")));
+}
+
+// A raster in another system is reprojected by the real gdalwarp; the
+// document is named after the new raster and its box is that raster's
+// extent as GDAL reads it. A stale output of an earlier run is replaced,
+// and names with shell characters reach the tool intact.
+TEST(SingleOverlay, ReprojectedWithGdalwarp) {
+    for (const std::string file : {"utm.tif", "a&b;$(x)'q.tif"}) {
+        SCOPED_TRACE(file);
+        TempDir tmp("orv-single");
+        orvtest::makeGeoTiff(tmp.file(file), 80, 60, 3, 500000, 4500000, 100, 100, 32633);
+        const std::string base = fs::path(file).stem().string();
+        orvtest::writeFile(tmp.file(base + "_.tif"), "stale output of an earlier run");
+        const SingleOverlayResult r = writeSingleOverlay(loaded(tmp.path(), file, "32633", 3, 500000, 4500000, 508000, 4494000));
+        ASSERT_TRUE(r.ok) << r.message << r.run.log;
+        EXPECT_EQ(r.conversion, SingleOverlayConversion::Reprojected);
+        EXPECT_EQ(r.imagename, base + "_");
+        EXPECT_EQ(r.shownRaster, tmp.file(base + "_.tif"));
+        EXPECT_EQ(r.document, tmp.file(base + "_.kml"));
+        EXPECT_FALSE(orvtest::fileExists(tmp.file("run.bat")));
+        const sotest::Extent g = sotest::gdalExtent(r.shownRaster);
+        EXPECT_NEAR(g.west, 15, 0.1); // UTM 33 lies around 15 degrees east
+        const std::string doc = orvtest::readFile(r.document);
+        EXPECT_TRUE(orvtest::xmllintAccepts(r.document));
+        EXPECT_NEAR(std::stod(between(doc, "<LatLonBox>\r\n<north>", "<")), g.north, 1e-9);
+        EXPECT_NEAR(std::stod(between(doc, "<west>", "<")), g.west, 1e-9);
+        EXPECT_NEAR(std::stod(between(doc, "<east>", "<")), g.east, 1e-9);
+        EXPECT_NEAR(std::stod(between(doc, "<south>", "<")), g.south, 1e-9);
+    }
+}
+
+// A raster in 4326 in another format is translated to GeoTIFF by the real
+// gdal_translate; the document keeps the loaded name and points to the copy.
+TEST(SingleOverlay, TranslatedWithGdalTranslate) {
+    TempDir tmp("orv-single");
+    orvtest::makeGeoTiff(tmp.file("src.tif"), 80, 60, 1, 10, 50, 0.125, 1.0 / 6, 4326);
+    ASSERT_EQ(orvtest::runProgram({"gdal_translate", "-q", "-of", "HFA", tmp.file("src.tif"), tmp.file("pic.img")}), 0);
+    const SingleOverlayResult r = writeSingleOverlay(loaded(tmp.path(), "pic.img", "4326", 1, 10, 50, 20, 40));
+    ASSERT_TRUE(r.ok) << r.message << r.run.log;
+    EXPECT_EQ(r.conversion, SingleOverlayConversion::Translated);
+    EXPECT_EQ(r.document, tmp.file("pic.kml"));
+    EXPECT_EQ(r.imagename, "pic");
+    const std::string doc = orvtest::readFile(r.document);
+    EXPECT_NE(doc.find("<href>" + tmp.file("pic_.tif") + "</href>"), std::string::npos);
+    EXPECT_NE(doc.find("<name>pic</name>"), std::string::npos);
+    const sotest::Extent g = sotest::gdalExtent(tmp.file("pic_.tif"));
+    EXPECT_NEAR(g.west, 10, 1e-9);
+    EXPECT_NEAR(g.south, 40, 1e-9);
+}
+
+// A failing tool or a raster that is gone: a message, no document, nothing
+// opened.
+TEST(SingleOverlay, FailuresWriteNothing) {
+    orvtest::RecordingOpener opener;
+    TempDir tmp("orv-single");
+    orvtest::makeGeoTiff(tmp.file("pic.tif"), 80, 60, 3, 500000, 4500000, 100, 100, 32633);
+    SingleOverlayInput bad = loaded(tmp.path(), "pic.tif", "999999", 3, 500000, 4500000, 508000, 4494000);
+    bad.openWhenDone = true;
+    SingleOverlayResult r = writeSingleOverlay(bad);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("gdalwarp"), std::string::npos) << r.message;
+    EXPECT_EQ(r.status, "...");
+    EXPECT_TRUE(r.document.empty());
+
+    SingleOverlayInput gone = loaded(tmp.path(), "gone.tif", "4326", 3, 10, 50, 20, 40);
+    gone.openWhenDone = true;
+    r = writeSingleOverlay(gone);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("does not exist"), std::string::npos);
+
+    for (auto& e : fs::directory_iterator(tmp.path())) EXPECT_NE(e.path().extension(), ".kml") << e.path();
+    EXPECT_TRUE(opener.opened.isEmpty());
+}
