@@ -139,19 +139,21 @@ protected:
 struct RasterCase {
     const char* name;
     int width, height, epsg;
-    bool crop;           // a 1024 x 1024 pixel window at the top left
+    int crop;            // side of a square pixel window at the top left (0: none)
     const char* route;
     const char* document; // the root document, in tmp
     const char* made;     // another file the route makes
     int pyramid;          // size the checker follows; -1: the chunk size; 0: one overlay
 };
 const RasterCase kRasterCases[] = {
-    {"small", 800, 600, 4326, false, "single overlay", "small.kml", nullptr, 0},
-    {"smallutm", 800, 600, 32633, false, "reprojection, single overlay", "smallutm_.kml", "smallutm_.tif", 0},
-    {"big", 2048, 2048, 4326, false, "2048 cutter", "big.kml", "big/Tgroup1.txt", 2048},
-    {"bigutm", 2048, 2048, 32633, false, "reprojection, slicer", "bigutm.kml", "bigutm.img", -1},
-    {"crop", 2048, 2048, 4326, true, "crop, 1024 cutter", "crop.kml", "crop.img", 1024},
-    {"wide", 2048, 1024, 4326, false, "slicer", "wide.kml", nullptr, 1024},
+    {"small", 800, 600, 4326, 0, "single overlay", "small.kml", nullptr, 0},
+    {"smallutm", 800, 600, 32633, 0, "reprojection, single overlay", "smallutm_.kml", "smallutm_.tif", 0},
+    {"big", 2048, 2048, 4326, 0, "2048 cutter", "big.kml", "big/Tgroup1.txt", 2048},
+    {"bigutm", 2048, 2048, 32633, 0, "reprojection, slicer", "bigutm.kml", "bigutm.img", -1},
+    {"crop", 2048, 2048, 4326, 1024, "crop, 1024 cutter", "crop.kml", "crop.img", 1024},
+    // Cropped under 1999 pixels: one overlay, not the slicer's refusal.
+    {"cropsmall", 2048, 2048, 4326, 1500, "crop, single overlay", "cropsmall.kml", "cropsmall.img", 0},
+    {"wide", 2048, 1024, 4326, 0, "slicer", "wide.kml", nullptr, 1024},
 };
 
 void PrintTo(const RasterCase& c, std::ostream* os) { *os << c.name; }
@@ -175,8 +177,8 @@ TEST_P(RasterRoute, MakesItsFiles) {
         w->Option3_0->setChecked(true);
         w->Text10->setText("0");
         w->Text8->setText("0");
-        w->Text9->setText("1024");
-        w->Text2->setText("1024");
+        w->Text9->setText(QString::number(c.crop));
+        w->Text2->setText(QString::number(c.crop));
         w->Command48_Click();
     }
     const int messagesBefore = dialogs.messages.size();
