@@ -207,6 +207,21 @@ int filterKey(const std::vector<FormatFilterEntry>& list, int filterIndex) {
     return list[static_cast<size_t>(filterIndex)].key;
 }
 
+std::set<std::string> rasterCreationTypes(GDALDriverH driver) {
+    std::set<std::string> out;
+    const char* types = driver ? GDALGetMetadataItem(driver, GDAL_DMD_CREATIONDATATYPES, nullptr) : nullptr;
+    std::istringstream in(types ? types : "");
+    for (std::string t; in >> t;) out.insert(t);
+    return out;
+}
+
+const char* simplestRasterType(GDALDriverH driver) {
+    auto types = rasterCreationTypes(driver);
+    for (const char* t : {"Byte", "Int16"})
+        if (types.count(t)) return t;
+    return "Float32";
+}
+
 std::map<std::string, std::string> gpsbabelFileFormats(const std::string& listing) {
     std::map<std::string, std::string> caps;
     std::istringstream in(listing);

@@ -5,7 +5,10 @@
 // order must never change.
 #include <QStringList>
 
+#include <gdal.h>
+
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,11 @@ QStringList qtFilterList(const std::vector<FormatFilterEntry>& list);
 std::string filterText(const std::vector<FormatFilterEntry>& list);
 // Key of a 0-based dialog filter index; 0 when out of range.
 int filterKey(const std::vector<FormatFilterEntry>& list, int filterIndex);
+
+// Pixel types a GDAL driver creates, and the simplest of them ("Byte",
+// else "Int16", else "Float32").
+std::set<std::string> rasterCreationTypes(GDALDriverH driver);
+const char* simplestRasterType(GDALDriverH driver);
 
 // File formats in a listing of "gpsbabel -^3": format name -> its six
 // capability letters ("rwrwrw": read/write of waypoints, tracks, routes).

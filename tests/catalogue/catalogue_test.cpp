@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -56,10 +55,10 @@ TEST(Catalogue, ProjHoldsTheRegistrySystemsInEpsgOrder) {
         SCOPED_TRACE(r.epsg);
         EXPECT_FALSE(r.projcs.empty());
         EXPECT_FALSE(r.geogcs.empty());
+        EXPECT_EQ(r.projcs1, "");  // no second names are kept
         if (geographic.count(r.epsg)) {
             EXPECT_EQ(r.projcs, r.geogcs);
             EXPECT_EQ(r.projection, "");
-            EXPECT_EQ(r.projcs1, "");
         } else {
             EXPECT_TRUE(projected.count(r.epsg));
             EXPECT_FALSE(r.projection.empty());
@@ -83,7 +82,6 @@ TEST(Catalogue, ProjHoldsTheRegistrySystemsInEpsgOrder) {
         EXPECT_EQ(r->datum, n.datum);
         EXPECT_EQ(r->projection, n.projection);
     }
-    EXPECT_EQ(cat.projSeek(32633)->projcs1, "WGS_1984_UTM_Zone_33N");
     EXPECT_FALSE(cat.projSeek(4979));  // geographic 3D
     EXPECT_FALSE(cat.projSeek(0));
 }
@@ -162,16 +160,21 @@ TEST(Catalogue, PickerListsAndFilters) {
 }
 
 TEST(Catalogue, RasterRowsFollowTheListAndTheInstalledGdal) {
+    // Read/Write means the real gdal_translate writes the format; a format
+    // GDAL lacks keeps its row with every flag off.
     Catalogue cat = built();
     ASSERT_TRUE(cat.ok()) << cat.error();
     GDALAllRegister();
+    orvtest::TempDir dir("rw");
+    const std::string src = dir.file("src.tif");
+    orvtest::makeGeoTiff(src, 121, 121, 1, 22.0, 41.0, 1.0 / 121, 1.0 / 121, 4326);
     auto rows = cat.rasterRows();
     const auto& list = orv::RasterFormatFilter();
     ASSERT_EQ(rows.size(), list.size());
     int writable = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& r = rows[i];
-        SCOPED_TRACE(r.description);
+        SCOPED_TRACE(r.driver + " " + r.description);
         EXPECT_EQ(r.key, static_cast<int>(i) + 1);
         EXPECT_EQ(r.description, list[i].name);
         EXPECT_EQ(r.ext, list[i].ext);
@@ -185,13 +188,20 @@ TEST(Catalogue, RasterRowsFollowTheListAndTheInstalledGdal) {
         }
         bool create = GDALGetMetadataItem(drv, GDAL_DCAP_CREATE, nullptr) != nullptr;
         bool copy = GDALGetMetadataItem(drv, GDAL_DCAP_CREATECOPY, nullptr) != nullptr;
-        EXPECT_EQ(r.rw, create || copy ? "Read/Write" : "Read");
+        if (!create && !copy) {
+            EXPECT_EQ(r.rw, "Read");
+            continue;
+        }
+        const std::string out = dir.file("out_" + r.driver + "." + r.ext);
+        int rc = orvtest::runProgram({"gdal_translate", "-q", "-ot", orv::simplestRasterType(drv), "-of", r.driver, src, out});
+        EXPECT_EQ(r.rw, rc == 0 ? "Read/Write" : "Read");
+        if (r.rw != "Read/Write") continue;
+        ++writable;
+        GDALDatasetH ds = GDALOpen(out.c_str(), GA_ReadOnly);
+        EXPECT_NE(ds, nullptr);
+        if (ds) GDALClose(ds);
         EXPECT_EQ(r.warp, create ? "1" : "0");
-        const char* types = GDALGetMetadataItem(drv, GDAL_DMD_CREATIONDATATYPES, nullptr);
-        std::istringstream ts(types ? types : "");
-        std::set<std::string> typeSet{std::istream_iterator<std::string>(ts), std::istream_iterator<std::string>()};
-        EXPECT_EQ(r.int16, (create || copy) && typeSet.count("Int16") ? "1" : "0");
-        if (r.rw == "Read/Write") ++writable;
+        EXPECT_EQ(r.int16, orv::rasterCreationTypes(drv).count("Int16") ? "1" : "0");
     }
     EXPECT_GE(writable, 20);
     auto tif = cat.rasterSeek(13);
@@ -237,11 +247,17 @@ TEST(Catalogue, GpsRowsFollowTheListAndTheInstalledGpsbabel) {
         EXPECT_EQ(r.rwrite, yes(f[5] == 'w'));
         EXPECT_EQ(r.readable, yes(f[0] == 'r' || f[2] == 'r' || f[4] == 'r'));
 
-        // The real tool writes waypoints in every format said to take them.
+        // The real tool writes waypoints in every format said to take them,
+        // and reads them back where the format is said to be readable.
         if (r.wwrite == "Yes") {
             std::string out = dir.file("out" + std::to_string(r.id) + "." + r.extension);
             EXPECT_EQ(orvtest::runProgram({"gpsbabel", "-w", "-i", "gpx", "-f", gpx, "-o", r.command, "-F", out}), 0);
             EXPECT_FALSE(orvtest::readFile(out).empty());
+            if (r.readable == "Yes") {
+                std::string back = out + ".gpx";
+                EXPECT_EQ(orvtest::runProgram({"gpsbabel", "-w", "-i", r.command, "-f", out, "-o", "gpx", "-F", back}), 0);
+                EXPECT_NE(orvtest::readFile(back).find("<wpt"), std::string::npos);
+            }
         }
     }
     EXPECT_GE(known, 45);

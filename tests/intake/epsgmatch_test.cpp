@@ -1,7 +1,6 @@
 #include "intake/epsgmatch.h"
+#include "intake/rasteropen.h"
 #include "testutil.h"
-
-#include <gdal.h>
 
 #include <gtest/gtest.h>
 
@@ -13,56 +12,43 @@ namespace {
 
 orv::Catalogue catalogue() { return orv::Catalogue(ORV_TEST_CATALOGUE); }
 
-// The names and code GDAL reports for a generated GeoTIFF in that system.
-orv::CrsNames geoTiffNames(const orvtest::TempDir& dir, int epsg) {
-    std::string path = dir.file("r" + std::to_string(epsg) + ".tif");
-    orvtest::makeGeoTiff(path, 8, 8, 1, 0.0, 8.0, 1.0, 1.0, epsg);
-    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
-    EXPECT_NE(ds, nullptr);
-    std::string wkt = ds && GDALGetProjectionRef(ds) ? GDALGetProjectionRef(ds) : "";
-    if (ds) GDALClose(ds);
-    return orv::crsNamesFromWkt(wkt);
-}
-
-EpsgMatchInput input(const orv::CrsNames& n, bool withCode) {
-    // The open shows each name after one blank.
-    return {" " + n.projection, n.projcs.empty() ? "" : " " + n.projcs, " " + n.geogcs, withCode ? n.epsgCode : ""};
-}
-
 } // namespace
 
 TEST(EpsgMatch, GeoTiffsComeOutWithTheirCode) {
-    GDALAllRegister();
+    // The whole road: the raster open reads the names and the code through
+    // GDAL and matches them against the catalogue.
     orv::Catalogue cat = catalogue();
     ASSERT_TRUE(cat.ok()) << cat.error();
-    orvtest::TempDir dir("epsg");
+    orvtest::TempDir dir("open");
     for (int epsg : {4326, 32633, 2100, 27700, 3857}) {
         SCOPED_TRACE(epsg);
-        orv::CrsNames n = geoTiffNames(dir, epsg);
-        EXPECT_EQ(n.epsgCode, std::to_string(epsg));
+        const std::string path = dir.file("g" + std::to_string(epsg) + ".tif");
+        orvtest::makeGeoTiff(path, 8, 8, 1, 0.0, 8.0, 1.0, 1.0, epsg);
+        orv::DatasetInfo info;
+        auto r = orv::openRaster(path, info, &cat);
+        ASSERT_EQ(r.status, orv::RasterOpenStatus::Loaded) << r.message;
+        EXPECT_EQ(info.epsgcode, std::to_string(epsg));
+        EXPECT_EQ(r.match.kind, EpsgMatchKind::AuthorityCode);
+        EXPECT_TRUE(r.match.setsPicker());
+        ASSERT_TRUE(r.match.row);
+        EXPECT_EQ(" " + r.match.row->projcs, epsg == 4326 ? info.geogcs : info.projcs);
 
-        auto m = MatchEpsgCode(input(n, true), cat);
-        EXPECT_EQ(m.kind, EpsgMatchKind::AuthorityCode);
-        EXPECT_EQ(m.code, std::to_string(epsg));
-        ASSERT_TRUE(m.row);
-        EXPECT_EQ(m.row->projcs, epsg == 4326 ? n.geogcs : n.projcs);
-        EXPECT_TRUE(m.setsPicker());
-
-        // Without the code the catalogue's names alone find the same system:
-        // they are the names GDAL gives.
-        auto byName = MatchEpsgCode(input(n, false), cat);
+        // Without the code the names alone find the same system: the
+        // catalogue holds the names GDAL gives.
+        auto byName = MatchEpsgCode({info.projection, info.projcs, info.geogcs, ""}, cat);
         EXPECT_EQ(byName.code, std::to_string(epsg));
-        EXPECT_NE(byName.kind, EpsgMatchKind::None);
+        EXPECT_EQ(byName.kind, EpsgMatchKind::MethodAndSystem);
+        if (epsg == 32633) {
+            EXPECT_EQ(orv::pickerGroup(byName.row->projection), "Transverse Mercator");
+            EXPECT_EQ(byName.row->geogcs, "WGS 84");
+        }
     }
-    orv::CrsNames utm = geoTiffNames(dir, 32633);
+    orv::CrsNames utm = orv::crsNamesFromWkt("EPSG:32633");
     EXPECT_EQ(utm.projection, "Transverse_Mercator");
     EXPECT_EQ(utm.projcs, "WGS 84 / UTM zone 33N");
     EXPECT_EQ(utm.geogcs, "WGS 84");
     EXPECT_EQ(utm.datum, "WGS_1984");
-    auto m = MatchEpsgCode(input(utm, false), cat);
-    EXPECT_EQ(m.kind, EpsgMatchKind::MethodAndSystem);
-    EXPECT_EQ(orv::pickerGroup(m.row->projection), "Transverse Mercator");
-    EXPECT_EQ(m.row->geogcs, "WGS 84");
+    EXPECT_EQ(utm.epsgCode, "32633");
 }
 
 TEST(EpsgMatch, NameOnlyCases) {

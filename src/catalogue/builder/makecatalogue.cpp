@@ -24,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +37,7 @@ namespace {
 
 struct CrsRow {
     int epsg = 0;
-    std::string projcs, projcs1, geogcs, datum, projection, trans;
+    std::string projcs, geogcs, datum, projection, trans;
     bool ok = false;
 };
 
@@ -69,9 +70,6 @@ CrsRow describe(int epsg, bool projected, PJ_CONTEXT* ctx) {
             if (projected) {
                 r.projcs = attr(srs, "PROJCS");
                 r.projection = attr(srs, "PROJECTION");
-                OGRSpatialReferenceH esri = OSRClone(srs);
-                if (OSRMorphToESRI(esri) == OGRERR_NONE) r.projcs1 = attr(esri, "PROJCS");
-                OSRDestroySpatialReference(esri);
             } else {
                 // A geographic system is listed under its own name.
                 r.projcs = r.geogcs;
@@ -118,7 +116,7 @@ std::vector<CrsRow> epsgSystems(const std::string& partDir) {
             for (size_t i = k; i < codes.size(); i += n) {
                 CrsRow r = describe(codes[i].epsg, codes[i].projected, c);
                 if (!r.ok) continue;
-                out << r.epsg << kSep << r.projcs << kSep << r.projcs1 << kSep << r.geogcs << kSep << r.datum
+                out << r.epsg << kSep << r.projcs << kSep << r.geogcs << kSep << r.datum
                     << kSep << r.projection << kSep << r.trans << '\n';
             }
             out.close();
@@ -142,10 +140,10 @@ std::vector<CrsRow> epsgSystems(const std::string& partDir) {
             size_t from = 0;
             for (size_t at; (at = line.find(kSep, from)) != std::string::npos; from = at + 1) f.push_back(line.substr(from, at - from));
             f.push_back(line.substr(from));
-            if (f.size() != 7) return {};
+            if (f.size() != 6) return {};
             CrsRow r;
             r.epsg = std::atoi(f[0].c_str());
-            r.projcs = f[1]; r.projcs1 = f[2]; r.geogcs = f[3]; r.datum = f[4]; r.projection = f[5]; r.trans = f[6];
+            r.projcs = f[1]; r.geogcs = f[2]; r.datum = f[3]; r.projection = f[4]; r.trans = f[5];
             r.ok = true;
             rows.push_back(std::move(r));
         }
@@ -169,6 +167,36 @@ const RasterSource kRaster[] = {
     {"DOQ2", false},     {"DOQ1", false},     {"USGSDEM", true},   {"MFF", false},
     {"BT", true},        {"XPM", false},
 };
+
+// True when the driver writes a small one-band raster in the simplest pixel
+// type it takes and GDAL reads the file back: the road gdal_translate takes.
+bool writesRaster(GDALDriverH drv, const std::string& path) {
+    const char* type = orv::simplestRasterType(drv);
+    GDALDriverH mem = GDALGetDriverByName("MEM");
+    if (!mem) return false;
+    GDALDatasetH src = GDALCreate(mem, "", 121, 121, 1, GDALGetDataTypeByName(type), nullptr);
+    if (!src) return false;
+    double gt[6] = {22.0, 1.0 / 121, 0.0, 41.0, 0.0, -1.0 / 121};
+    GDALSetGeoTransform(src, gt);
+    GDALSetProjection(src, SRS_WKT_WGS84_LAT_LONG);
+    GDALFillRaster(GDALGetRasterBand(src, 1), 5.0, 0.0);
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetH out = GDALCreateCopy(drv, path.c_str(), src, FALSE, nullptr, nullptr, nullptr);
+    bool ok = out != nullptr;
+    if (out) {
+        CPLErrorReset();
+        GDALClose(out);
+        ok = CPLGetLastErrorType() < CE_Failure;
+    }
+    GDALClose(src);
+    if (ok) {
+        GDALDatasetH back = GDALOpen(path.c_str(), GA_ReadOnly);
+        ok = back && GDALGetRasterXSize(back) == 121;
+        if (back) GDALClose(back);
+    }
+    CPLPopErrorHandler();
+    return ok;
+}
 
 // gpsbabel's name of each GPS format, position for position with the GPS
 // open dialog's list.
@@ -231,8 +259,7 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& what) {
-        std::fprintf(stderr, "makecatalogue: %s: %s\n", what.c_str(), sqlite3_errmsg(db_));
-        std::exit(1);
+        throw std::runtime_error(what + ": " + sqlite3_errmsg(db_));
     }
     sqlite3* db_ = nullptr;
 };
@@ -257,8 +284,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    char tmpl[] = "/tmp/makecatalogue-XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    std::error_code tec;
+    std::string tmpl = (fs::temp_directory_path(tec) / "makecatalogue-XXXXXX").string();
+    if (tec || !mkdtemp(tmpl.data())) {
         std::fprintf(stderr, "makecatalogue: cannot make a work folder\n");
         return 1;
     }
@@ -276,20 +304,19 @@ int main(int argc, char** argv) {
 
     std::vector<std::vector<std::string>> projRows, epsgRows, rasterRows, gpsRows;
     for (const auto& s : systems) {
-        projRows.push_back({std::to_string(s.epsg), s.projcs, s.projcs1, s.geogcs, s.datum, s.projection});
+        // PROJCS1, the second name the matching may compare, is kept empty.
+        projRows.push_back({std::to_string(s.epsg), s.projcs, "", s.geogcs, s.datum, s.projection});
         epsgRows.push_back({std::to_string(s.epsg), s.trans});
     }
     for (size_t i = 0; i < rasterList.size(); ++i) {
         const auto& e = rasterList[i];
         GDALDriverH drv = GDALGetDriverByName(kRaster[i].driver);
-        bool create = drv && GDALGetMetadataItem(drv, GDAL_DCAP_CREATE, nullptr);
-        bool copy = drv && GDALGetMetadataItem(drv, GDAL_DCAP_CREATECOPY, nullptr);
-        std::string types = drv && GDALGetMetadataItem(drv, GDAL_DMD_CREATIONDATATYPES, nullptr)
-                                ? GDALGetMetadataItem(drv, GDAL_DMD_CREATIONDATATYPES, nullptr) : "";
-        bool int16 = (" " + types + " ").find(" Int16 ") != std::string::npos;
-        std::string rw = !drv ? "" : (create || copy) ? "Read/Write" : "Read";
+        bool writes = drv && writesRaster(drv, work + "/raster." + e.ext);
+        bool create = writes && GDALGetMetadataItem(drv, GDAL_DCAP_CREATE, nullptr);
+        bool int16 = writes && orv::rasterCreationTypes(drv).count("Int16");
+        std::string rw = !drv ? "" : writes ? "Read/Write" : "Read";
         rasterRows.push_back({std::to_string(e.key), kRaster[i].driver, e.name, e.ext, rw,
-                              kRaster[i].terrain ? "1" : "0", create ? "1" : "0", (create || copy) && int16 ? "1" : "0"});
+                              kRaster[i].terrain ? "1" : "0", create ? "1" : "0", int16 ? "1" : "0"});
     }
     auto caps = installedGpsFormats(gpsbabel, work);
     for (size_t i = 0; i < gpsList.size(); ++i) {
@@ -305,7 +332,7 @@ int main(int argc, char** argv) {
     const std::string tmp = out + ".part";
     std::error_code ec;
     fs::remove(tmp, ec);
-    {
+    try {
         Db db(tmp);
         db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;");
         db.exec("CREATE TABLE Proj (EPSG INTEGER PRIMARY KEY, PROJCS TEXT NOT NULL COLLATE NOCASE,"
@@ -327,6 +354,10 @@ int main(int argc, char** argv) {
         db.insert("INSERT INTO GPx VALUES (?,?,?,?,?,?,?,?)", gpsRows,
                   {true, false, false, false, false, false, false, false});
         db.exec("COMMIT;");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "makecatalogue: %s\n", e.what());
+        fs::remove(tmp, ec);
+        return 1;
     }
     fs::rename(tmp, out, ec);
     if (ec) {
