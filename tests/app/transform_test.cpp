@@ -239,6 +239,19 @@ TEST_F(Transform, VectorAndGpsFilesGoToTheirConversions) {
     EXPECT_TRUE(w->Command37->isEnabled());
     EXPECT_TRUE(w->mnuFileExit->isEnabled());
 
+    // The dialog's own Transform button starts the one-shot timer and hides
+    // the dialog: the conversion still runs once only.
+    w->Check3->setChecked(true);
+    opener.opened.clear();
+    {
+        StyleDialogAnswerer answer([&](QDialog*) { w->Timer1->start(); });
+        transform();
+    }
+    QTest::qWait(30);
+    EXPECT_EQ(opener.opened, QStringList{q(tmp.file("roads.kml"))});
+    EXPECT_FALSE(w->Timer1->isActive());
+    w->Check3->setChecked(false);
+
     // Cancel in the dialog: no conversion.
     fs::remove(tmp.file("roads.kml"));
     {
