@@ -196,6 +196,9 @@ TEST_P(RasterRoute, MakesItsFiles) {
         EXPECT_TRUE(fs::exists(f.hrefs[0])) << f.hrefs[0];
         EXPECT_EQ(w->statlab->text(), "KML files was written successfully...");
     } else {
+        if (c.pyramid == 2048) EXPECT_EQ(w->statlab->text(), "KML files were written successfully...");
+        if (std::string(c.name) == "crop") // the lone 1024 pyramid
+            EXPECT_EQ(w->statlab->text(), "KML files was written successfully...");
         orvtest::KmlCheckOptions o;
         o.pyramidSize = c.pyramid > 0 ? c.pyramid
                                       : orv::chunkSize(w->Label1->text().toInt(), w->Label2->text().toInt());
@@ -224,6 +227,7 @@ TEST_F(Transform, VectorAndGpsFilesGoToTheirConversions) {
     std::vector<bool> during;
     {
         StyleDialogAnswerer answer([&](QDialog*) {
+            w->close(); // refused while the run goes on
             during = {w->Command25->isEnabled(), w->mnuFileOpen->isEnabled(), w->mnuFileNew->isEnabled(),
                       w->Command18->isEnabled(), w->Command8->isEnabled(),  w->Command37->isEnabled(),
                       w->mnuFileExit->isEnabled(), w->Command6->isEnabled()};
@@ -232,6 +236,7 @@ TEST_F(Transform, VectorAndGpsFilesGoToTheirConversions) {
         EXPECT_EQ(answer.shown, 1);
     }
     EXPECT_EQ(during, std::vector<bool>(8, false));
+    EXPECT_TRUE(setting("MainLeft").isEmpty()); // the window was not unloaded
     EXPECT_EQ(w->lastRoute, "vector");
     EXPECT_EQ(w->lastDocument, tmp.file("roads.kml"));
     EXPECT_EQ(kmlFacts(tmp.file("roads.kml")).placemarks, 2);
