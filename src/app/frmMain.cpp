@@ -90,6 +90,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     Form_Load();
     connectHandlers();
     buildTransform();
+    connectCommands();
 }
 
 frmMain::~frmMain() {

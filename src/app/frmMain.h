@@ -235,6 +235,7 @@ public:
     // Style dialogs, shown by Transform and by their buttons.
     class kmlOptions* kmlOptionsDialog();
     orv::GPSOptions* gpsOptionsDialog();
+    void showKmlOptions();
     bool runLocked() const { return runDepth_ > 0; }
 
     std::string wanttocancel = "0";
@@ -248,12 +249,26 @@ public:
     std::string lastRoute;
     std::string lastDocument;
 
+    // ---- Commands, help, About, calculator and preview (frmMain_commands.cpp) ----
+    void mnuViewmenfittscreen_Click(); // raster preview
+    void Command38_Click();
+    void mnuHelpContents_Click();
+    void Command29_Click();
+    void men_home_Click();
+    void mnuHelpmesupport_Click();
+    void mnuHelpAbout_Click();
+    void Command36_Click();
+    void mecalc_Click();
+    // Folder of the preview files: the user's cache folder.
+    static QString previewDir();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void connectCommands(); // frmMain_commands.cpp
     void buildMenus();
     void buildTransform();
     void lockRun();

@@ -118,6 +118,9 @@ void frmMain::buildTransform() {
     wire({mnuFileOpen, Command21, Command10}, [this] { mnuFileOpen_Click(); });
     wire({mnuErdas, Command18, Command40}, [this] { mnuErdas_Click(); });
     wire({meopgps, Command8, Command5}, [this] { Command8_Click(); });
+    // The style dialogs' own buttons and menu items.
+    wire({Command39, mn1}, [this] { showKmlOptions(); });
+    wire({Command7, mnuEditCut}, [this] { gpsOptionsDialog()->exec(); });
     connect(Command25, &QPushButton::clicked, this, &frmMain::Command25_Click);
     connect(menstartr, &QAction::triggered, this, &frmMain::Command25_Click);
     Command25->setEnabled(false);
@@ -128,6 +131,17 @@ kmlOptions* frmMain::kmlOptionsDialog() {
     if (!kmlOptions_) kmlOptions_ = new kmlOptions(this, &wanttocancel);
     kmlOptions_->setDataset(datasetInfo());
     return kmlOptions_;
+}
+
+// Shows the vector style dialog modally; a dialog closed by Cancel is
+// unloaded, so the next showing starts from its defaults.
+void frmMain::showKmlOptions() {
+    kmlOptions* d = kmlOptionsDialog();
+    d->exec();
+    if (d->unloadRequested()) {
+        d->deleteLater();
+        kmlOptions_ = nullptr;
+    }
 }
 
 orv::GPSOptions* frmMain::gpsOptionsDialog() {
@@ -232,12 +246,7 @@ void frmMain::Command25_Click() {
             break;
         }
         case orv::TransformRoute::Vector: {
-            kmlOptions* d = kmlOptionsDialog();
-            d->exec();
-            if (d->unloadRequested()) {
-                d->deleteLater();
-                kmlOptions_ = nullptr;
-            }
+            showKmlOptions();
             const bool started = Timer1->isActive();
             Timer1->stop();
             if (wanttocancel == "0" || started) Command41_Click();

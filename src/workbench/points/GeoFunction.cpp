@@ -185,6 +185,9 @@ void GeoFunction::Command2_Click() {
     }
     Text6->setText(QString::fromStdString(orv::fmtG15(orv::Geofunc::DestinationLatitude(*lat, *lon, *course, *dist))));
     Text5->setText(QString::fromStdString(orv::fmtG15(orv::Geofunc::DestinationLongitude(*lat, *lon, *course, *dist))));
+    // Long results show from their start.
+    Text6->setCursorPosition(0);
+    Text5->setCursorPosition(0);
 }
 
 void GeoFunction::Command1_Click(int index) {
@@ -195,6 +198,7 @@ void GeoFunction::Command1_Click(int index) {
         return;
     }
     Text2[static_cast<size_t>(index)]->setText(QString::fromStdString(orv::trim(r.text)));
+    Text2[static_cast<size_t>(index)]->setCursorPosition(0);
 }
 
 void GeoFunction::Command5_Click() {
