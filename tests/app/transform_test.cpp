@@ -313,6 +313,16 @@ TEST_F(Transform, RefusalsChangeNothing) {
     EXPECT_EQ(w->Text1->text(), "4326");
     EXPECT_TRUE(w->Command25->isEnabled());
 
+    // A project name that is no single file name: refused before the run.
+    w->projname->setText("maps/../x");
+    dialogs.messages.clear();
+    transform();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("cannot be a file name"));
+    EXPECT_FALSE(fs::exists(tmp.file("good.kml")));
+    EXPECT_TRUE(w->Command25->isEnabled());
+    w->projname->setText("Default");
+
     // No coordinate system: only the message; nothing is locked.
     const std::string bare = tmp.file("bare.tif");
     orvtest::makeGeoTiff(bare, 300, 200, 3, 10, 50, 0.01, 0.01, 0);
