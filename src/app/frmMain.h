@@ -232,6 +232,11 @@ public:
     bool Command44_Click();
     void Timer1_Timer();
     void Timer2_Timer();
+    // The point transformation of the hidden "Transform" frame: Text4 (source
+    // definition), Text5 (target), InX, InY -> OutX, OutY. False (after its
+    // message) when the point could not be transformed; OutX/OutY then stay
+    // empty.
+    bool Gtransf_Click();
     // Style dialogs, shown by Transform and by their buttons.
     class kmlOptions* kmlOptionsDialog();
     orv::GPSOptions* gpsOptionsDialog();
@@ -244,6 +249,8 @@ public:
                 *enable25 = nullptr;
     QTimer *Timer1 = nullptr, *Timer2 = nullptr;
     QLineEdit* tilescount = nullptr;
+    QGroupBox* Frame5 = nullptr; // hidden "Transform" frame
+    QLineEdit *Text4 = nullptr, *Text5 = nullptr, *InX = nullptr, *InY = nullptr, *OutX = nullptr, *OutY = nullptr;
     // What the last Transform run did (the route taken and the document it
     // wrote); read by tests and by the drivers.
     std::string lastRoute;

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +91,15 @@ void frmMain::buildTransform() {
     tilescount = new QLineEdit(centralWidget());
     tilescount->setObjectName(QStringLiteral("tilescount"));
     tilescount->hide();
+    Frame5 = new QGroupBox(QStringLiteral("Transform"), centralWidget());
+    Frame5->setObjectName(QStringLiteral("Frame5"));
+    Frame5->hide();
+    for (auto [e, name] : {std::pair{&Text4, "Text4"}, {&Text5, "Text5"}, {&InX, "InX"}, {&InY, "InY"},
+                           {&OutX, "OutX"}, {&OutY, "OutY"}}) {
+        *e = new QLineEdit(Frame5);
+        (*e)->setObjectName(QString::fromLatin1(name));
+    }
+    Text5->setText(QString::fromLatin1(orv::kWgs84Definition));
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
@@ -445,6 +455,20 @@ bool frmMain::Command44_Click() {
     return r.outcome == orv::GpsKmlResult::Outcome::Done;
 }
 
+bool frmMain::Gtransf_Click() {
+    OutX->clear();
+    OutY->clear();
+    const orv::PointTextResult r =
+        orv::transformPointText({s(Text4->text()), s(Text5->text()), s(InX->text()), s(InY->text())});
+    if (!r.ok) {
+        orv::msgBox(this, q(r.detail.empty() ? r.error : r.error + "\n" + r.detail));
+        return false;
+    }
+    OutX->setText(q(r.outX));
+    OutY->setText(q(r.outY));
+    return true;
+}
+
 void frmMain::Timer1_Timer() {
     Timer1->stop();
     Command41_Click();
@@ -559,11 +583,20 @@ void frmMain::Command46_Click() {
         const std::string doc = lastDocument;
         rows.push_back({path, doc.empty() ? kNoDocument : doc});
         if (doc.empty()) continue;
-        // The row's extent in degrees: its south-west and north-east corners.
-        const orv::PointTransformer t(crsDefinition(code), orv::kWgs84Definition);
-        const orv::PointResult sw = t.transform(x0, y0), ne = t.transform(x1, y1);
-        if (t.ok() && sw.ok && ne.ok) widenBox(box, sw.x, sw.y, ne.x, ne.y);
-        else orv::msgBox(this, q("Error in Transformation! The extent of " + path + " is left out of the project box."));
+        // The row's extent in degrees: its south-west and north-east corners;
+        // a corner that cannot be transformed leaves the row out of the box.
+        Text4->setText(q(crsDefinition(code)));
+        double corner[4];
+        bool ok = true;
+        for (int k = 0; k < 2 && ok; ++k) {
+            InX->setText(q(orv::fmtG15(k == 0 ? x0 : x1)));
+            InY->setText(q(orv::fmtG15(k == 0 ? y0 : y1)));
+            orv::pumpEvents();
+            ok = Gtransf_Click();
+            corner[2 * k] = orv::VbVal(s(OutX->text()));
+            corner[2 * k + 1] = orv::VbVal(s(OutY->text()));
+        }
+        if (ok) widenBox(box, corner[0], corner[1], corner[2], corner[3]);
     }
     Check3->setChecked(open);
     vectorfile->clear();

@@ -438,3 +438,24 @@ TEST_F(Transform, VectorListEndsInOneProjectDocumentInDegrees) {
 }
 
 } // namespace
+
+namespace {
+
+// The hidden point transformation: a point of UTM 33 north on its central
+// meridian comes out at 15 degrees east; a failure leaves no old result.
+TEST_F(Transform, PointTransformationOfTheHiddenFrame) {
+    w->Text4->setText("EPSG:32633");
+    w->InX->setText("500000");
+    w->InY->setText("0");
+    EXPECT_TRUE(w->Gtransf_Click());
+    EXPECT_NEAR(w->OutX->text().toDouble(), 15.0, 1e-9);
+    EXPECT_NEAR(w->OutY->text().toDouble(), 0.0, 1e-9);
+    w->Text4->setText("+proj=nothing-such");
+    dialogs.messages.clear();
+    EXPECT_FALSE(w->Gtransf_Click());
+    EXPECT_TRUE(w->OutX->text().isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Error in Transformation!"));
+}
+
+} // namespace
