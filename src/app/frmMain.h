@@ -281,7 +281,9 @@ private:
     void lockRun();
     void unlockRun();
     void runFailed(const std::string& message, bool reset);
-    bool cutLoadedRaster();
+    // Cuts, slices or overlays the loaded raster; prepared when it was just
+    // cropped or reprojected.
+    bool cutLoadedRaster(bool prepared);
     // The path of an open: Projectimage on a reopen (reopenflag set back to
     // 0), else the file chosen in the dialog; empty when cancelled.
     std::string openPath(const QString& caption, const QStringList& filters, bool& reopen);

@@ -310,11 +310,11 @@ bool frmMain::prepareAndCut() {
             return false;
         }
     }
-    return cutLoadedRaster();
+    return cutLoadedRaster(p.reproject || p.crop);
 }
 
-bool frmMain::cutLoadedRaster() {
-    const orv::CutRoute c = orv::cutRouteFor(s(Text1->text()), s(Label1->text()), s(Label2->text()));
+bool frmMain::cutLoadedRaster(bool prepared) {
+    const orv::CutRoute c = orv::cutRouteFor(s(Text1->text()), s(Label1->text()), s(Label2->text()), prepared);
     const std::string name = orv::cutRouteName(c);
     lastRoute = lastRoute == "raster" ? name : lastRoute + ", " + name;
     const QString root = projdir->text() + QLatin1Char('/') + imagename->text();

@@ -34,8 +34,13 @@ Preparation preparationFor(const std::string& epsgcode, bool cropWindowOn, const
     return p;
 }
 
-CutRoute cutRouteFor(const std::string& epsgcode, const std::string& xsize, const std::string& ysize) {
+CutRoute cutRouteFor(const std::string& epsgcode, const std::string& xsize, const std::string& ysize,
+                     bool prepared) {
     if (epsgcode != "4326") return CutRoute::SingleOverlay;
+    // A raster loaded as it is and under 1999 pixels a side keeps its single
+    // overlay, whatever its shape; one that was cropped or reprojected goes
+    // by the size it has now.
+    if (!prepared && isSmallRaster(xsize, ysize)) return CutRoute::SingleOverlay;
     const double w = VbVal(xsize), h = VbVal(ysize);
     if (w == 4096 && h == 4096) return CutRoute::Cut4096;
     if (w == 2048 && h == 2048) return CutRoute::Cut2048;

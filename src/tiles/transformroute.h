@@ -53,7 +53,10 @@ enum class CutRoute { SingleOverlay, Cut4096, Cut2048, Cut1024, Slicer };
 // goes to its cutter; below 1999 pixels on both sides (or still outside WGS
 // 84, which only a small raster is) to the single overlay; anything else to
 // the slicer.
-CutRoute cutRouteFor(const std::string& epsgcode, const std::string& xsize, const std::string& ysize);
+// A raster that was not prepared (neither cropped nor reprojected) and is
+// under 1999 pixels on both sides always gets the single overlay.
+CutRoute cutRouteFor(const std::string& epsgcode, const std::string& xsize, const std::string& ysize,
+                     bool prepared);
 bool isSmallRaster(const std::string& xsize, const std::string& ysize);
 
 const char* routeName(TransformRoute r);

@@ -348,11 +348,11 @@ TEST_F(Transform, RefusalsChangeNothing) {
 // ---------------------------------------------------------------- list drivers
 
 TEST_F(Transform, RasterListEndsInOneProjectDocument) {
-    // Two rasters in degrees (one cut as a 1024 pyramid, one small) and a
+    // Two rasters in degrees (one cut as a 2048 pyramid, one small) and a
     // small one in UTM, which is reprojected before its run.
     const std::string a = tmp.file("a.tif"), b = tmp.file("b.tif"), c = tmp.file("c.tif");
-    orvtest::makeGeoTiff(a, 1024, 1024, 3, 10, 50, 0.001, 0.001, 4326);
-    orvtest::makeGeoTiff(b, 1100, 600, 3, 12, 48, 0.001, 0.001, 4326);
+    orvtest::makeGeoTiff(a, 2048, 2048, 3, 10, 50, 0.001, 0.001, 4326);
+    orvtest::makeGeoTiff(b, 1100, 600, 3, 13, 48, 0.001, 0.001, 4326);
     orvtest::makeGeoTiff(c, 1100, 600, 3, 500000, 5000000, 10, 10, 32633);
     w->Check5->setChecked(true);
     w->projname->setText("My Maps");
@@ -387,7 +387,7 @@ TEST_F(Transform, RasterListEndsInOneProjectDocument) {
     EXPECT_NEAR(p.east, e, 1e-9);
     EXPECT_NEAR(p.west, wst, 1e-9);
     orvtest::KmlCheckOptions o;
-    o.pyramidSize = 1024;
+    o.pyramidSize = 2048;
     o.quality = "LOW";
     const auto rep = orvtest::checkSuperOverlay(tmp.file("a.kml"), o);
     EXPECT_TRUE(rep.ok()) << rep.summary();

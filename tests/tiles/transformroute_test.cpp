@@ -72,7 +72,8 @@ TEST(TransformRoute, PreparedSizeChoosesTheCutter) {
         {"4326", "800", "600", false, false, false, CutRoute::SingleOverlay},
         {"4326", "1998", "1998", false, false, false, CutRoute::SingleOverlay},
         {"4326", "1998", "3000", false, false, false, CutRoute::Slicer},
-        {"4326", "1024", "1024", false, false, false, CutRoute::Cut1024},
+        {"4326", "1024", "1024", false, false, false, CutRoute::SingleOverlay},
+        {"4326", "1024", "1024", true, false, true, CutRoute::Cut1024},
         {"4326", "2048", "2048", false, false, false, CutRoute::Cut2048},
         {"4326", "4096", "4096", false, false, false, CutRoute::Cut4096},
         {"4326", "1500", "1500", true, false, true, CutRoute::SingleOverlay},
@@ -85,6 +86,6 @@ TEST(TransformRoute, PreparedSizeChoosesTheCutter) {
         const Preparation p = preparationFor(c.code, c.crop, c.w, c.h);
         EXPECT_EQ(p.reproject, c.reproject) << c.code << " " << c.w << "x" << c.h;
         EXPECT_EQ(p.crop, c.cropFirst) << c.code << " " << c.w << "x" << c.h;
-        EXPECT_EQ(cutRouteFor(c.code, c.w, c.h), c.cut) << c.code << " " << c.w << "x" << c.h;
+        EXPECT_EQ(cutRouteFor(c.code, c.w, c.h, p.reproject || p.crop), c.cut) << c.code << " " << c.w << "x" << c.h;
     }
 }
