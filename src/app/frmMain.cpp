@@ -89,6 +89,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &frmMain::onFocusWindowChanged);
     Form_Load();
     connectHandlers();
+    buildTransform();
     connectCommands();
 }
 
@@ -568,6 +569,10 @@ void frmMain::Form_Unload() {
 }
 
 void frmMain::closeEvent(QCloseEvent* e) {
+    if (runLocked()) { // a run is going on: the program ends after it
+        e->ignore();
+        return;
+    }
     Form_Unload();
     e->accept();
 }

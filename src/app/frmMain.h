@@ -11,6 +11,8 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -23,9 +25,12 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QWindow;
+class QTimer;
+class kmlOptions;
 
 namespace orv {
 struct PickerControls;
+class GPSOptions;
 }
 
 // True when the path names an existing executable file whose lower-cased
@@ -203,6 +208,54 @@ public:
     // Reset to an empty project.
     void mnuFileClose_Click();
 
+    // ---- Opens, Transform and its jobs (frmMain_open.cpp, frmMain_transform.cpp) ----
+    // Opens: raster (also the reopen of Projectimage when reopenflag is 1),
+    // vector, GPS file. The raster open returns false when nothing was loaded.
+    bool mnuFileOpen_Click();
+    bool mnuErdas_Click();
+    void Command8_Click();
+    // Reprojection of the loaded raster to WGS 84 (reopens the result).
+    bool Command4_Click();
+    // The Transform dispatcher and the end of its run lock.
+    void Command25_Click();
+    void enable25_Click();
+    // Jobs: single overlay, multiple-raster and multiple-vector drivers,
+    // cutters and slicer, vector and GPS conversions.
+    bool Command32_Click();
+    void Command19_Click();
+    void Command46_Click();
+    bool Command22_Click();
+    bool Command2_Click();
+    bool Command20_Click();
+    bool Command3_Click();
+    bool Command41_Click();
+    bool Command44_Click();
+    void Timer1_Timer();
+    void Timer2_Timer();
+    // The point transformation of the hidden "Transform" frame: Text4 (source
+    // definition), Text5 (target), InX, InY -> OutX, OutY. False (after its
+    // message) when the point could not be transformed; OutX/OutY then stay
+    // empty.
+    bool Gtransf_Click();
+    // Style dialogs, shown by Transform and by their buttons.
+    class kmlOptions* kmlOptionsDialog();
+    orv::GPSOptions* gpsOptionsDialog();
+    void showKmlOptions();
+    bool runLocked() const { return runDepth_ > 0; }
+
+    std::string wanttocancel = "0";
+    QString root4096, root2048, sub1dir, sub2dir, resultkml;
+    QPushButton *Command4 = nullptr, *Command19 = nullptr, *Command46 = nullptr, *Command32 = nullptr,
+                *enable25 = nullptr;
+    QTimer *Timer1 = nullptr, *Timer2 = nullptr;
+    QLineEdit* tilescount = nullptr;
+    QGroupBox* Frame5 = nullptr; // hidden "Transform" frame
+    QLineEdit *Text4 = nullptr, *Text5 = nullptr, *InX = nullptr, *InY = nullptr, *OutX = nullptr, *OutY = nullptr;
+    // What the last Transform run did (the route taken and the document it
+    // wrote); read by tests and by the drivers.
+    std::string lastRoute;
+    std::string lastDocument;
+
     // ---- Commands, help, About, calculator and preview (frmMain_commands.cpp) ----
     void mnuViewmenfittscreen_Click(); // raster preview
     void Command38_Click();
@@ -224,6 +277,17 @@ protected:
 private:
     void connectCommands(); // frmMain_commands.cpp
     void buildMenus();
+    void buildTransform();
+    void lockRun();
+    void unlockRun();
+    void runFailed(const std::string& message, bool reset);
+    // Cuts, slices or overlays the loaded raster; prepared when it was just
+    // cropped or reprojected.
+    bool cutLoadedRaster(bool prepared);
+    // The path of an open: Projectimage on a reopen (reopenflag set back to
+    // 0), else the file chosen in the dialog; empty when cancelled.
+    std::string openPath(const QString& caption, const QStringList& filters, bool& reopen);
+    bool prepareAndCut();
     void buildControls();
     void connectHandlers();
     void onFocusWindowChanged(QWindow* w);
@@ -238,4 +302,8 @@ private:
     bool inActivate_ = false;
     bool lastFocusWasMessage_ = false;
     bool inCombo2_ = false;
+    int runDepth_ = 0;
+    std::vector<std::pair<QObject*, bool>> lockSaved_;
+    class kmlOptions* kmlOptions_ = nullptr;
+    orv::GPSOptions* gpsOptions_ = nullptr;
 };

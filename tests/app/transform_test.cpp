@@ -1,0 +1,461 @@
+// The Transform road driven through the main window: opens through the
+// dialog seam, the Transform button, real tool runs, and the files made.
+#include "mainwindow_fixture.h"
+
+#include "catalogue/formats.h"
+#include "kmlcheck.h"
+#include "tiles/slicer.h"
+#include "vectorkml/gpsoptions.h"
+#include "vectorkml/kmloptions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <filesystem>
+#include <functional>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// What a KML document holds that the checks below compare.
+struct KmlFacts {
+    double north = 0, south = 0, east = 0, west = 0; // the first Region box
+    std::vector<std::string> hrefs;
+    int placemarks = 0;
+};
+
+double firstNumber(const std::string& text, const std::string& tag) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("<" + tag + ">([^<]*)</" + tag + ">"))) return NAN;
+    return std::stod(m[1]);
+}
+
+KmlFacts kmlFacts(const std::string& path) {
+    KmlFacts f;
+    const std::string t = orvtest::readFile(path);
+    f.north = firstNumber(t, "north");
+    f.south = firstNumber(t, "south");
+    f.east = firstNumber(t, "east");
+    f.west = firstNumber(t, "west");
+    const std::regex href("<href>([^<]*)</href>");
+    for (auto it = std::sregex_iterator(t.begin(), t.end(), href); it != std::sregex_iterator(); ++it)
+        f.hrefs.push_back((*it)[1]);
+    const std::regex pm("<Placemark");
+    f.placemarks = static_cast<int>(std::distance(std::sregex_iterator(t.begin(), t.end(), pm), std::sregex_iterator()));
+    return f;
+}
+
+// Answers every style dialog a run shows: sets a geometry type when none is
+// chosen and presses OK (or Cancel), noting what the window allowed meanwhile.
+class StyleDialogAnswerer {
+public:
+    explicit StyleDialogAnswerer(std::function<void(QDialog*)> onShown = {}) : onShown_(std::move(onShown)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
+        timer_.start();
+    }
+    bool cancel = false;
+    int shown = 0;
+
+private:
+    void answer() {
+        QWidget* m = QApplication::activeModalWidget();
+        if (auto* k = qobject_cast<kmlOptions*>(m)) {
+            ++shown;
+            if (onShown_) onShown_(k);
+            if (cancel) return k->Command37_Click();
+            if (k->Geometrytype->currentText() == "Select Type") k->Geometrytype->setCurrentText("Point");
+            k->Command39_Click();
+        } else if (auto* g = qobject_cast<orv::GPSOptions*>(m)) {
+            ++shown;
+            if (onShown_) onShown_(g);
+            if (cancel) return g->Command37_Click();
+            g->Command39_Click();
+        }
+    }
+    QTimer timer_;
+    std::function<void(QDialog*)> onShown_;
+};
+
+// A point layer of the given points written by ogr2ogr in the given system.
+void makePoints(const std::string& path, int epsg, const std::vector<std::pair<double, double>>& pts) {
+    std::string json = R"({"type":"FeatureCollection","features":[)";
+    for (size_t i = 0; i < pts.size(); ++i) {
+        if (i) json += ",";
+        json += R"({"type":"Feature","properties":{"NAME":"p)" + std::to_string(i) +
+                R"("},"geometry":{"type":"Point","coordinates":[)" + std::to_string(pts[i].first) + "," +
+                std::to_string(pts[i].second) + "]}}";
+    }
+    json += "]}";
+    const std::string src = path + ".geojson";
+    orvtest::writeFile(src, json);
+    ASSERT_EQ(orvtest::runProgram({"ogr2ogr", "-f", "ESRI Shapefile", "-a_srs", "EPSG:" + std::to_string(epsg), path,
+                                   src}),
+              0);
+    fs::remove(src);
+}
+
+class Transform : public MainWindow {
+protected:
+    void SetUp() override {
+        MainWindow::SetUp();
+        w = makeWindow();
+    }
+    void openRaster(const std::string& path) {
+        dialogs.files.push_back({q(path)});
+        QTest::mouseClick(w->Command21, Qt::LeftButton);
+    }
+    void openVector(const std::string& path) {
+        dialogs.files.push_back({q(path)});
+        QTest::mouseClick(w->Command18, Qt::LeftButton);
+    }
+    void pickCode(const char* code) {
+        w->text2l->setText(QString::fromLatin1(code));
+        w->Command1_Click();
+    }
+    void transform() { QTest::mouseClick(w->Command25, Qt::LeftButton); }
+
+    orvtest::TempDir tmp{"orv-transform"};
+    orvtest::RecordingOpener opener;
+    std::unique_ptr<frmMain> w;
+};
+
+// ---------------------------------------------------------------- routing table
+
+// One real run per route; each asserts the route taken and the files made.
+struct RasterCase {
+    const char* name;
+    int width, height, epsg;
+    int crop;            // side of a square pixel window at the top left (0: none)
+    const char* route;
+    const char* document; // the root document, in tmp
+    const char* made;     // another file the route makes
+    int pyramid;          // size the checker follows; -1: the chunk size; 0: one overlay
+};
+const RasterCase kRasterCases[] = {
+    {"small", 800, 600, 4326, 0, "single overlay", "small.kml", nullptr, 0},
+    {"smallutm", 800, 600, 32633, 0, "reprojection, single overlay", "smallutm_.kml", "smallutm_.tif", 0},
+    {"big", 2048, 2048, 4326, 0, "2048 cutter", "big.kml", "big/Tgroup1.txt", 2048},
+    {"bigutm", 2048, 2048, 32633, 0, "reprojection, slicer", "bigutm.kml", "bigutm.img", -1},
+    {"crop", 2048, 2048, 4326, 1024, "crop, 1024 cutter", "crop.kml", "crop.img", 1024},
+    // Cropped under 1999 pixels: one overlay, not the slicer's refusal.
+    {"cropsmall", 2048, 2048, 4326, 1500, "crop, single overlay", "cropsmall.kml", "cropsmall.img", 0},
+    {"wide", 2048, 1024, 4326, 0, "slicer", "wide.kml", nullptr, 1024},
+};
+
+void PrintTo(const RasterCase& c, std::ostream* os) { *os << c.name; }
+
+class RasterRoute : public Transform, public ::testing::WithParamInterface<RasterCase> {};
+
+TEST_P(RasterRoute, MakesItsFiles) {
+    const RasterCase& c = GetParam();
+    SCOPED_TRACE(c.name);
+    const std::string dir = tmp.file(c.name); // each slicer run gets a folder of its own
+    fs::create_directories(dir);
+    const std::string src = dir + "/" + c.name + ".tif";
+    if (c.epsg == 4326) orvtest::makeGeoTiff(src, c.width, c.height, 3, 10, 50, 0.001, 0.001, 4326);
+    else orvtest::makeGeoTiff(src, c.width, c.height, 3, 500000, 5000000, 10, 10, c.epsg);
+    w->mnuFileClose_Click();
+    openRaster(src);
+    ASSERT_EQ(w->statlab->text(), "Image loaded...");
+    ASSERT_EQ(w->Text1->text(), QString::number(c.epsg));
+    if (c.crop) {
+        w->Check8->setChecked(true);
+        w->Option3_0->setChecked(true);
+        w->Text10->setText("0");
+        w->Text8->setText("0");
+        w->Text9->setText(QString::number(c.crop));
+        w->Text2->setText(QString::number(c.crop));
+        w->Command48_Click();
+    }
+    const int messagesBefore = dialogs.messages.size();
+    transform();
+    EXPECT_EQ(w->lastRoute, c.route);
+    EXPECT_EQ(dialogs.messages.size(), messagesBefore) << dialogs.messages.join("\n").toStdString();
+    const std::string doc = dir + "/" + c.document;
+    ASSERT_TRUE(fs::exists(doc));
+    EXPECT_EQ(w->lastDocument, doc);
+    EXPECT_TRUE(orvtest::xmllintAccepts(doc));
+    if (c.made) EXPECT_TRUE(fs::exists(dir + "/" + c.made)) << c.made;
+    if (c.pyramid == 0) {
+        const KmlFacts f = kmlFacts(doc);
+        ASSERT_EQ(f.hrefs.size(), 1u);
+        EXPECT_TRUE(fs::exists(f.hrefs[0])) << f.hrefs[0];
+        EXPECT_EQ(w->statlab->text(), "KML files was written successfully...");
+    } else {
+        if (c.pyramid == 2048) EXPECT_EQ(w->statlab->text(), "KML files were written successfully...");
+        if (std::string(c.name) == "crop") // the lone 1024 pyramid
+            EXPECT_EQ(w->statlab->text(), "KML files was written successfully...");
+        orvtest::KmlCheckOptions o;
+        o.pyramidSize = c.pyramid > 0 ? c.pyramid
+                                      : orv::chunkSize(w->Label1->text().toInt(), w->Label2->text().toInt());
+        o.quality = "LOW";
+        const auto rep = orvtest::checkSuperOverlay(doc, o);
+        EXPECT_TRUE(rep.ok()) << rep.summary();
+    }
+    // The run ends unlocked, the raster still loaded.
+    EXPECT_TRUE(w->Command25->isEnabled());
+    EXPECT_TRUE(w->mnuFileOpen->isEnabled());
+    EXPECT_TRUE(w->Command37->isEnabled());
+    EXPECT_EQ(w->singlemode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, RasterRoute, ::testing::ValuesIn(kRasterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Transform, VectorAndGpsFilesGoToTheirConversions) {
+    // A vector: its style dialog, then the conversion beside it. While the
+    // dialog is up nothing that changes the data or ends the program works.
+    const std::string shp = tmp.file("roads.shp");
+    makePoints(shp, 32633, {{500000, 5000000}, {501000, 5001000}});
+    openVector(shp);
+    ASSERT_EQ(w->statlab->text(), "Vector file loaded...");
+    ASSERT_EQ(w->Text1->text(), "32633");
+    std::vector<bool> during;
+    {
+        StyleDialogAnswerer answer([&](QDialog*) {
+            w->close(); // refused while the run goes on
+            during = {w->Command25->isEnabled(), w->mnuFileOpen->isEnabled(), w->mnuFileNew->isEnabled(),
+                      w->Command18->isEnabled(), w->Command8->isEnabled(),  w->Command37->isEnabled(),
+                      w->mnuFileExit->isEnabled(), w->Command6->isEnabled()};
+        });
+        transform();
+        EXPECT_EQ(answer.shown, 1);
+    }
+    EXPECT_EQ(during, std::vector<bool>(8, false));
+    EXPECT_TRUE(setting("MainLeft").isEmpty()); // the window was not unloaded
+    EXPECT_EQ(w->lastRoute, "vector");
+    EXPECT_EQ(w->lastDocument, tmp.file("roads.kml"));
+    EXPECT_EQ(kmlFacts(tmp.file("roads.kml")).placemarks, 2);
+    EXPECT_EQ(w->statlab->text(), "Processing is finished...");
+    EXPECT_TRUE(w->Command37->isEnabled());
+    EXPECT_TRUE(w->mnuFileExit->isEnabled());
+
+    // The dialog's own Transform button starts the one-shot timer and hides
+    // the dialog: the conversion still runs once only.
+    w->Check3->setChecked(true);
+    opener.opened.clear();
+    {
+        StyleDialogAnswerer answer([&](QDialog*) { w->Timer1->start(); });
+        transform();
+    }
+    QTest::qWait(30);
+    EXPECT_EQ(opener.opened, QStringList{q(tmp.file("roads.kml"))});
+    EXPECT_FALSE(w->Timer1->isActive());
+    w->Check3->setChecked(false);
+
+    // Cancel in the dialog: no conversion.
+    fs::remove(tmp.file("roads.kml"));
+    {
+        StyleDialogAnswerer answer;
+        answer.cancel = true;
+        transform();
+    }
+    EXPECT_FALSE(fs::exists(tmp.file("roads.kml")));
+    EXPECT_TRUE(w->Command25->isEnabled());
+
+    // A GPS file loaded on top goes to the GPS conversion.
+    const std::string gpx = tmp.file("walk.gpx");
+    orvtest::writeFile(gpx, R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+<wpt lat="45.1" lon="15.1"><name>A</name></wpt>
+<wpt lat="45.2" lon="15.2"><name>B</name></wpt>
+</gpx>
+)");
+    int gpxIndex = -1;
+    const auto& list = orv::GpsFormatFilter();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].ext == "gpx") gpxIndex = static_cast<int>(i);
+    ASSERT_GE(gpxIndex, 0);
+    dialogs.files.push_back({q(gpx), gpxIndex});
+    QTest::mouseClick(w->Command8, Qt::LeftButton);
+    ASSERT_EQ(w->statlab->text(), "GPS file loaded...");
+    EXPECT_EQ(w->Text1->text(), "4326");
+    {
+        StyleDialogAnswerer answer;
+        transform();
+        EXPECT_EQ(answer.shown, 1);
+    }
+    EXPECT_EQ(w->lastRoute, "GPS");
+    ASSERT_TRUE(fs::exists(tmp.file("walk.kml")));
+    EXPECT_TRUE(orvtest::xmllintAccepts(tmp.file("walk.kml")));
+    EXPECT_TRUE(opener.opened.contains(q(tmp.file("walk.kml"))));
+}
+
+TEST_F(Transform, RefusalsChangeNothing) {
+    const std::string good = tmp.file("good.tif");
+    orvtest::makeGeoTiff(good, 1100, 200, 3, 10, 50, 0.01, 0.01, 4326);
+    openRaster(good);
+    ASSERT_EQ(w->Label1->text(), "1100");
+
+    // A file GDAL cannot open: a message, and the loaded raster stays.
+    const std::string junk = tmp.file("junk.tif");
+    orvtest::writeFile(junk, "no raster at all");
+    dialogs.messages.clear();
+    openRaster(junk);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("junk.tif"));
+    EXPECT_EQ(w->Label1->text(), "1100");
+    EXPECT_EQ(w->Projectimage->text(), q(good));
+    EXPECT_EQ(w->Text1->text(), "4326");
+    EXPECT_TRUE(w->Command25->isEnabled());
+
+    // A project name that is no single file name: refused before the run.
+    w->projname->setText("maps/../x");
+    dialogs.messages.clear();
+    transform();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("cannot be a file name"));
+    EXPECT_FALSE(fs::exists(tmp.file("good.kml")));
+    EXPECT_TRUE(w->Command25->isEnabled());
+    w->projname->setText("Default");
+
+    // No coordinate system: only the message; nothing is locked.
+    const std::string bare = tmp.file("bare.tif");
+    orvtest::makeGeoTiff(bare, 300, 200, 3, 10, 50, 0.01, 0.01, 0);
+    openRaster(bare);
+    dialogs.messages.clear();
+    transform();
+    EXPECT_EQ(dialogs.messages, QStringList{"Select input Coordinate system"});
+    EXPECT_TRUE(w->mnuFileOpen->isEnabled());
+    EXPECT_TRUE(w->Command25->isEnabled());
+    EXPECT_FALSE(fs::exists(tmp.file("bare.kml")));
+
+    // A raster list whose last row has no code.
+    w->Check5->setChecked(true);
+    openRaster(good);
+    w->Command11_Click();
+    dialogs.messages.clear();
+    w->Text1->setText("4326");
+    transform();
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Before You can procceed please select the Coordinate system of the last added file!"});
+}
+
+// ---------------------------------------------------------------- list drivers
+
+TEST_F(Transform, RasterListEndsInOneProjectDocument) {
+    // Two rasters in degrees (one cut as a 2048 pyramid, one small) and a
+    // small one in UTM, which is reprojected before its run.
+    const std::string a = tmp.file("a.tif"), b = tmp.file("b.tif"), c = tmp.file("c.tif");
+    orvtest::makeGeoTiff(a, 2048, 2048, 3, 10, 50, 0.001, 0.001, 4326);
+    orvtest::makeGeoTiff(b, 1100, 600, 3, 13, 48, 0.001, 0.001, 4326);
+    orvtest::makeGeoTiff(c, 1100, 600, 3, 500000, 5000000, 10, 10, 32633);
+    w->Check5->setChecked(true);
+    w->projname->setText("My Maps");
+    for (const auto& [path, code] : {std::pair{a, "4326"}, {b, "4326"}, {c, "32633"}}) {
+        openRaster(path);
+        w->Command11_Click();
+        pickCode(code);
+    }
+    ASSERT_EQ(w->List1->count(), 3) << dialogs.messages.join("\n").toStdString();
+    dialogs.messages.clear();
+    transform();
+    EXPECT_EQ(w->lastRoute, "raster list");
+    const std::string project = tmp.file("My Maps.kml");
+    ASSERT_EQ(w->resultkml, q(project));
+    ASSERT_TRUE(fs::exists(project));
+    EXPECT_TRUE(orvtest::xmllintAccepts(project));
+    EXPECT_TRUE(dialogs.messages.contains("Project files were written successfully..."));
+
+    const KmlFacts p = kmlFacts(project);
+    ASSERT_EQ(p.hrefs.size(), 3u);
+    EXPECT_EQ(p.hrefs[0], tmp.file("a.kml"));
+    EXPECT_EQ(p.hrefs[1], tmp.file("b.kml"));
+    EXPECT_EQ(p.hrefs[2], tmp.file("c.kml")); // the reprojected c.img's document
+    double n = -90, s = 90, e = -180, wst = 180;
+    for (const std::string& h : p.hrefs) {
+        ASSERT_TRUE(fs::exists(h)) << h;
+        const KmlFacts f = kmlFacts(h);
+        n = std::max(n, f.north), s = std::min(s, f.south), e = std::max(e, f.east), wst = std::min(wst, f.west);
+    }
+    EXPECT_NEAR(p.north, n, 1e-9);
+    EXPECT_NEAR(p.south, s, 1e-9);
+    EXPECT_NEAR(p.east, e, 1e-9);
+    EXPECT_NEAR(p.west, wst, 1e-9);
+    orvtest::KmlCheckOptions o;
+    o.pyramidSize = 2048;
+    o.quality = "LOW";
+    const auto rep = orvtest::checkSuperOverlay(tmp.file("a.kml"), o);
+    EXPECT_TRUE(rep.ok()) << rep.summary();
+    // The window is a new project afterwards.
+    EXPECT_EQ(w->List1->count(), 0);
+    EXPECT_EQ(w->projname->text(), "Default");
+}
+
+TEST_F(Transform, VectorListEndsInOneProjectDocumentInDegrees) {
+    const std::string a = tmp.file("geo.shp"), b = tmp.file("utm.shp");
+    makePoints(a, 4326, {{15.0, 45.0}, {15.2, 45.2}, {16.0, 46.0}});
+    makePoints(b, 32633, {{500000, 5000000}, {550000, 5075000}, {600000, 5150000}});
+    w->Check7->setChecked(true);
+    openVector(a);
+    // A crop window on the first row only, around its second point.
+    w->Check9->setChecked(true);
+    w->Text13->setText("15.1");
+    w->Text15->setText("45.3");
+    w->Text14->setText("15.3");
+    w->Text12->setText("45.1");
+    w->Command15_Click();
+    pickCode("4326");
+    w->Check9->setChecked(false);
+    openVector(b);
+    w->Command15_Click();
+    pickCode("32633");
+    ASSERT_EQ(w->List9->count(), 2) << dialogs.messages.join("\n").toStdString();
+    {
+        StyleDialogAnswerer answer;
+        transform();
+        EXPECT_EQ(answer.shown, 2);
+    }
+    EXPECT_EQ(w->lastRoute, "vector list");
+    const std::string project = tmp.file("Default.kml");
+    ASSERT_TRUE(fs::exists(project));
+    EXPECT_TRUE(orvtest::xmllintAccepts(project));
+    const KmlFacts p = kmlFacts(project);
+    ASSERT_EQ(p.hrefs.size(), 2u);
+    EXPECT_EQ(kmlFacts(tmp.file("geo.kml")).placemarks, 1);
+    EXPECT_EQ(kmlFacts(tmp.file("utm.kml")).placemarks, 3);
+    // The box in degrees covers both layers (UTM 33 at 500 km is 15 E).
+    EXPECT_NEAR(p.west, 15.0, 1e-6);
+    EXPECT_NEAR(p.south, 45.0, 1e-6);
+    EXPECT_GT(p.east, 16.0);
+    EXPECT_GT(p.north, 46.0);
+    EXPECT_LT(p.east, 16.5);
+    EXPECT_LT(p.north, 46.7);
+}
+
+} // namespace
+
+namespace {
+
+// The hidden point transformation: a point of UTM 33 north on its central
+// meridian comes out at 15 degrees east; a failure leaves no old result.
+TEST_F(Transform, PointTransformationOfTheHiddenFrame) {
+    w->Text4->setText("EPSG:32633");
+    w->InX->setText("500000");
+    w->InY->setText("0");
+    EXPECT_TRUE(w->Gtransf_Click());
+    EXPECT_NEAR(w->OutX->text().toDouble(), 15.0, 1e-9);
+    EXPECT_NEAR(w->OutY->text().toDouble(), 0.0, 1e-9);
+    w->Text4->setText("+proj=nothing-such");
+    dialogs.messages.clear();
+    EXPECT_FALSE(w->Gtransf_Click());
+    EXPECT_TRUE(w->OutX->text().isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Error in Transformation!"));
+}
+
+} // namespace
