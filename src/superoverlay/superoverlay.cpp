@@ -507,12 +507,14 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
     if (!writeFileAtomic(rootPath, root.text())) return fail(r, "The KML file " + rootPath + " cannot be written.");
     r.rootDocument = rootPath;
 
-    // Folder mode: the source images are the slicer's chunks; remove them
-    // and their ".wld" world files.
+    // Folder mode: the source images are the slicer's chunks; remove them,
+    // their ".wld" world files and the ".aux.xml" side files GDAL keeps
+    // beside them.
     std::vector<std::string> notDeleted;
     if (!in.singlemode) {
         for (const Image& img : images) {
-            std::vector<std::string> victims{R + "/" + img.name, R + "/" + img.base + ".wld"};
+            std::vector<std::string> victims{R + "/" + img.name, R + "/" + img.name + ".aux.xml",
+                                             R + "/" + img.base + ".wld"};
             if (iequals(GetExtension(img.worldFile), "wld")) victims.push_back(img.worldFile);
             for (const std::string& v : victims) {
                 if (!FileExists(v)) continue;

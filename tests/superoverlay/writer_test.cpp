@@ -178,6 +178,7 @@ TEST_P(SuperOverlayFolder, ChunkBoxesMatchGdalAndChunksAreRemoved) {
     const std::string wld = R + "/area1-1.wld";
     orvtest::writeFile(wld, replaceAll(orvtest::readFile(wld), "\n", "\r\n"));
     orvtest::writeFile(R + "/notes.txt", "keep");
+    orvtest::writeFile(R + "/area2-1.JPG.aux.xml", "<PAMDataset/>");
 
     // Folders given with a final "/" give no "//" in any link.
     const SuperOverlayInput in = folderInput(R + "/", projdir + "/");
@@ -199,7 +200,7 @@ TEST_P(SuperOverlayFolder, ChunkBoxesMatchGdalAndChunksAreRemoved) {
     EXPECT_NE(root.find("<name>big0</name>"), std::string::npos);
     EXPECT_NE(root.find("<name>big1</name>"), std::string::npos);
 
-    for (const char* gone : {"area1-1.jpg", "area2-1.JPG", "area1-1.wld", "area2-1.wld"})
+    for (const char* gone : {"area1-1.jpg", "area2-1.JPG", "area1-1.wld", "area2-1.wld", "area2-1.JPG.aux.xml"})
         EXPECT_FALSE(orvtest::fileExists(R + "/" + gone)) << gone;
     EXPECT_TRUE(orvtest::fileExists(R + "/notes.txt"));
     EXPECT_TRUE(orvtest::fileExists(R + "/Tgroup1.txt"));
