@@ -169,15 +169,16 @@ TEST(RasterRoad, SlicedRunChecksEachChunkBeforeItGoes) {
             EXPECT_NEAR(e.south, north - (ys[i] + 2048) * py, 1e-9);
             const std::string base = tileBaseName(names[i]);
             tilesChecked += tilecheck::expectPyramidMatches(src, 2048, base, "png", folder, 3, xs[i], ys[i]);
-            // The chunks and their world files, to be put back for the second run.
-            for (const std::string& f : {names[i], base + ".wld"})
-                fs::copy_file(joinPath(w.root, f), joinPath(keep, f), fs::copy_options::overwrite_existing);
+            // The chunks and their side files, to be put back for the second run.
+            for (const std::string& f : {names[i], base + ".wld", names[i] + ".aux.xml"})
+                if (orvtest::fileExists(joinPath(w.root, f))) fs::copy_file(joinPath(w.root, f), joinPath(keep, f));
         }
         const WriteOutcome h = writeHigh(w);
         EXPECT_TRUE(h.ok) << h.message;
         expectSound(root, 2048, "HIGH", nodes);
         for (const std::string& n : names) EXPECT_FALSE(orvtest::fileExists(joinPath(w.root, n))) << n;
-        for (auto& e : fs::directory_iterator(keep)) fs::copy_file(e.path(), joinPath(w.root, e.path().filename().string()));
+        for (auto& e : fs::directory_iterator(keep)) fs::copy_file(e.path(), joinPath(w.root, e.path().filename().string()),
+                                                                fs::copy_options::overwrite_existing);
         return writeLow(w);
     };
     const RouteResult r = cutLoadedRaster(info, TileOutput{"PNG", "png", false, ""}, "Road", hooks);
@@ -198,10 +199,9 @@ TEST(RasterRoad, SlicedRunChecksEachChunkBeforeItGoes) {
     // The second run deleted the chunks again; the source and the pyramid stay.
     const std::string R = r.slice.tilesdirr;
     EXPECT_EQ(R, d.file("RoadB"));
-    for (const std::string& n : names) {
-        EXPECT_FALSE(orvtest::fileExists(joinPath(R, n))) << n;
-        EXPECT_FALSE(orvtest::fileExists(joinPath(R, tileBaseName(n) + ".wld"))) << n;
-    }
+    for (const std::string& n : names)
+        for (const std::string& f : {n, tileBaseName(n) + ".wld", n + ".aux.xml"})
+            EXPECT_FALSE(orvtest::fileExists(joinPath(R, f))) << f;
     EXPECT_TRUE(orvtest::fileExists(src));
     EXPECT_TRUE(orvtest::fileExists(joinPath(R, "Tgroup1/Sgroup2/area3-2_3_3_3.png")));
     EXPECT_EQ(countKml(d.path()), nodes + 1);
