@@ -1,6 +1,7 @@
 #include "tiles/rasterroute.h"
 #include "tiles/slicer.h"
 #include "common/paths.h"
+#include "kmlcheck.h"
 #include "testutil.h"
 #include "tilecheck.h"
 
@@ -160,7 +161,13 @@ TEST(Slicer, RealRunCutsEveryChunkIntoItsPyramid) {
     EXPECT_EQ(writes[0].images, (std::vector<std::string>{"pic1-1.png", "pic2-1.png", "pic1-2.png", "pic2-2.png"}));
     EXPECT_TRUE(writes[0].deleteImages);
     EXPECT_EQ(tilesChecked, 4 * 21);
-    EXPECT_TRUE(orvtest::fileExists(d.file("pic.kml")));
+    orvtest::KmlCheckOptions o;
+    o.pyramidSize = 1024;
+    o.quality = "LOW";
+    o.requireGeoreference = true;
+    const orvtest::KmlCheckReport rep = orvtest::checkSuperOverlay(d.file("pic.kml"), o);
+    EXPECT_TRUE(rep.ok()) << rep.summary();
+    EXPECT_EQ(rep.nodeDocuments, 4 * 21);
     EXPECT_TRUE(orvtest::fileExists(d.file("TilesC/Tgroup1/Sgroup1/pic2-2_3_1.png")));
     for (const auto& n : writes[0].images) EXPECT_FALSE(orvtest::fileExists(d.file("TilesC/" + n))) << n;
     EXPECT_TRUE(orvtest::fileExists(src));
