@@ -582,7 +582,9 @@ void frmMain::Command46_Click() {
         Command25_Click();
         const std::string doc = lastDocument;
         rows.push_back({path, doc.empty() ? kNoDocument : doc});
-        if (doc.empty()) continue;
+        // A layer without features has no extent (ogrinfo prints zeros):
+        // it is linked but leaves the box alone.
+        if (doc.empty() || orv::trim(s(Label45->text())) == "0") continue;
         // The row's extent in degrees: its south-west and north-east corners;
         // a corner that cannot be transformed leaves the row out of the box.
         Text4->setText(q(crsDefinition(code)));

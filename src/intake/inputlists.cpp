@@ -47,6 +47,10 @@ std::string rasterCropRefusal(const DatasetInfo& d, const RasterCropBoxes& b) {
     if (b.pixels) {
         const double w = VbVal(d.xsize), h = VbVal(d.ysize);
         if (ulx >= w || uly >= h || ulx + x2 >= w || uly + y2 >= h) return kPixelWindowInvalid;
+        // A window must start on the image and have a size: gdal_translate
+        // pads a negative offset with empty pixels and reads a size of 0
+        // (also what a box with letters gives) as the whole raster.
+        if (ulx < 0 || uly < 0 || x2 <= 0 || y2 <= 0) return kPixelWindowInvalid;
         return "";
     }
     return coordWindowRefused(d, ulx, uly, x2, y2) ? kCoordWindowInvalid : "";

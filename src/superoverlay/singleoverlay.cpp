@@ -128,8 +128,8 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
             box = made;
         }
     }
-    if (!std::isfinite(box.north) || !std::isfinite(box.south) || !std::isfinite(box.east) || !std::isfinite(box.west))
-        return fail(r, "The extent of the raster is not known.");
+    const std::string refusal = degreeBoxRefusal(box, "the raster");
+    if (!refusal.empty()) return fail(r, refusal);
 
     r.status = "Generating kml files...";
     pumpEvents();

@@ -438,9 +438,8 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
         Image img;
         img.base = in.imagename;
         img.top = NodeBox{in.north, in.south, in.east, in.west};
-        if (!std::isfinite(img.top.north) || !std::isfinite(img.top.south) || !std::isfinite(img.top.east) ||
-            !std::isfinite(img.top.west))
-            return fail(r, "The extent of the loaded raster is not known.");
+        const std::string refusal = degreeBoxRefusal(GeoBox{in.west, in.south, in.east, in.north}, "the loaded raster");
+        if (!refusal.empty()) return fail(r, refusal);
         images.push_back(img);
     } else {
         const std::vector<std::string> names = in.images ? *in.images : listPyramidImages(R);
@@ -540,6 +539,20 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
 }
 
 } // namespace
+
+std::string degreeBoxRefusal(const GeoBox& b, const std::string& what) {
+    for (double v : {b.north, b.south, b.east, b.west})
+        if (!std::isfinite(v)) return "The extent of " + what + " is not known.";
+    for (double lat : {b.north, b.south})
+        if (std::fabs(lat) > 90)
+            return "The extent of " + what + " is not in degrees of latitude and longitude (latitude " + fmtG15(lat) +
+                   "). Please check its coordinate system and georeferencing.";
+    for (double lon : {b.east, b.west})
+        if (std::fabs(lon) > 360)
+            return "The extent of " + what + " is not in degrees of latitude and longitude (longitude " + fmtG15(lon) +
+                   "). Please check its coordinate system and georeferencing.";
+    return "";
+}
 
 SuperOverlayInput superOverlayInputFrom(const DatasetInfo& d) {
     SuperOverlayInput in;

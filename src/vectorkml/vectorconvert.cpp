@@ -175,6 +175,12 @@ std::vector<std::string> singleSymbolArgs(const VectorKmlJob& job, const std::st
     return args;
 }
 
+namespace {
+// The icon picker shows "icon55.png" until the user picks another one; an
+// empty name would leave the palette folder as the icon's address.
+std::string iconOrDefault(const std::string& icon) { return icon.empty() ? "icon55.png" : icon; }
+} // namespace
+
 KmlRewriteOptions singleSymbolOptions(const VectorKmlStyle& s, const std::string& folderName) {
     KmlRewriteOptions o;
     o.iconColor = KmlColor(s.iconColor, s.iconOpacity);
@@ -184,7 +190,7 @@ KmlRewriteOptions singleSymbolOptions(const VectorKmlStyle& s, const std::string
     o.iconScale = s.iconScale;
     o.labelScale = s.labelScale;
     o.lineWidth = s.lineWidth;
-    o.iconFile = s.iconFile;
+    o.iconFile = iconOrDefault(s.iconFile);
     o.areaType = s.areaType;
     o.folderName = folderName;
     setHeights(o, s);
@@ -233,7 +239,7 @@ KmlRewriteOptions classOptions(const VectorKmlStyle& s, const StyleClass& c, con
         o.lineColor = KmlColor(0u, c.iconOpacity);
         o.lineWidth = "1.1";
     } else {
-        o.iconFile = s.iconFile;
+        o.iconFile = iconOrDefault(s.iconFile);
         o.iconColor = KmlColor(0u, c.lineOpacity);
         o.iconScale = "0.1";
         o.labelColor = KmlColor(0u, "");

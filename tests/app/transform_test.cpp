@@ -437,6 +437,30 @@ TEST_F(Transform, VectorListEndsInOneProjectDocumentInDegrees) {
     EXPECT_LT(p.north, 46.7);
 }
 
+TEST_F(Transform, EmptyLayerInAVectorListLeavesTheProjectBoxAlone) {
+    const std::string full = tmp.file("full.shp"), empty = tmp.file("empty.shp");
+    makePoints(full, 32633, {{500000, 5000000}, {550000, 5075000}});
+    ASSERT_EQ(orvtest::runProgram({"ogr2ogr", "-f", "ESRI Shapefile", "-where", "NAME = 'none'", empty, full}), 0);
+    w->Check7->setChecked(true);
+    for (const std::string& f : {empty, full}) {
+        openVector(f);
+        w->Command15_Click();
+        pickCode("32633");
+    }
+    ASSERT_EQ(w->List9->count(), 2) << dialogs.messages.join("\n").toStdString();
+    {
+        StyleDialogAnswerer answer;
+        transform();
+    }
+    const KmlFacts p = kmlFacts(tmp.file("Default.kml"));
+    EXPECT_EQ(p.hrefs.size(), 2u);
+    // Only the full layer's corners: no corner at the empty layer's 0, 0.
+    EXPECT_NEAR(p.west, 15.0, 1e-6);
+    EXPECT_NEAR(p.south, 45.15, 0.01);
+    EXPECT_LT(p.east, 15.7);
+    EXPECT_LT(p.north, 45.9);
+}
+
 } // namespace
 
 namespace {

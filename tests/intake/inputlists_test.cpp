@@ -45,6 +45,11 @@ TEST(CropRules, PixelAndCoordinateWindows) {
         {{"0", "0", "2048", "2048", true}, kPixelWindowInvalid},   // right edge on the image edge
         {{"2048", "0", "1", "1", true}, kPixelWindowInvalid},      // offset outside
         {{"100", "200", "1024", "768", true}, ""},
+        {{"-10", "0", "1500", "1500", true}, kPixelWindowInvalid}, // starts left of the image
+        {{"0", "-1", "100", "100", true}, kPixelWindowInvalid},    // starts above the image
+        {{"100", "100", "0", "10", true}, kPixelWindowInvalid},    // no width: would copy the whole raster
+        {{"100", "100", "10", "-5", true}, kPixelWindowInvalid},   // negative height
+        {{"x", "y", "z", "w", true}, kPixelWindowInvalid},         // letters read as 0
         {{"10", "50", "20", "40", false}, ""},                     // the full extent
         {{"12", "48", "12", "48", false}, ""},                     // equal minimum and maximum
         {{"15", "48", "12", "41", false}, kCoordWindowInvalid},    // lower-right x left of upper-left x

@@ -154,6 +154,13 @@ TEST(SingleOverlay, FailuresWriteNothing) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("does not exist"), std::string::npos);
 
+    // A raster without georeferencing given the code 4326: its pixel
+    // extent (0 to -600 "degrees" of latitude) is no box for a document.
+    orvtest::makeGeoTiff(tmp.file("plain.tif"), 800, 600, 3, 0, 0, 1, 1, 0);
+    r = writeSingleOverlay(loaded(tmp.path(), "plain.tif", "4326", 3, 0, 0, 800, -600));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("not in degrees"), std::string::npos) << r.message;
+
     for (auto& e : fs::directory_iterator(tmp.path())) EXPECT_NE(e.path().extension(), ".kml") << e.path();
     EXPECT_TRUE(opener.opened.isEmpty());
 }

@@ -104,6 +104,8 @@ TEST(VectorSingle, EveryGeometryWithHeightsFromAttributeAndRegion) {
         EXPECT_EQ(countOf(text, "<Folder>"), 1);
         EXPECT_EQ(countOf(text, "<Style id=\"FEATURES\">"), 1);
         EXPECT_EQ(countOf(text, "<Style id=\"PFEATURES\">"), 1);
+        // No icon picked: the one the picker shows, not the palette folder.
+        EXPECT_EQ(countOf(text, "/mapfiles/kml/pal3/icon55.png</href>"), 1);
         EXPECT_EQ(countOf(text, "<innerBoundaryIs>"), c.inner);
         const double n = tagValue(text, "north"), s = tagValue(text, "south"), e = tagValue(text, "east"),
                      w = tagValue(text, "west");

@@ -8,6 +8,9 @@ namespace {
 double radToDeg(double r) { return r * 180.0 / kPi; }
 
 double normaliseLongitude(double lon) {
+    // fmod first: a start longitude such as 1e20 never gets below 180 by
+    // taking 360 away, one step at a time.
+    lon = std::fmod(lon, 360.0);
     while (lon > 180.0) lon -= 360.0;
     while (lon < -180.0) lon += 360.0;
     return lon;

@@ -84,6 +84,10 @@ TEST(Geofunc, DestinationMatchesGeodesicsIncludingSouthAndPole) {
     EXPECT_NEAR(Geofunc::DestinationLatitude(10, 20, 170, 1200), -9.7, 0.01);
     EXPECT_NEAR(Geofunc::DestinationLongitude(0, 179, 90, 120), -179, 1e-9);
     EXPECT_NEAR(Geofunc::DestinationLongitude(80, 20, 0, 1200), -160, 1e-9);
+    // Any start longitude the box accepts comes back into -180..180 at once.
+    EXPECT_NEAR(Geofunc::DestinationLongitude(0, 540, 90, 60), -179, 1e-9);
+    const double far = Geofunc::DestinationLongitude(10, 1e20, 90, 60);
+    EXPECT_TRUE(far >= -180 && far <= 180) << far;
 }
 
 TEST(UnitConverter, ConversionsTable) {
