@@ -1,4 +1,5 @@
 #include "superoverlay.h"
+#include "intake/imagefolder.h"
 
 #include "common/numtext.h"
 #include "common/paths.h"
@@ -442,7 +443,7 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
         if (!refusal.empty()) return fail(r, refusal);
         images.push_back(img);
     } else {
-        const std::vector<std::string> names = in.images ? *in.images : listPyramidImages(R);
+        const std::vector<std::string> names = in.images ? *in.images : listFolderImages(R);
         for (const std::string& name : names) {
             if (!oneComponent(name)) return fail(r, "Not an image of the folder " + R + ": " + name);
             Image img;
@@ -587,25 +588,6 @@ SuperOverlayWriter superOverlayWriterFor(int pyramidSize) {
 bool singleModeFor4096(const std::string& tilesdirr, const std::string& projdir, const std::string& projectimage,
                        const std::string& imagename) {
     return tilesdirr.empty() && !projdir.empty() && !projectimage.empty() && !imagename.empty();
-}
-
-std::vector<std::string> listPyramidImages(const std::string& folder) {
-    static const std::set<std::string> exts{"jpg", "jp2", "png", "tif", "gif", "img"};
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code e2;
-        if (!it->is_regular_file(e2)) continue;
-        const std::string n = it->path().filename().string();
-        const size_t dot = n.rfind('.');
-        if (dot == std::string::npos || dot == 0) continue;
-        if (exts.count(toLower(n.substr(dot + 1)))) names.push_back(n);
-    }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = toLower(a), lb = toLower(b);
-        return la != lb ? la < lb : a < b;
-    });
-    return names;
 }
 
 std::string hrefFromPath(const std::string& path) {

@@ -76,10 +76,6 @@ SuperOverlayWriter superOverlayWriterFor(int pyramidSize);
 bool singleModeFor4096(const std::string& tilesdirr, const std::string& projdir,
                        const std::string& projectimage, const std::string& imagename);
 
-// The images of a folder as the main window's file list shows them: names
-// matching *.jpg;*.jp2;*.png;*.tif;*.gif;*.img regardless of case, sorted.
-std::vector<std::string> listPyramidImages(const std::string& folder);
-
 // An href for a local path: XML is escaped by the caller; here only the
 // characters that would end or alter a URL path ("%", "#", "?") are encoded.
 std::string hrefFromPath(const std::string& path);

@@ -1,4 +1,5 @@
 #include "superoverlay/superoverlay.h"
+#include "intake/imagefolder.h"
 
 #include "fakes.h"
 #include "kmlcheck.h"
@@ -367,7 +368,7 @@ TEST(SuperOverlay, FolderListingAndModeTest) {
     TempDir tmp("orv-so");
     for (const char* n : {"b.TIF", "a.jpg", "c.Png", "d.txt", "e.img", "f.jp2", "g.gif", "h.tfw"})
         orvtest::writeFile(tmp.file(n), "x");
-    EXPECT_EQ(listPyramidImages(tmp.path()),
+    EXPECT_EQ(listFolderImages(tmp.path()),
               (std::vector<std::string>{"a.jpg", "b.TIF", "c.Png", "e.img", "f.jp2", "g.gif"}));
     EXPECT_TRUE(singleModeFor4096("", "/p", "/p/a.tif", "a"));
     EXPECT_FALSE(singleModeFor4096("/p/DefaultA", "/p", "/p/a.tif", "a"));
