@@ -105,16 +105,14 @@ LoadedTable parseTextTable(const std::string& bytes, const TextTableOptions& opt
         t.error = "The file holds no lines to read";
         return t;
     }
-    size_t first = 0;
-    Record header;
-    if (opt.firstRowHeader) {
-        header = recs.front();
-        first = 1;
-    }
-    size_t width = header.size();
-    for (size_t r = first; r < recs.size(); ++r) width = std::max(width, recs[r].size());
+    // The first line names the columns when the box says so; either way it
+    // is no record.
+    const size_t first = 1;
+    const Record& header = recs.front();
+    size_t width = 0;
+    for (const Record& r : recs) width = std::max(width, r.size());
     for (size_t c = 0; c < width; ++c)
-        t.headers.push_back(c < header.size() && !header[c].empty() ? header[c] : colName(c));
+        t.headers.push_back(opt.firstRowHeader && c < header.size() && !header[c].empty() ? header[c] : colName(c));
     // Trailing lines without fields add no rows.
     size_t last = recs.size();
     while (last > first && recs[last - 1].empty()) --last;

@@ -30,7 +30,7 @@ TEST(TextLoader, LinesFieldsAndQuotes) {
         Rows rows;
     } cases[] = {
         {"header line", "x;y\n1;2\n3;4\n", ';', true, {"x", "y"}, {{"1", "2"}, {"3", "4"}}},
-        {"no header: the first line is a record", "x;y\r\n1;2\r\n", ';', false, {"Col0", "Col1"}, {{"x", "y"}, {"1", "2"}}},
+        {"no header: the first line only sets the columns", "x;y\r\n1;2\r\n", ';', false, {"Col0", "Col1"}, {{"1", "2"}}},
         {"CR only", "a,b\r1,2\r3,4", ',', true, {"a", "b"}, {{"1", "2"}, {"3", "4"}}},
         {"mixed line ends", "a,b\r\n1,2\n3,4\r5,6", ',', true, {"a", "b"}, {{"1", "2"}, {"3", "4"}, {"5", "6"}}},
         {"quoted separator stays one cell", "n,x\n\"A, B\",1\n", ',', true, {"n", "x"}, {{"A, B", "1"}}},
@@ -68,7 +68,7 @@ TEST(TextLoader, FilesAreReadNotRewritten) {
     orvtest::writeFile(empty, "");
     LoadedTable t = readTextTable(unixFile, {';', false});
     ASSERT_TRUE(t.ok);
-    EXPECT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.rows.size(), 1u);
     EXPECT_EQ(orvtest::readFile(unixFile), bytes);
 
     LoadedTable e = readTextTable(empty, {';', false});
