@@ -16,6 +16,10 @@ struct DatabaseLoadRequest {
     // Asks which table to load (Access and Excel). Receives the table names
     // the file holds; false or an empty answer ends the load quietly.
     std::function<bool(const std::vector<std::string>& tables, std::string& chosen)> askTable;
+    // How long a Paradox table may take to read before it counts as damaged
+    // (it is read in a child process, so a damaged file cannot hang or crash
+    // the program).
+    int timeLimitMs = 20000;
 };
 
 struct DatabaseLoadResult {

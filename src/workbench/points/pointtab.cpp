@@ -14,14 +14,12 @@
 
 namespace orv {
 
-namespace {
-void setLabelColour(QLabel* l, const QColor& c) {
+void PointTab::setLabelColour(QLabel* l, const QColor& c) {
     QPalette p = l->palette();
     p.setColor(QPalette::Window, c);
     l->setPalette(p);
     l->setAutoFillBackground(true);
 }
-} // namespace
 
 QColor PointTab::labelColour(const QLabel* l) { return l->palette().color(QPalette::Window); }
 
@@ -147,6 +145,7 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
     connect(Command33, &QPushButton::clicked, this, [this] { Command33_Click(); });
     connect(MSFlexGrid1, &QTableWidget::cellClicked, this, [this](int r, int c) { MSFlexGrid1_Click(r, c); });
     connect(xmlTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it, int) { xmlTree_NodeClick(it); });
+    connectExport();
 }
 
 PointTab::~PointTab() = default;

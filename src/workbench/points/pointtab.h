@@ -4,7 +4,8 @@
 // its loaders, the XML browser, its export options and the tab's log.
 // The tab's work is spread over files by job: pointtab.cpp (controls, Clear
 // All, header renaming, the error report), pointrun.cpp (Start Translation),
-// pointload.cpp (Load), xmlbrowser.cpp (the XML tree), pointgrid.cpp (grid).
+// pointload.cpp (Load), xmlbrowser.cpp (the XML tree), pointgrid.cpp (grid),
+// pointexport.cpp (Export to File and its HTML page options).
 #include "pointtranslate.h"
 #include "xmlreader.h"
 
@@ -66,12 +67,16 @@ public:
     QPushButton *Command33 = nullptr, *Command4 = nullptr, *Command32 = nullptr, *Command31 = nullptr;
     QPlainTextEdit* Text19 = nullptr; // log
 
-    // The colour a batchfile label holds.
+    // The colour a batchfile label holds, and setting it.
     static QColor labelColour(const QLabel* l);
+    static void setLabelColour(QLabel* l, const QColor& c);
 
     void Command4_Click();                  // Clear All
     void Command32_Click();                 // Start Translation
     void Command33_Click();                 // Load Point database data
+    void Command31_Click();                 // Export to File
+    void Combo18_Click();                   // output format chosen or typed
+    void batchfile_Click(int index);        // a colour label of the HTML options
     void MSFlexGrid1_Click(int row, int col);
     void xmlTree_NodeClick(QTreeWidgetItem* node);
 
@@ -97,9 +102,11 @@ private:
     void loadDatabase(int filterPosition, const std::string& path);
     void showTable(const LoadedTable& t);
     void showXmlTree(const XmlTableLayout& l);
+    void connectExport();
 
     WorkbenchContext& ctx_;
     int lastFilter_ = 1;   // 0-based entry of the loader dialog chosen last
+    int exportFilter_ = 0; // 0-based entry of the export dialog chosen last
     bool running_ = false;
     // The XML browser's state: the reader of the last XML load and the
     // elements its tree shows, element p at p - 1.

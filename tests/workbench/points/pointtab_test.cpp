@@ -330,7 +330,7 @@ TEST_F(PointTabTest, DatabaseEntriesAndCancel) {
     dialogs.messages.clear();
     load(f, kDbase3);
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].contains("not available yet")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains("cannot be opened as a dBASE table")) << dialogs.messages[0].toStdString();
     EXPECT_EQ(cell(0, 0), "");   // the grid was emptied for the load
     EXPECT_EQ(dialogs.lastFilters.size(), 9);
     EXPECT_EQ(dialogs.lastFilters.value(8), "Simple XML (*.xml)");
