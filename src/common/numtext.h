@@ -28,4 +28,8 @@ std::string toUpper(std::string s);
 // Case-insensitive ASCII comparison.
 bool iequals(const std::string& a, const std::string& b);
 
+// The whole text (blanks around it aside, a leading "+" allowed) read as
+// one finite decimal number in the C locale; false for anything else.
+bool parseWholeNumber(const std::string& text, double& v);
+
 } // namespace orv
