@@ -202,7 +202,7 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
     const std::string failLine = "Error in Translating file " + req.input + " No Output file is Translated!";
     auto fail = [&](const std::string& why) {
         r.logLines.push_back(failLine);
-        if (!why.empty()) r.logLines.push_back(why);
+        if (!trim(why).empty()) r.logLines.push_back(trim(why));
         return r;
     };
     if (plan.status != DemContourPlan::Status::Ready) return fail("");

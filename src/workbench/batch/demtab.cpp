@@ -107,15 +107,16 @@ bool DemTab::eventFilter(QObject* watched, QEvent* event) {
     else return QWidget::eventFilter(watched, event);
     auto* box = static_cast<QLineEdit*>(watched);
     auto* k = static_cast<QKeyEvent*>(event);
-    const bool ctrl = k->modifiers() & Qt::ControlModifier;
+    const bool shortcut = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool editKey = k->key() == Qt::Key_Backspace ||
-                         (ctrl && (k->key() == Qt::Key_X || k->key() == Qt::Key_C || k->key() == Qt::Key_V));
-    // Keys that type nothing (arrows, Delete, Home) are no typed characters.
-    if (k->text().isEmpty() && !editKey) return false;
+                         (shortcut && (k->key() == Qt::Key_X || k->key() == Qt::Key_C || k->key() == Qt::Key_V));
+    const QString t = k->text();
+    // Only typed characters are filtered: keys that type nothing (arrows,
+    // Delete, Home) and other shortcuts (select all, undo) pass.
+    if (!editKey && (shortcut || t.isEmpty() || !t[0].isPrint())) return false;
     if (rule.full >= 0 && box->text().size() > rule.full) return true;
     if (editKey) return false;
-    const QString t = k->text();
-    return !(t.size() == 1 && QByteArray(rule.accepted).contains(t[0].toLatin1()) && t[0].unicode() < 128);
+    return !(t.size() == 1 && t[0].unicode() < 128 && QByteArray(rule.accepted).contains(t[0].toLatin1()));
 }
 
 void DemTab::Command28_Click() {

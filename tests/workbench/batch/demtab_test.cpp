@@ -230,6 +230,10 @@ TEST_F(DemTabTest, OptionBoxesTakeOnlyTheirTypedCharacters) {
     QTest::keyClick(tab->Text23, Qt::Key_Home);
     QTest::keyClick(tab->Text23, Qt::Key_Delete);
     EXPECT_EQ(tab->Text23->text(), "234");
+    // Select all and type over it.
+    QTest::keyClick(tab->Text23, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(tab->Text23, "7");
+    EXPECT_EQ(tab->Text23->text(), "7");
     // Pasted text goes in unfiltered.
     tab->Text23->clear();
     tab->Text23->insert("2.5");
