@@ -108,6 +108,9 @@ std::vector<std::string> filesIn(const std::string& dir) {
     return out;
 }
 
+// The whole name after the last "/".
+std::string nameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
 std::string baseOf(const std::string& name) {
     const size_t dot = name.find_last_of('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
@@ -137,7 +140,7 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
     const bool givenOffset = !req.offset.empty() && req.offset != "0";
     if (givenOffset && !parseWholeNumber(req.offset, offset)) return refuse(p, "The Offset is invalid!");
 
-    const std::string outName = GetFileName(req.output);
+    const std::string outName = nameOf(trim(req.output));
     if (trim(req.output).empty() || outName.empty() || outName == "." || outName == "..")
         return refuse(p, "Please give the output file (select the DEM again to have it proposed).");
     p.extension = toLower(GetExtension(req.output));
@@ -225,15 +228,19 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
         if (!wb::removeFiles({work.file(plan.resultName)})) return fail("Cannot remove " + work.file(plan.resultName) + ".");
     }
 
-    // Replace the job's own earlier result in Output, nothing else.
-    const std::string base = baseOf(plan.deliveredName);
-    std::vector<std::string> old = {joinPath(plan.outputDir, plan.deliveredName)};
-    const auto& companions = companionExtensions(plan.extension);
-    for (const std::string& f : wb::companionFiles(plan.outputDir, base))
-        if (companions.count(toLower(GetExtension(f)))) old.push_back(f);
-    if (!wb::removeFiles(old)) return fail("Cannot replace the earlier result " + old.front() + ".");
-    const wb::JobResult moved = wb::deliverFiles(filesIn(work.path()), plan.outputDir);
+    // The new files replace the job's own earlier result in Output by
+    // rename; companions of that result the new run did not write go too.
+    // Nothing else in Output is touched.
+    const std::vector<std::string> fresh = filesIn(work.path());
+    const wb::JobResult moved = wb::deliverFiles(fresh, plan.outputDir);
     if (!moved.ok) return fail(moved.error);
+    std::set<std::string> delivered;
+    for (const std::string& f : fresh) delivered.insert(nameOf(f));
+    std::vector<std::string> stale;
+    const auto& companions = companionExtensions(plan.extension);
+    for (const std::string& f : wb::companionFiles(plan.outputDir, baseOf(plan.deliveredName)))
+        if (companions.count(toLower(GetExtension(f))) && !delivered.count(nameOf(f))) stale.push_back(f);
+    if (!wb::removeFiles(stale)) r.logLines.push_back("An earlier file of this result could not be removed from " + plan.outputDir + ".");
 
     r.ok = true;
     r.resultPath = joinPath(plan.outputDir, plan.deliveredName);

@@ -240,7 +240,7 @@ TEST(DemContour, ARunReplacesOnlyItsOwnResultInOutput) {
     r = planAndRun(defaults(dem, dir.file("Output/keep.shp")));
     ASSERT_TRUE(r.ok);
     EXPECT_GT(demtest::featureCount(dir.file("Output/keep.shp")), 5);
-    EXPECT_NE(orvtest::readFile(dir.file("Output/keep.cpg")), "stale");
+    EXPECT_FALSE(orvtest::fileExists(dir.file("Output/keep.cpg"))); // a companion this run did not write
     EXPECT_EQ(orvtest::readFile(dir.file("Output/keep.shp.xml")), "someone's metadata");
     EXPECT_EQ(orvtest::readFile(dir.file("Output/keeper.shp")), "another result");
 
