@@ -133,12 +133,12 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
     p.attribute = req.attribute.empty() ? "Elevation" : req.attribute;
     if (!goodAttribute(p.attribute)) return refuse(p, kDemBadAttribute);
     double interval = 0;
-    if (!parseWholeNumber(req.interval, interval) || interval <= 0) return refuse(p, kDemBadInterval);
+    if (!readPlainNumber(req.interval, interval) || interval <= 0) return refuse(p, kDemBadInterval);
     double noData = 0, offset = 0;
     const bool givenNoData = !trim(req.noData).empty();
-    if (givenNoData && !parseWholeNumber(req.noData, noData)) return refuse(p, "The No Data Pixel Value is invalid!");
+    if (givenNoData && !readPlainNumber(req.noData, noData)) return refuse(p, "The No Data Pixel Value is invalid!");
     const bool givenOffset = !req.offset.empty() && req.offset != "0";
-    if (givenOffset && !parseWholeNumber(req.offset, offset)) return refuse(p, "The Offset is invalid!");
+    if (givenOffset && !readPlainNumber(req.offset, offset)) return refuse(p, "The Offset is invalid!");
 
     const std::string outName = nameOf(trim(req.output));
     if (trim(req.output).empty() || outName.empty() || outName == "." || outName == "..")
