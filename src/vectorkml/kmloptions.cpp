@@ -25,6 +25,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using orv::GeomKind;
 
 namespace {
@@ -287,27 +289,29 @@ kmlOptions::kmlOptions(QWidget* parent, std::string* wanttocancel) : QDialog(par
     Command13->setToolTip("Asign  SQL Statement/ Color/ Fade/LOD/ Regions to the Class");
     MSFlexGrid1 = named(new QTableWidget(kGridRows, 9), "MSFlexGrid1");
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    kl->addWidget(explain, 0, 0, 1, 8);
-    kl->addWidget(new QLabel("Value Field:"), 1, 0);
+    // Four columns, so that the dialog fits a 1280-pixel screen.
+    auto caption = [](const char* text) { return new QLabel(text); };
+    kl->addWidget(explain, 0, 0, 1, 4);
+    kl->addWidget(caption("Value Field:"), 1, 0);
     kl->addWidget(Combo4, 1, 1);
-    kl->addWidget(new QLabel("Operator:"), 1, 2);
+    kl->addWidget(caption("Operator:"), 1, 2);
     kl->addWidget(Combo2, 1, 3);
-    kl->addWidget(new QLabel("Value:"), 1, 4);
-    kl->addWidget(Text1, 1, 5);
-    kl->addWidget(Command9, 1, 6);
-    kl->addWidget(Command3, 2, 0);
-    kl->addWidget(Command4, 2, 1);
-    kl->addWidget(Command6, 2, 2);
-    kl->addWidget(Command15, 2, 3);
-    kl->addWidget(Text2, 3, 0, 1, 8);
-    kl->addWidget(new QLabel("Class Label Name:"), 4, 0);
-    kl->addWidget(Combo3, 4, 1);
-    kl->addWidget(new QLabel("# of Classes:"), 4, 2);
-    kl->addWidget(Combo5, 4, 3);
-    kl->addWidget(new QLabel("Icon:"), 4, 4);
-    kl->addWidget(ImageCombo1, 4, 5);
-    kl->addWidget(Command13, 4, 6);
-    kl->addWidget(MSFlexGrid1, 5, 0, 1, 8);
+    kl->addWidget(caption("Value:"), 2, 0);
+    kl->addWidget(Text1, 2, 1, 1, 2);
+    kl->addWidget(Command9, 2, 3);
+    kl->addWidget(Command3, 3, 0);
+    kl->addWidget(Command4, 3, 1);
+    kl->addWidget(Command6, 3, 2);
+    kl->addWidget(Command15, 3, 3);
+    kl->addWidget(Text2, 4, 0, 1, 4);
+    kl->addWidget(caption("Class Label Name:"), 5, 0);
+    kl->addWidget(Combo3, 5, 1);
+    kl->addWidget(caption("# of Classes:"), 5, 2);
+    kl->addWidget(Combo5, 5, 3);
+    kl->addWidget(caption("Icon:"), 6, 0);
+    kl->addWidget(ImageCombo1, 6, 1);
+    kl->addWidget(Command13, 6, 2, 1, 2);
+    kl->addWidget(MSFlexGrid1, 7, 0, 1, 4);
     Frame4->setEnabled(false);
     fl->addWidget(Frame4, 0, 2, 3, 1);
 
@@ -381,8 +385,21 @@ orv::VectorKmlResult runVectorConversion(QWidget* parent, const orv::VectorKmlJo
     return r;
 }
 
+QPoint kmlOptions::placeOnScreen(const QSize& frame, const QRect& available) {
+    return {available.x() + std::max(0, (available.width() - frame.width()) / 2), available.y()};
+}
+
 void kmlOptions::Form_Activate() {
-    if (QScreen* screen = this->screen()) move((screen->geometry().width() - width()) / 2, 0);
+    // Centred at the top of the screen, never beyond its left edge; a
+    // dialog larger than the screen is made smaller where it can be.
+    if (QScreen* screen = this->screen()) {
+        const QRect avail = screen->availableGeometry();
+        const QSize extra = frameGeometry().size() - size();
+        const QSize room = avail.size() - extra;
+        if (width() > room.width() || height() > room.height())
+            resize(std::min(width(), room.width()), std::min(height(), room.height()));
+        move(placeOnScreen(frameGeometry().size(), avail));
+    }
     currow = 1;
     Combo1->clear();
     Combo8->clear();
