@@ -290,28 +290,19 @@ kmlOptions::kmlOptions(QWidget* parent, std::string* wanttocancel) : QDialog(par
     MSFlexGrid1 = named(new QTableWidget(kGridRows, 9), "MSFlexGrid1");
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Four columns, so that the dialog fits a 1280-pixel screen.
+    struct Cell {
+        QWidget* w;
+        int row, col, span;
+    };
     auto caption = [](const char* text) { return new QLabel(text); };
-    kl->addWidget(explain, 0, 0, 1, 4);
-    kl->addWidget(caption("Value Field:"), 1, 0);
-    kl->addWidget(Combo4, 1, 1);
-    kl->addWidget(caption("Operator:"), 1, 2);
-    kl->addWidget(Combo2, 1, 3);
-    kl->addWidget(caption("Value:"), 2, 0);
-    kl->addWidget(Text1, 2, 1, 1, 2);
-    kl->addWidget(Command9, 2, 3);
-    kl->addWidget(Command3, 3, 0);
-    kl->addWidget(Command4, 3, 1);
-    kl->addWidget(Command6, 3, 2);
-    kl->addWidget(Command15, 3, 3);
-    kl->addWidget(Text2, 4, 0, 1, 4);
-    kl->addWidget(caption("Class Label Name:"), 5, 0);
-    kl->addWidget(Combo3, 5, 1);
-    kl->addWidget(caption("# of Classes:"), 5, 2);
-    kl->addWidget(Combo5, 5, 3);
-    kl->addWidget(caption("Icon:"), 6, 0);
-    kl->addWidget(ImageCombo1, 6, 1);
-    kl->addWidget(Command13, 6, 2, 1, 2);
-    kl->addWidget(MSFlexGrid1, 7, 0, 1, 4);
+    for (const Cell& c : {Cell{explain, 0, 0, 4}, {caption("Value Field:"), 1, 0, 1}, {Combo4, 1, 1, 1},
+                          {caption("Operator:"), 1, 2, 1}, {Combo2, 1, 3, 1}, {caption("Value:"), 2, 0, 1},
+                          {Text1, 2, 1, 2}, {Command9, 2, 3, 1}, {Command3, 3, 0, 1}, {Command4, 3, 1, 1},
+                          {Command6, 3, 2, 1}, {Command15, 3, 3, 1}, {Text2, 4, 0, 4},
+                          {caption("Class Label Name:"), 5, 0, 1}, {Combo3, 5, 1, 1}, {caption("# of Classes:"), 5, 2, 1},
+                          {Combo5, 5, 3, 1}, {caption("Icon:"), 6, 0, 1}, {ImageCombo1, 6, 1, 1}, {Command13, 6, 2, 2},
+                          {MSFlexGrid1, 7, 0, 4}})
+        kl->addWidget(c.w, c.row, c.col, 1, c.span);
     Frame4->setEnabled(false);
     fl->addWidget(Frame4, 0, 2, 3, 1);
 
