@@ -88,10 +88,16 @@ public:
     }
 };
 
-// Handles pending events while a tool runs. Input events are delivered and
-// dropped: held back, they would replay after the run on controls that are
-// enabled again (a click on the greyed Transform would start a second run).
+// Handles pending events while a tool runs. During a locked run input
+// events are delivered and dropped: held back, they would replay after the
+// run on controls that are enabled again (a click on the greyed Transform
+// would start a second run). Outside a run they wait as before.
 void pumpDroppingInput() {
+    const frmMain* w = theInstance();
+    if (!w || !w->runLocked()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
     static InputDropper dropper;
     qApp->installEventFilter(&dropper);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -126,7 +132,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     buildControls();
     // Tool runs let the window repaint while they wait; what the user
-    // clicks or types meanwhile is dropped, never held back for later.
+    // clicks or types during a Transform run is dropped, never held back.
     orv::setEventPump(pumpDroppingInput);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &frmMain::onFocusWindowChanged);
     Form_Load();
