@@ -57,6 +57,9 @@ std::string errorSummary(const std::string& log) {
     std::vector<std::string> tail;
     while (std::getline(in, line)) {
         if (line.rfind("ORVFAILED ", 0) == 0) continue;
+        // A tool's progress ("0...10...") runs on into its error line.
+        const size_t err = line.find("ERROR");
+        if (err != std::string::npos && line.find_first_not_of("0123456789.") == err) line.erase(0, err);
         if (line.find("ERROR") != std::string::npos || line.find("rror") != std::string::npos) errors += line + "\n";
         tail.push_back(line);
         if (tail.size() > 3) tail.erase(tail.begin());
