@@ -51,7 +51,23 @@ std::string findOnPath(const std::string& prog) {
 
 // The block cache of in-process runs: enough for the windows being read,
 // fixed whatever the raster's size.
-constexpr long long kInProcessCacheBytes = 128LL * 1024 * 1024;
+constexpr long long kInProcessCacheBytes = 64LL * 1024 * 1024;
+
+// Output pixels in the making at once. A writer may hold a whole output
+// image (the JPEG writer holds about 3 bytes a pixel), so side by side
+// batches are admitted while their largest outputs fit this sum; a batch
+// larger than it runs alone. Four chunks of 4096 x 4096 pixels.
+constexpr long long kPixelsInFlight = 4LL * 4096 * 4096;
+
+// The largest output ("-outsize W H") of a batch's commands; 0 when none says.
+long long batchPixels(const RunBatch& b) {
+    long long most = 0;
+    for (const ToolCommand& c : b.commands)
+        for (size_t i = 0; i + 2 < c.args.size(); ++i)
+            if (c.args[i] == "-outsize")
+                most = std::max(most, std::atoll(c.args[i + 1].c_str()) * std::atoll(c.args[i + 2].c_str()));
+    return most;
+}
 
 bool makeDirs(const std::string& dir, mode_t mode) {
     if (DirExists(dir)) return true;
@@ -405,35 +421,42 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
     const size_t n = batches.size();
     std::vector<State> state(n, Waiting);
     std::vector<BatchOutcome> outcome(n);
+    std::vector<long long> pixels(n);
+    for (size_t i = 0; i < n; ++i) pixels[i] = batchPixels(batches[i]);
+    long long inFlight = 0;
     std::mutex m;
     std::condition_variable changed;
     bool failed = false;
     size_t finishedWorkers = 0;
 
-    auto startable = [&](size_t i) {
+    auto startable = [&](size_t i, bool running) {
         const int a = batches[i].after;
-        return state[i] == Waiting && (a < 0 || a >= static_cast<int>(n) || state[static_cast<size_t>(a)] == Done);
+        if (state[i] != Waiting) return false;
+        if (a >= 0 && a < static_cast<int>(n) && state[static_cast<size_t>(a)] != Done) return false;
+        return !running || inFlight + pixels[i] <= kPixelsInFlight;
     };
     auto worker = [&] {
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
             size_t pick = n;
             bool running = false;
-            for (size_t i = 0; i < n && !failed; ++i) {
+            for (size_t i = 0; i < n && !failed; ++i)
                 if (state[i] == Running) running = true;
-                if (pick == n && startable(i)) pick = i;
-            }
+            for (size_t i = 0; i < n && !failed && pick == n; ++i)
+                if (startable(i, running)) pick = i;
             if (pick == n) {
                 if (failed || !running) break;
                 changed.wait(lock);
                 continue;
             }
             state[pick] = Running;
+            inFlight += pixels[pick];
             lock.unlock();
             const std::string name = n == 1 ? "run.bat" : "run-" + std::to_string(pick) + ".bat";
             BatchOutcome o = runBatch(batches[pick], folder.empty() ? "" : joinPath(folder, name), preamble, inProcess);
             lock.lock();
             outcome[pick] = std::move(o);
+            inFlight -= pixels[pick];
             state[pick] = outcome[pick].status == 0 ? Done : Failed;
             if (state[pick] == Failed) failed = true;
             changed.notify_all();
