@@ -506,7 +506,10 @@ std::string runRecordFolder() {
         if (root.empty()) return;
         clearStaleRecords(root);
         const std::string mine = joinPath(root, std::to_string(::getpid()));
-        if (makeDirs(mine, 0700)) dir = mine;
+        if (!makeDirs(mine, 0700)) return;
+        dir = mine;
+        // The folder goes with the program (it is empty between runs).
+        std::atexit([] { ::rmdir(dir.c_str()); });
     });
     return dir;
 }
