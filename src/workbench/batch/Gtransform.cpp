@@ -110,6 +110,8 @@ Gtransform::Gtransform(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     SSTab1->addTab(pointTab, QStringLiteral("Point to Point Translation"));
     SSTab1->addTab(demTab, QStringLiteral("DEM to Contour Vector Translation"));
     SSTab1->setCurrentIndex(0);
+    // A vector job added empties the GPS queue.
+    ctx.onVectorJobAdded = [this] { gpsTab->Command15_Click(); };
 
     // Lists, combo boxes and the point boxes: white with navy text.
     auto navy = [](QWidget* w) {
@@ -174,9 +176,7 @@ void Gtransform::Form_Load() {
     }
     rasterTab->setFormats(writableRasterFormats(ctx.catalogue.rasterRows()));
     fillCombo(pointTab->Combo13, pointSeparators(), "Comma {,}");
-    const GpsTargets gps = gpsTargets(ctx.catalogue.gpxRows());
-    fillCombo(gpsTab->Combo2, gps.items);
-    for (int id : gps.ids) gpsTab->List17->addItem(QString::number(id));
+    gpsTab->fillTargets(wb::gpsTargets(ctx.catalogue));
     loadCrsPicker(picker->controls(), this);
     fillCombo(pointTab->Combo20_2, fontSizes());
     fillCombo(pointTab->Combo20_3, fontSizes());

@@ -62,16 +62,4 @@ std::vector<RasterFormatRow> writableRasterFormats(const std::vector<RasterForma
 
 std::string rasterFormatItem(const RasterFormatRow& row) { return row.description + "  (*." + row.ext + ")"; }
 
-GpsTargets gpsTargets(const std::vector<GpsFormatRow>& rows) {
-    GpsTargets t;
-    for (const GpsFormatRow& r : rows) {
-        if (r.wwrite != "Yes" && r.twrite != "Yes" && r.rwrite != "Yes") continue;
-        t.ids.push_back(r.id);
-        t.items.push_back(r.fileFormat + "  (*." + r.extension + ")");
-    }
-    for (const char* fixed : {"ESRI Shape File (*.SHP)", "Mapinfo TAB File (*.TAB)", "Mapinfo MIF File (*.MIF)"})
-        t.items.emplace_back(fixed);
-    return t;
-}
-
 } // namespace orv

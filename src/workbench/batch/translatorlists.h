@@ -1,6 +1,7 @@
 #pragma once
 // The choice lists of the translator window: the fixed ones, and the
-// catalogue's writable raster and GPS formats as the window offers them.
+// catalogue's writable raster formats as the window offers them (the GPS
+// targets are the GPS tab's, gpsjobs.h).
 #include "catalogue/catalogue.h"
 
 #include <string>
@@ -22,13 +23,5 @@ std::vector<RasterFormatRow> writableRasterFormats(const std::vector<RasterForma
 // "Description  (*.ext)".
 std::string rasterFormatItem(const RasterFormatRow& row);
 
-// The GPS targets: every format gpsbabel writes waypoints, tracks or routes
-// in, with its key, then the three shapefile and MapInfo targets that have
-// no key.
-struct GpsTargets {
-    std::vector<std::string> items; // "File Format  (*.ext)", then the fixed three
-    std::vector<int> ids;           // keys of the catalogue items only
-};
-GpsTargets gpsTargets(const std::vector<GpsFormatRow>& rows);
 
 } // namespace orv

@@ -301,13 +301,6 @@ TEST(TranslatorLists, CatalogueListsAndFixedRows) {
     const std::vector<RasterFormatRow> raster = writableRasterFormats(cat.rasterRows());
     EXPECT_EQ(raster.size(), 24u);
     EXPECT_EQ(rasterFormatItem(raster.front()), "Arc/Info ASCII Grid  (*.asc)");
-    const GpsTargets gps = gpsTargets(cat.gpxRows());
-    EXPECT_EQ(gps.ids.size(), 45u);
-    ASSERT_EQ(gps.items.size(), 48u);
-    EXPECT_EQ(gps.items[45], "ESRI Shape File (*.SHP)");
-    EXPECT_EQ(gps.items[47], "Mapinfo MIF File (*.MIF)");
-    // No catalogue rows: the three fixed targets remain.
-    EXPECT_EQ(gpsTargets({}).items.size(), 3u);
     RasterFormatRow odd;
     odd.rw = "read/write";
     EXPECT_TRUE(writableRasterFormats({odd}).empty()) << "exactly \"Read/Write\"";

@@ -1,0 +1,112 @@
+#include "batchjob.h"
+#include "common/paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <exception>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orv::wb {
+
+namespace fs = std::filesystem;
+
+std::string ensureOutputDir(const std::string& inputPath, std::string* error) {
+    std::string dir = joinPath(GetDir(inputPath), "Output");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || !DirExists(dir)) {
+        if (error) *error = "Cannot make the folder " + dir + ": " + ec.message();
+        return "";
+    }
+    return dir;
+}
+
+JobWorkDir::JobWorkDir(const std::string& parentDir) {
+    std::string tmpl = joinPath(parentDir, ".orv-work-XXXXXX");
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data())) path_ = buf.data();
+}
+
+JobWorkDir::~JobWorkDir() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string JobWorkDir::file(const std::string& name) const { return joinPath(path_, name); }
+
+JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& commands,
+                   const std::vector<std::string>& expectedFiles, Preamble preamble) {
+    RunResult r = WriteRunBat(workDir, commands, preamble);
+    if (!r.ok) return JobResult::failure(r.message.empty() ? "The tool failed." : r.message);
+    for (const auto& f : expectedFiles) {
+        struct stat st {};
+        if (::stat(f.c_str(), &st) != 0) return JobResult::failure("The tool produced no output: " + f);
+        if (S_ISREG(st.st_mode) && st.st_size == 0) return JobResult::failure("The tool produced an empty file: " + f);
+    }
+    return JobResult::success();
+}
+
+std::vector<std::string> companionFiles(const std::string& dir, const std::string& base) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::string name = it->path().filename().string();
+        if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.')
+            continue;
+        // Only one extension: "roads.shp" is a companion of "roads", "roads.shp.xml" is not.
+        if (name.find('.', base.size() + 1) != std::string::npos) continue;
+        out.push_back(joinPath(dir, name));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+JobResult deliverFiles(const std::vector<std::string>& files, const std::string& destDir) {
+    for (const auto& f : files) {
+        std::string target = joinPath(destDir, f.substr(f.find_last_of('/') + 1));
+        if (::rename(f.c_str(), target.c_str()) != 0)
+            return JobResult::failure("Cannot move " + f + " to " + target + ": " + std::strerror(errno));
+    }
+    return JobResult::success();
+}
+
+bool removeFiles(const std::vector<std::string>& files) {
+    bool ok = true;
+    for (const auto& f : files)
+        if (::unlink(f.c_str()) != 0 && errno != ENOENT) ok = false;
+    return ok;
+}
+
+BatchSummary runJobs(size_t n, const std::function<JobResult(size_t)>& job,
+                     const std::function<void(size_t, size_t)>& onStart,
+                     const std::function<void(size_t, const JobResult&)>& onDone) {
+    BatchSummary s;
+    s.total = n;
+    for (size_t i = 0; i < n; ++i) {
+        if (onStart) onStart(i, n);
+        JobResult r;
+        try {
+            r = job(i);
+        } catch (const std::exception& e) {
+            r = JobResult::failure(std::string("Error : ") + e.what());
+        }
+        if (!r.ok) s.failed.push_back(i);
+        if (onDone) onDone(i, r);
+    }
+    return s;
+}
+
+std::string progressText(size_t index, size_t n) {
+    return "Translating file " + std::to_string(index + 1) + " from " + std::to_string(n);
+}
+
+} // namespace orv::wb

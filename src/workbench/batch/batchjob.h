@@ -1,0 +1,79 @@
+#pragma once
+// What every batch tab of the translator shares: the job's "Output" folder
+// beside its input, a private work folder inside it for intermediates, the
+// judgement of a tool run (exit status 0 and every expected file written by
+// this run), the move of finished results into "Output" by rename, and the
+// loop over a queue in which one failing job does not stop the others.
+#include "common/runner.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orv::wb {
+
+// The result of one job of a queue.
+struct JobResult {
+    bool ok = false;
+    std::string error;                 // why it failed, for the log (the tool's error line where there is one)
+    std::vector<std::string> logLines; // further lines for the tab's log (notices, files written)
+    static JobResult success() { return JobResult{true, {}, {}}; }
+    static JobResult failure(std::string why) { return JobResult{false, std::move(why), {}}; }
+};
+
+// "<folder of input>/Output", made when missing; empty (and *error set) when it
+// cannot be made.
+std::string ensureOutputDir(const std::string& inputPath, std::string* error = nullptr);
+
+// A private folder for one job's intermediates, made inside a given folder
+// (normally the job's "Output", so the final move is a rename) under a unique
+// name; removed with everything in it when the object goes.
+class JobWorkDir {
+public:
+    explicit JobWorkDir(const std::string& parentDir);
+    ~JobWorkDir();
+    JobWorkDir(const JobWorkDir&) = delete;
+    JobWorkDir& operator=(const JobWorkDir&) = delete;
+    bool ok() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const; // path/name
+private:
+    std::string path_;
+};
+
+// Runs the commands in workDir through the tool runner and judges the run:
+// ok only when every command exits 0 and each expected file exists and is
+// not empty. Expected files should lie in a folder that held none of them
+// before (a JobWorkDir), so that a file counts only when this run wrote it.
+JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& commands,
+                   const std::vector<std::string>& expectedFiles, Preamble preamble = Preamble::Full);
+
+// Files of a folder whose name is base + "." + any extension (the
+// companions of a shapefile, a MapInfo table, a raster with its world file).
+// The base is compared exactly, the extension part in any case.
+std::vector<std::string> companionFiles(const std::string& dir, const std::string& base);
+
+// Moves each file into destDir under its own name, replacing a file of that
+// name there (rename, so a result appears whole). Stops at the first failure
+// and says which file could not be moved.
+JobResult deliverFiles(const std::vector<std::string>& files, const std::string& destDir);
+
+// Removes files; missing ones are fine. False when one could not be removed.
+bool removeFiles(const std::vector<std::string>& files);
+
+// The loop of a queue: for each job i in order, onStart(i, n) (the tab shows
+// "Translating file i+1 from n"), then job(i), then onDone(i, result). A job
+// that fails (or throws) is recorded and the loop goes on with the next.
+struct BatchSummary {
+    size_t total = 0;
+    std::vector<size_t> failed; // indices of failed jobs
+    bool anyFailed() const { return !failed.empty(); }
+};
+BatchSummary runJobs(size_t n, const std::function<JobResult(size_t)>& job,
+                     const std::function<void(size_t, size_t)>& onStart = {},
+                     const std::function<void(size_t, const JobResult&)>& onDone = {});
+
+// "Translating file 2 from 5" for job index 1 of 5.
+std::string progressText(size_t index, size_t n);
+
+} // namespace orv::wb
