@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QFontMetrics>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -35,6 +37,21 @@ Gtransform*& theWindow() {
 }
 constexpr int kWidth = 1024;  // 15360 twips
 constexpr int kHeight = 767;  // 11505 twips
+
+// Shrinks the tab captions' face until all five tabs fit side by side.
+void fitTabCaptions(QTabWidget* tabs) {
+    QTabBar* bar = tabs->tabBar();
+    QFont f = bar->font();
+    f.setStretch(QFont::SemiCondensed);
+    auto width = [&] {
+        int w = 0;
+        for (int i = 0; i < tabs->count(); ++i) w += QFontMetrics(f).horizontalAdvance(tabs->tabText(i)) + 24;
+        return w;
+    };
+    for (qreal pt = f.pointSizeF(); pt > 6.5 && width() > tabs->width() - 4; pt -= 0.5) f.setPointSizeF(pt - 0.5);
+    bar->setFont(f);
+    bar->setUsesScrollButtons(false);
+}
 
 // Appends the items; a text is set without choosing an item.
 void fillCombo(QComboBox* c, const std::vector<std::string>& items, const char* text = nullptr) {
@@ -84,6 +101,15 @@ Gtransform::Gtransform(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     auto* lay = new QVBoxLayout(Frame1);
     lay->setContentsMargins(4, 4, 4, 4);
     picker = new CrsTwinPicker(Frame1, false); // Form_Load fills it
+    // Narrow boxes and buttons leave the captions their room.
+    for (QWidget* w : std::initializer_list<QWidget*>{picker->Text2, picker->Text4, picker->Text5})
+        w->setMaximumWidth(64);
+    for (QWidget* w : std::initializer_list<QWidget*>{picker->Command2, picker->Command3}) w->setMaximumWidth(56);
+    for (QWidget* w : std::initializer_list<QWidget*>{picker->Command5, picker->Command6}) w->setMaximumWidth(28);
+    for (QComboBox* c : {picker->Combo6, picker->Combo7, picker->Combo9}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(12);
+    }
     lay->addWidget(picker);
 
     Frame10 = new PropertiesPanel(this);
@@ -110,6 +136,7 @@ Gtransform::Gtransform(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     SSTab1->addTab(pointTab, QStringLiteral("Point to Point Translation"));
     SSTab1->addTab(demTab, QStringLiteral("DEM to Contour Vector Translation"));
     SSTab1->setCurrentIndex(0);
+    fitTabCaptions(SSTab1);
     // A vector job added empties the GPS queue.
     ctx.onVectorJobAdded = [this] { gpsTab->Command15_Click(); };
 
