@@ -354,7 +354,6 @@ TEST_F(Translator, AnUnreadableCatalogueIsReportedOnceAndTheWindowStillOpens) {
     EXPECT_EQ(t->vectorTab->Combo1->count(), 7);
     EXPECT_EQ(t->pointTab->Combo18->count(), 5);
     EXPECT_EQ(t->rasterTab->Combo4->count(), 0);
-    EXPECT_EQ(t->pointTab->Combo13->count(), 0);
     EXPECT_EQ(t->picker->List5->count(), 0);
 }
 

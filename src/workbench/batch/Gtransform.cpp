@@ -25,7 +25,6 @@
 #include <QFontMetrics>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -53,8 +52,10 @@ void fitTabCaptions(QTabWidget* tabs) {
     bar->setUsesScrollButtons(false);
 }
 
-// Appends the items; a text is set without choosing an item.
+// Appends the items; a text is set without choosing an item. A list that
+// its tab filled already is left as it is.
 void fillCombo(QComboBox* c, const std::vector<std::string>& items, const char* text = nullptr) {
+    if (c->count() > 0) return;
     for (const std::string& i : items) c->addItem(QString::fromStdString(i));
     c->setCurrentIndex(-1);
     if (text) c->setEditText(QString::fromLatin1(text));
@@ -181,16 +182,8 @@ void Gtransform::Form_Load() {
     fwtoolsdir = QString::fromStdString(ToolEnv::fwtoolsdir());
     paintTabPages(SSTab1, translatorBackground());
     fillCombo(vectorTab->Combo1, vectorTargetFormats());
-    fillCombo(demTab->Combo12, contourTargetFormats());
     appdir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
-    QTableWidget* grid = pointTab->MSFlexGrid1;
-    for (int c = 0; c < 4; ++c) {
-        auto* cell = new QTableWidgetItem(QString::fromStdString(pointGridHeader()[static_cast<size_t>(c)]));
-        cell->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        grid->setItem(0, c, cell);
-        grid->setColumnWidth(c, tw(2280));
-    }
     fillCombo(pointTab->Combo20_0, tableFontNames(), "Arial");
     fillCombo(pointTab->Combo21, tableFontNames(), "Arial");
     fillCombo(pointTab->Combo18, pointOutputFormats(), "Microsoft Excel");
@@ -202,7 +195,6 @@ void Gtransform::Form_Load() {
         return;
     }
     rasterTab->setFormats(writableRasterFormats(ctx.catalogue.rasterRows()));
-    fillCombo(pointTab->Combo13, pointSeparators(), "Comma {,}");
     gpsTab->fillTargets(wb::gpsTargets(ctx.catalogue));
     loadCrsPicker(picker->controls(), this);
     fillCombo(pointTab->Combo20_2, fontSizes());

@@ -15,11 +15,6 @@ const std::vector<std::string>& vectorTargetFormats() {
     return v;
 }
 
-const std::vector<std::string>& contourTargetFormats() {
-    static const std::vector<std::string> v(vectorTargetFormats().begin() + 1, vectorTargetFormats().end());
-    return v;
-}
-
 const std::vector<std::string>& tableFontNames() {
     static const std::vector<std::string> v = {"Arial",   "Comic Sans MS", "Courier New", "Helvetica",
                                                "Georgia", "Sans-serif",    "Tahoma",      "Verdana"};
@@ -32,11 +27,6 @@ const std::vector<std::string>& pointOutputFormats() {
     return v;
 }
 
-const std::vector<std::string>& pointSeparators() {
-    static const std::vector<std::string> v = {"TAB {  }", "Semicolon {;}", "Comma {,}", "Space { }"};
-    return v;
-}
-
 const std::vector<std::string>& tableBorderChoices() {
     static const std::vector<std::string> v = {"Yes", "No"};
     return v;
@@ -44,12 +34,6 @@ const std::vector<std::string>& tableBorderChoices() {
 
 const std::vector<std::string>& fontSizes() {
     static const std::vector<std::string> v = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
-    return v;
-}
-
-const std::vector<std::string>& pointGridHeader() {
-    static const std::vector<std::string> v = {"Longitude (X In)", "Latitude (Y In)", "Longitude (X Out)",
-                                               "Latitude (Y Out)"};
     return v;
 }
 

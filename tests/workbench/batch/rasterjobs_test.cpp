@@ -304,8 +304,6 @@ TEST(TranslatorLists, CatalogueListsAndFixedRows) {
     RasterFormatRow odd;
     odd.rw = "read/write";
     EXPECT_TRUE(writableRasterFormats({odd}).empty()) << "exactly \"Read/Write\"";
-    EXPECT_EQ(contourTargetFormats().size(), 6u);
-    EXPECT_EQ(contourTargetFormats().front(), "ESRI Shape (*.SHP)");
 }
 
 } // namespace
