@@ -1,5 +1,6 @@
 // The batch conventions every tab shares, against the real gdal_translate.
 #include "testutil.h"
+#include "common/paths.h"
 #include "workbench/batch/batchjob.h"
 
 #include <gtest/gtest.h>
