@@ -25,6 +25,7 @@ const char* const kRasterRunStarted = "Batch Translation Started!";
 const char* const kRasterRunStartedLog = "Batch Translation Started: ";
 const char* const kRasterRunWithErrors = "Translation is Complete with Errors!";
 const char* const kRasterRunFinished = "The Translation is finished successfuly! ";
+const char* const kRasterRunFinishedBox = "The Translation is finished successfuly!";
 
 std::string rasterJobFailureText(const std::string& inputPath) {
     return "Error in Translating file " + inputPath + " No Output file is Translated!";
@@ -341,6 +342,42 @@ JobResult runRasterJob(const RasterJob& job) {
     JobResult run = runTools(folders.work->path(), plan.commands, {plan.expected});
     if (!run.ok) return withNotes(run, plan.notes);
     return withNotes(deliverResults(folders.resultDir, folders.outDir), plan.notes);
+}
+
+BatchSummary runRasterQueue(const std::vector<RasterJob>& jobs, const RasterRunView& view) {
+    auto say = [](const std::function<void(const std::string&)>& f, const std::string& text) {
+        if (f) f(text);
+    };
+    const std::string started = view.now ? view.now() : std::string();
+    say(view.status, kRasterRunStarted);
+    say(view.log, kRasterRunStartedLog + started);
+    pumpEvents();
+    BatchSummary s = runJobs(
+        jobs.size(), [&](size_t i) { return view.runJob ? view.runJob(jobs[i]) : runRasterJob(jobs[i]); },
+        [&](size_t i, size_t n) {
+            say(view.status, progressText(i, n));
+            pumpEvents();
+        },
+        [&](size_t i, const JobResult& r) {
+            for (const auto& line : r.logLines) say(view.log, line);
+            if (r.ok) return;
+            const std::string text = rasterJobFailureText(jobs[i].inputPath);
+            say(view.status, text);
+            if (!jobs[i].tiled) say(view.message, text);
+            say(view.log, r.error.empty() ? text : text + "\n" + r.error);
+            pumpEvents();
+        });
+    const std::string ended = view.now ? view.now() : std::string();
+    if (s.anyFailed()) {
+        say(view.status, kRasterRunWithErrors);
+        say(view.log, std::string(kRasterRunWithErrors) + " " + ended);
+        say(view.message, kRasterRunWithErrors);
+    } else {
+        say(view.status, kRasterRunFinished);
+        say(view.log, kRasterRunFinished + ended);
+        say(view.message, kRasterRunFinishedBox);
+    }
+    return s;
 }
 
 } // namespace orv::wb

@@ -9,6 +9,7 @@
 // (tileexport.h).
 #include "workbench/batch/batchjob.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,11 +113,27 @@ JobResult runRasterJob(const RasterJob& job);
 // of a delivered file that this run did not write is removed with it.
 JobResult deliverResults(const std::string& resultDir, const std::string& destDir);
 
+// What the queue's run shows, given by the window.
+struct RasterRunView {
+    std::function<void(const std::string&)> status;  // the status line
+    std::function<void(const std::string&)> log;     // one entry appended to the tab's log
+    std::function<void(const std::string&)> message; // a message box, waited for
+    std::function<std::string()> now;                // date and time for the log
+    std::function<JobResult(const RasterJob&)> runJob = runRasterJob;
+};
+
+// The run of the whole queue: the start texts, "Translating file i from n"
+// for each job, for each failed job its text (and for an untiled one a
+// message box) with the reason in the log, every job's notes in the log,
+// and the closing texts. A failed job does not stop the others.
+BatchSummary runRasterQueue(const std::vector<RasterJob>& jobs, const RasterRunView& view);
+
 // Texts of the raster run.
 extern const char* const kRasterRunStarted;      // status line at the start
 extern const char* const kRasterRunStartedLog;   // log line at the start, before the date
 extern const char* const kRasterRunWithErrors;   // closing text after a failed job
-extern const char* const kRasterRunFinished;     // closing text of a clean run (trailing blank)
+extern const char* const kRasterRunFinished;     // closing status and log text of a clean run (trailing blank)
+extern const char* const kRasterRunFinishedBox;  // its message box
 std::string rasterJobFailureText(const std::string& inputPath);
 
 } // namespace orv::wb

@@ -277,3 +277,42 @@ TEST(RasterBatch, AFailedJobLeavesEarlierResultsAndUserFilesAlone) {
     EXPECT_NE(r.error.find("gone.tif"), std::string::npos) << r.error;
     EXPECT_FALSE(hasWorkFolder(dir.file("Output")));
 }
+
+TEST(RasterBatch, QueueRunGoesOnAfterAFailureAndClosesWithErrors) {
+    orvtest::TempDir dir;
+    const std::string a = dir.file("a.tif"), b = dir.file("b.tif");
+    orvtest::makeGeoTiff(a, 30, 20, 3, 500000, 5000000, 100, 100, 32633);
+    orvtest::makeGeoTiff(b, 30, 20, 3, 500000, 5000000, 100, 100, 32633);
+    std::vector<RasterJob> jobs = {rasterJob(a, "PNG", "png", "32633", "32633", false, 0),
+                                   rasterJob(dir.file("missing.tif"), "PNG", "png", "32633", "32633", false, 0),
+                                   rasterJob(b, "GTiff", "tif", "32633", "4326", true, 1)};
+    jobs[2].tiled = true;
+    jobs[2].tileWidth = jobs[2].tileHeight = 16;
+    std::vector<std::string> status, log, boxes;
+    RasterRunView view;
+    view.status = [&](const std::string& t) { status.push_back(t); };
+    view.log = [&](const std::string& t) { log.push_back(t); };
+    view.message = [&](const std::string& t) { boxes.push_back(t); };
+    view.now = [] { return std::string("17/12/2026 10:00"); };
+    BatchSummary s = runRasterQueue(jobs, view);
+    EXPECT_EQ(s.failed, std::vector<size_t>{1});
+    const std::string failed = "Error in Translating file " + dir.file("missing.tif") + " No Output file is Translated!";
+    EXPECT_EQ(status, (std::vector<std::string>{"Batch Translation Started!", "Translating file 1 from 3",
+                                                "Translating file 2 from 3", failed, "Translating file 3 from 3",
+                                                "Translation is Complete with Errors!"}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{failed, "Translation is Complete with Errors!"}));
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "Batch Translation Started: 17/12/2026 10:00");
+    EXPECT_EQ(log[1].rfind(failed + "\n", 0), 0u) << log[1];
+    EXPECT_NE(log[1].find("missing.tif"), log[1].rfind("missing.tif")); // the reason names the file again
+    EXPECT_EQ(log[2], "Translation is Complete with Errors! 17/12/2026 10:00");
+    EXPECT_TRUE(FileExists(dir.file("Output/a.png")));
+    EXPECT_TRUE(FileExists(dir.file("Output/b_1_1.tif")));
+
+    // Without failures: the clean closing texts.
+    status.clear(), log.clear(), boxes.clear();
+    runRasterQueue({jobs[0]}, view);
+    EXPECT_EQ(status.back(), "The Translation is finished successfuly! ");
+    EXPECT_EQ(log.back(), "The Translation is finished successfuly! 17/12/2026 10:00");
+    EXPECT_EQ(boxes, std::vector<std::string>{"The Translation is finished successfuly!"});
+}
