@@ -31,7 +31,7 @@ std::string rasterJobFailureText(const std::string& inputPath) {
     return "Error in Translating file " + inputPath + " No Output file is Translated!";
 }
 
-bool RasterJob::reprojects() const { return srcEpsg != dstEpsg; }
+bool RasterJobInput::reprojects() const { return srcEpsg != dstEpsg; }
 
 RasterProbe probeRaster(const std::string& path) {
     RasterProbe p;
@@ -77,7 +77,7 @@ std::string fileNameOf(const std::string& path) {
 enum class Column { Direct, Warp, AfterWarp };
 
 // The band and type rule of a job's command (first matching row wins).
-BandChoice tableChoice(const RasterJob& job, const std::string& ext, int bands, Column col) {
+BandChoice tableChoice(const RasterJobInput& job, const std::string& ext, int bands, Column col) {
     BandChoice c;
     const bool oneBandFormat = ext == "gif" || ext == "map" || ext == "xpm";
     const bool elevation = job.sourceTerrian && job.driver != "HFA" && !job.targetTerrian && job.int16 != 0;
@@ -150,7 +150,7 @@ std::string toolFileArg(const std::string& path) {
     return !path.empty() && path[0] == '-' ? "./" + path : path;
 }
 
-TargetBox cropBoxInTarget(const RasterJob& job, const RasterProbe& source) {
+TargetBox cropBoxInTarget(const RasterJobInput& job, const RasterProbe& source) {
     TargetBox box;
     double xs[4], ys[4];
     if (job.cropPixels) {
@@ -202,7 +202,7 @@ TargetBox cropBoxInTarget(const RasterJob& job, const RasterProbe& source) {
     return box;
 }
 
-RasterPlan planRasterJob(const RasterJob& job, const RasterProbe& source, const std::string& workDir,
+RasterPlan planRasterJob(const RasterJobInput& job, const RasterProbe& source, const std::string& workDir,
                          const std::string& resultDir) {
     RasterPlan plan;
     const std::string name = fileNameOf(job.outputPath);
@@ -329,7 +329,8 @@ JobResult withNotes(JobResult r, const std::vector<std::string>& notes) {
 
 } // namespace
 
-JobResult runRasterJob(const RasterJob& job) {
+JobResult runRasterJob(const RasterJobInput& job) {
+    if (!job.refusal.empty()) return JobResult::failure(job.refusal);
     if (job.tiled) return exportTiles(job);
     if (trim(job.inputPath).empty() || trim(job.outputPath).empty())
         return JobResult::failure("The job has no input or no output path.");
@@ -344,7 +345,7 @@ JobResult runRasterJob(const RasterJob& job) {
     return withNotes(deliverResults(folders.resultDir, folders.outDir), plan.notes);
 }
 
-BatchSummary runRasterQueue(const std::vector<RasterJob>& jobs, const RasterRunView& view) {
+BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const RasterRunView& view) {
     auto say = [](const std::function<void(const std::string&)>& f, const std::string& text) {
         if (f) f(text);
     };

@@ -17,7 +17,7 @@
 namespace orv::wb {
 
 // A value snapshot of one queued raster job.
-struct RasterJob {
+struct RasterJobInput {
     std::string inputPath;
     std::string outputPath;        // result file in "Output"; for a tiled job the "Output" folder
     std::string srcEpsg, dstEpsg;  // EPSG codes as text ("32633"); equal texts: no reprojection
@@ -34,6 +34,8 @@ struct RasterJob {
     // Pixel window: x offset, y offset, x size, y size.
     // Map window: upper-left x, upper-left y, lower-right x, lower-right y.
     double cropXmin = 0, cropYmax = 0, cropXmax = 0, cropYmin = 0;
+    // Why the job cannot run at all (its row is incomplete); the run fails it.
+    std::string refusal;
 
     bool reprojects() const;
 };
@@ -80,7 +82,7 @@ struct TargetBox {
     std::string error;
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
 };
-TargetBox cropBoxInTarget(const RasterJob& job, const RasterProbe& source);
+TargetBox cropBoxInTarget(const RasterJobInput& job, const RasterProbe& source);
 
 // The commands of an untiled job. Results are written into resultDir,
 // intermediates into workDir.
@@ -91,7 +93,7 @@ struct RasterPlan {
     std::string expected;            // the result file in resultDir
     std::vector<std::string> notes;  // lines for the log
 };
-RasterPlan planRasterJob(const RasterJob& job, const RasterProbe& source, const std::string& workDir,
+RasterPlan planRasterJob(const RasterJobInput& job, const RasterProbe& source, const std::string& workDir,
                          const std::string& resultDir);
 
 // The folders of one job: "Output" beside the input, a private work folder
@@ -106,7 +108,7 @@ struct JobFolders {
 };
 
 // Runs one job of the queue (a tiled one through exportTiles).
-JobResult runRasterJob(const RasterJob& job);
+JobResult runRasterJob(const RasterJobInput& job);
 
 // Moves everything in resultDir into destDir, replacing entries of the same
 // names (a folder result replaces the old folder); a stale "<name>.aux.xml"
@@ -119,14 +121,14 @@ struct RasterRunView {
     std::function<void(const std::string&)> log;     // one entry appended to the tab's log
     std::function<void(const std::string&)> message; // a message box, waited for
     std::function<std::string()> now;                // date and time for the log
-    std::function<JobResult(const RasterJob&)> runJob = runRasterJob;
+    std::function<JobResult(const RasterJobInput&)> runJob = runRasterJob;
 };
 
 // The run of the whole queue: the start texts, "Translating file i from n"
 // for each job, for each failed job its text (and for an untiled one a
 // message box) with the reason in the log, every job's notes in the log,
 // and the closing texts. A failed job does not stop the others.
-BatchSummary runRasterQueue(const std::vector<RasterJob>& jobs, const RasterRunView& view);
+BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const RasterRunView& view);
 
 // Texts of the raster run.
 extern const char* const kRasterRunStarted;      // status line at the start

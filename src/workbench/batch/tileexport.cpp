@@ -22,7 +22,7 @@ std::string tileName(const std::string& base, int column, int row, const std::st
     return base + "_" + std::to_string(column) + "_" + std::to_string(row) + "." + ext;
 }
 
-TileOptions tileOptions(const RasterJob& job, int bands) {
+TileOptions tileOptions(const RasterJobInput& job, int bands) {
     TileOptions o;
     const std::string ext = toLower(job.ext);
     const bool sourceElevation = !job.reprojects() && job.sourceTerrian;
@@ -40,7 +40,7 @@ TileOptions tileOptions(const RasterJob& job, int bands) {
     return o;
 }
 
-JobResult exportTiles(const RasterJob& job) {
+JobResult exportTiles(const RasterJobInput& job) {
     if (trim(job.inputPath).empty()) return JobResult::failure("The job has no input path.");
     if (job.tileWidth <= 0 || job.tileHeight <= 0)
         return JobResult::failure("The tile size " + std::to_string(job.tileWidth) + " x " +

@@ -24,8 +24,8 @@ struct TileOptions {
     BandChoice choice;
     bool compress = false;  // GTiff: LZW
 };
-TileOptions tileOptions(const RasterJob& job, int bands);
+TileOptions tileOptions(const RasterJobInput& job, int bands);
 
-JobResult exportTiles(const RasterJob& job);
+JobResult exportTiles(const RasterJobInput& job);
 
 } // namespace orv::wb

@@ -22,9 +22,9 @@ void makeInt16Tiff(const std::string& path, int width, int height, double west, 
     if (rc != 0) throw std::runtime_error("cannot make " + path);
 }
 
-orv::wb::RasterJob rasterJob(const std::string& input, const std::string& driver, const std::string& ext,
+orv::wb::RasterJobInput rasterJob(const std::string& input, const std::string& driver, const std::string& ext,
                              const std::string& src, const std::string& dst, bool warp, int int16) {
-    orv::wb::RasterJob j;
+    orv::wb::RasterJobInput j;
     j.inputPath = input;
     j.outputPath = orv::joinPath(orv::joinPath(orv::GetDir(input), "Output"), orv::Getfilewithoutext(input) + "." + ext);
     j.srcEpsg = src;

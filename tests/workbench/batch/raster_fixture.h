@@ -11,7 +11,7 @@ namespace rbtest {
 void makeInt16Tiff(const std::string& path, int width, int height, double west, double north, double pixel, int epsg);
 
 // A job of the queue for an input, its result named like the input in "Output".
-orv::wb::RasterJob rasterJob(const std::string& input, const std::string& driver, const std::string& ext,
+orv::wb::RasterJobInput rasterJob(const std::string& input, const std::string& driver, const std::string& ext,
                              const std::string& src, const std::string& dst, bool warp, int int16);
 
 struct Info {

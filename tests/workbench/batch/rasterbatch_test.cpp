@@ -86,7 +86,7 @@ TEST(RasterBatch, CommandLinesFollowTheOptionTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         p.bands = c.bands;
-        RasterJob j = rasterJob("/data/maps/scan.tif", c.driver, c.ext, "32633", c.dst, c.warp, c.int16);
+        RasterJobInput j = rasterJob("/data/maps/scan.tif", c.driver, c.ext, "32633", c.dst, c.warp, c.int16);
         RasterPlan plan = planRasterJob(j, p, "/work", "/work/result");
         ASSERT_TRUE(plan.ok) << plan.error;
         ASSERT_EQ(plan.commands.size(), c.lines.size());
@@ -109,7 +109,7 @@ TEST(RasterBatch, CommandLinesFollowTheOptionTable) {
 
     // Crops in the same system: -srcwin takes offset and size, -projwin the corners.
     p.bands = 3;
-    RasterJob j = rasterJob("/data/maps/scan.tif", "GTiff", "tif", "32633", "32633", true, 1);
+    RasterJobInput j = rasterJob("/data/maps/scan.tif", "GTiff", "tif", "32633", "32633", true, 1);
     j.crop = true;
     j.cropPixels = true;
     j.cropXmin = 10, j.cropYmax = 20, j.cropXmax = 30, j.cropYmin = 40;
@@ -179,7 +179,7 @@ TEST(RasterBatch, CroppedReprojectionCoversTheFourConvertedCorners) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RasterJob j = rasterJob(in, "GTiff", "tif", "32633", "4326", true, 1);
+        RasterJobInput j = rasterJob(in, "GTiff", "tif", "32633", "4326", true, 1);
         j.crop = true;
         j.cropPixels = c.pixels;
         j.cropXmin = c.xmin, j.cropYmax = c.ymax, j.cropXmax = c.xmax, j.cropYmin = c.ymin;
@@ -210,7 +210,7 @@ TEST(RasterBatch, CroppedReprojectionCoversTheFourConvertedCorners) {
 
     // A corner that cannot be converted fails the job; nothing else is used in its place.
     std::remove(dir.file("Output/west.tif").c_str());
-    RasterJob bad = rasterJob(in, "GTiff", "tif", "32633", "4326", true, 1);
+    RasterJobInput bad = rasterJob(in, "GTiff", "tif", "32633", "4326", true, 1);
     bad.crop = true;
     bad.cropXmin = 1e12, bad.cropYmax = 5590000, bad.cropXmax = 280000, bad.cropYmin = 5575000;
     JobResult r = runRasterJob(bad);
@@ -224,7 +224,7 @@ TEST(RasterBatch, ElevationKeepsItsValuesOrIsScaledAndSaysSo) {
     const std::string dem = dir.file("dem.tif");
     rbtest::makeInt16Tiff(dem, 40, 30, 500000, 5000000, 30, 32633);
 
-    RasterJob keep = rasterJob(dem, "GTiff", "tif", "32633", "32633", true, 1);
+    RasterJobInput keep = rasterJob(dem, "GTiff", "tif", "32633", "32633", true, 1);
     keep.outputPath = dir.file("Output/dem.tif");
     keep.sourceTerrian = true; // an elevation input to a format without the flag
     JobResult r = runRasterJob(keep);
@@ -283,7 +283,7 @@ TEST(RasterBatch, QueueRunGoesOnAfterAFailureAndClosesWithErrors) {
     const std::string a = dir.file("a.tif"), b = dir.file("b.tif");
     orvtest::makeGeoTiff(a, 30, 20, 3, 500000, 5000000, 100, 100, 32633);
     orvtest::makeGeoTiff(b, 30, 20, 3, 500000, 5000000, 100, 100, 32633);
-    std::vector<RasterJob> jobs = {rasterJob(a, "PNG", "png", "32633", "32633", false, 0),
+    std::vector<RasterJobInput> jobs = {rasterJob(a, "PNG", "png", "32633", "32633", false, 0),
                                    rasterJob(dir.file("missing.tif"), "PNG", "png", "32633", "32633", false, 0),
                                    rasterJob(b, "GTiff", "tif", "32633", "4326", true, 1)};
     jobs[2].tiled = true;

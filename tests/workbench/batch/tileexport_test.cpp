@@ -12,9 +12,9 @@ using namespace orv::wb;
 
 namespace {
 
-RasterJob tileJob(const std::string& input, const std::string& driver, const std::string& ext, const std::string& src,
+RasterJobInput tileJob(const std::string& input, const std::string& driver, const std::string& ext, const std::string& src,
                   const std::string& dst, int tw, int th) {
-    RasterJob j = rbtest::rasterJob(input, driver, ext, src, dst, true, 1);
+    RasterJobInput j = rbtest::rasterJob(input, driver, ext, src, dst, true, 1);
     j.outputPath = joinPath(GetDir(input), "Output") + "/";
     j.tiled = true;
     j.tileWidth = tw;
