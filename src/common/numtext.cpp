@@ -26,6 +26,14 @@ std::string fmtFixed(double v, int decimals) {
     return std::string(buf, res.ptr);
 }
 
+bool readPlainNumber(const std::string& text, double& v) {
+    std::string t = trim(text);
+    if (!t.empty() && t[0] == '+') t.erase(0, 1);
+    if (t.empty()) return false;
+    auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+    return res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(v);
+}
+
 double VbVal(const std::string& text) {
     size_t i = 0;
     const size_t n = text.size();

@@ -16,6 +16,10 @@ std::string fmtFixed(double v, int decimals);
 // digits, fraction, exponent); 0 when the text does not start with one.
 double VbVal(const std::string& text);
 
+// A whole text that is one finite decimal number (C locale, blanks around
+// and a leading "+" allowed); false for anything else, the empty text too.
+bool readPlainNumber(const std::string& text, double& v);
+
 // Rounds halves to even, as the old VB Round did.
 double VbRound(double v, int decimals = 0);
 
