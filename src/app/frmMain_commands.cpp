@@ -8,6 +8,7 @@
 #include "common/seams.h"
 #include "intake/preview.h"
 #include "workbench/batch/Gtransform.h"
+#include "workbench/batch/rastertab.h"
 #include "workbench/points/GeoFunction.h"
 
 #include <QAction>
@@ -108,6 +109,27 @@ void frmMain::mnuViewmenfittscreen_Click() {
     }
 }
 
+// The translator's preview shows its file in the same viewer.
+bool frmMain::showPreviewFile(const QString& path) {
+    Label52->setText(QStringLiteral("0"));
+    imgeview* viewer = imgeview::instance(this);
+    int w = -1, h = -1;
+    viewer->setPicture(LoadScaledPicture(path, w, h, Qt::white, viewer, Label52));
+    if (Label52->text() != QLatin1String("0")) {
+        // An open viewer keeps showing, empty, with its error text.
+        viewer->setFixedSize(viewer->Label1->width() + 16, viewer->Label1->height() + 16);
+        return false;
+    }
+    viewer->Label1->hide();
+    if (const QScreen* sc = screen()) {
+        const QRect g = sc->availableGeometry();
+        viewer->move(g.x() + (g.width() - viewer->width()) / 2, g.y() + (g.height() - viewer->height()) / 2);
+    }
+    viewer->show();
+    viewer->raise();
+    return true;
+}
+
 // ---------------------------------------------------------------- help and pages
 
 void frmMain::Command29_Click() { mnuHelpContents_Click(); }
@@ -128,6 +150,7 @@ void frmMain::menfregis_Click() { Command43_Click(); }
 void frmMain::Command43_Click() {
     if (runLocked()) return; // the lock disables the command; a queued click ends here
     orv::Gtransform::helpOpener() = [](QWidget* w) { openHelpFile(w); };
+    orv::RasterTab::previewViewer() = [this](QWidget*, const QString& path) { return showPreviewFile(path); };
     orv::Gtransform::showFrom(this);
 }
 
