@@ -33,6 +33,36 @@ std::string rasterJobFailureText(const std::string& inputPath) {
 
 bool RasterJobInput::reprojects() const { return srcEpsg != dstEpsg; }
 
+RasterJobInput rasterJobInput(const RasterJob& row, const Catalogue& catalogue) {
+    RasterJobInput j;
+    j.inputPath = row.input;
+    j.outputPath = row.output;
+    j.srcEpsg = trim(row.sourceEpsg);
+    j.dstEpsg = trim(row.targetEpsg);
+    j.driver = trim(row.driver);
+    j.ext = trim(row.ext);
+    j.targetTerrian = trim(row.terrian) == "1";
+    j.warp = trim(row.warp) == "1";
+    j.int16 = static_cast<int>(VbVal(row.int16));
+    j.tiled = row.tiled();
+    j.tileWidth = static_cast<int>(VbVal(row.tileWidth));
+    j.tileHeight = static_cast<int>(VbVal(row.tileHeight));
+    j.crop = row.crop.on();
+    j.cropPixels = row.crop.pixels();
+    j.cropXmin = VbVal(row.crop.xmin);
+    j.cropYmax = VbVal(row.crop.ymax);
+    j.cropXmax = VbVal(row.crop.xmax);
+    j.cropYmin = VbVal(row.crop.ymin);
+    if (j.tiled && j.reprojects()) return j;
+    const std::optional<RasterFormatRow> format = catalogue.rasterSeek(static_cast<int>(VbVal(row.sourceId)));
+    if (!format)
+        j.refusal = "The input format of " + row.input + " (key " + trim(row.sourceId) +
+                    ") is not in the catalogue" + (catalogue.ok() ? "." : ": " + catalogue.error());
+    else
+        j.sourceTerrian = trim(format->terrian) == "1";
+    return j;
+}
+
 RasterProbe probeRaster(const std::string& path) {
     RasterProbe p;
     GDALAllRegister();

@@ -7,7 +7,9 @@
 // command exited 0 and every expected file is there, and only then are the
 // results moved into "Output". A tiled job goes to the tile export
 // (tileexport.h).
+#include "catalogue/catalogue.h"
 #include "workbench/batch/batchjob.h"
+#include "workbench/batch/rasterjobs.h"
 
 #include <functional>
 #include <memory>
@@ -39,6 +41,11 @@ struct RasterJobInput {
 
     bool reprojects() const;
 };
+
+// The run's snapshot of a queued row. The input format's elevation flag
+// comes from the catalogue's table Raster by the row's key; a key the table
+// lacks refuses the job (a tiled job that reprojects does not need it).
+RasterJobInput rasterJobInput(const RasterJob& row, const Catalogue& catalogue);
 
 // What the run reads of a raster before composing its command lines.
 struct RasterProbe {
