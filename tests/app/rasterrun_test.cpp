@@ -235,6 +235,12 @@ TEST_F(RasterRun, TiledRowIsCutIntoTwelveTilesAndACleanRunSaysSo) {
         }
     EXPECT_FALSE(orv::FileExists(dir.file("Output/scan_5_1.tif")));
 
+    // The hidden tiles button cuts the current row again.
+    std::remove(dir.file("Output/scan_4_3.tif").c_str());
+    QTest::mouseClick(tab->Command20, Qt::LeftButton);
+    EXPECT_TRUE(gdalinfo(dir.file("Output/scan_4_3.tif")).ok);
+    EXPECT_EQ(tab->errorexists->text(), "0");
+
     // An empty queue does nothing at all.
     QTest::mouseClick(tab->Command12, Qt::LeftButton);
     dialogs.messages.clear();
