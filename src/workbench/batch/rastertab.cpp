@@ -9,8 +9,11 @@
 #include "common/runner.h"
 #include "common/seams.h"
 #include "intake/preview.h"
+#include "rasterbatch.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QLocale>
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -74,6 +77,8 @@ RasterTab::RasterTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), 
 
     RasterErrLog = makeTabLog(Frame6, "RasterErrLog", QStringLiteral("Raster Dataset Translation\n"));
     connectHandlers();
+    runBatch = [this] { Command11_Click(); };
+    runTiles = [this] { Command20_Click(); };
 }
 
 void RasterTab::buildTileFrame() {
@@ -463,6 +468,38 @@ void RasterTab::Command38_Click() {
         logError(QStringLiteral("Error, Unable to Preview the Raster File..."));
     }
     pumpEvents();
+}
+
+// ---------------------------------------------------------------- run
+
+void RasterTab::Command11_Click() {
+    if (queue.jobs.empty() || ctx_.running()) return;
+    WorkbenchContext::RunGuard guard(ctx_);
+    // The run works on a snapshot: the rows cannot change under it.
+    std::vector<wb::RasterJobInput> jobs;
+    for (const RasterJob& j : queue.jobs) jobs.push_back(wb::rasterJobInput(j, ctx_.catalogue));
+    errorexists->setText(QStringLiteral("0"));
+    wb::RasterRunView view;
+    view.status = [this](const std::string& t) {
+        if (ctx_.statlab) ctx_.statlab->setText(q(t));
+    };
+    view.log = [this](const std::string& t) { logError(q(t)); };
+    view.message = [this](const std::string& t) { msgBox(this, q(t)); };
+    view.now = [] { return s(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)); };
+    const wb::BatchSummary done = wb::runRasterQueue(jobs, view);
+    errorexists->setText(done.anyFailed() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void RasterTab::Command20_Click() {
+    const int row = currentRow();
+    if (row < 0 || !queue.jobs[static_cast<size_t>(row)].tiled() || ctx_.running()) return;
+    WorkbenchContext::RunGuard guard(ctx_);
+    const RasterJob& j = queue.jobs[static_cast<size_t>(row)];
+    const wb::JobResult r = wb::runRasterJob(wb::rasterJobInput(j, ctx_.catalogue));
+    for (const auto& line : r.logLines) logError(q(line));
+    if (r.ok) return;
+    errorexists->setText(QStringLiteral("1"));
+    logError(q(wb::rasterJobFailureText(j.input) + "\n" + r.error));
 }
 
 } // namespace orv

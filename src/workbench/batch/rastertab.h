@@ -80,6 +80,8 @@ public:
     void Command26_Click(); // crop Update
     void List14_Click(int row);
     void List13_Click(int row);
+    void Command11_Click(); // the batch run of the whole queue
+    void Command20_Click(); // the tile export of the current row
 
     // The current row (ivalo), -1 when it names none.
     int currentRow() const;
