@@ -678,6 +678,7 @@ TEST_F(Transform, ARasterListWithAFailedRowEndsInAFailure) {
 TEST_F(Transform, NamesStartingWithADashAndReopensInTheMiddleOfARun) {
     const char* const names[] = {"-dash.tif", "-of.tif", "it's%;$x.tif"};
     w->Check5->setChecked(true);
+    w->Check3->setChecked(false); // the closing box, not the opened document, says the run succeeded
     for (const char* name : names) {
         const std::string src = tmp.file(name);
         orvtest::makeGeoTiff(src, 1100, 600, 3, 500000, 5000000, 10, 10, 32633);
