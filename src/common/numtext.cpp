@@ -55,6 +55,18 @@ double VbVal(const std::string& text) {
     return v;
 }
 
+bool parseNumber(const std::string& text, double& v) {
+    const std::string t = trim(text);
+    if (t.empty()) return false;
+    const char* b = t.data();
+    if (*b == '+') ++b;
+    double x = 0.0;
+    auto res = std::from_chars(b, t.data() + t.size(), x);
+    if (res.ec != std::errc() || res.ptr != t.data() + t.size() || !std::isfinite(x)) return false;
+    v = x;
+    return true;
+}
+
 double VbRound(double v, int decimals) {
     const double scale = std::pow(10.0, decimals);
     const int old = std::fegetround();
