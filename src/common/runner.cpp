@@ -55,9 +55,13 @@ std::string errorSummary(const std::string& log) {
     std::istringstream in(log);
     std::string line, errors, last;
     std::vector<std::string> tail;
+    bool afterFailure = false; // the GDAL tools' "FAILURE:" says what on its next line
     while (std::getline(in, line)) {
         if (line.rfind("ORVFAILED ", 0) == 0) continue;
-        if (line.find("ERROR") != std::string::npos || line.find("rror") != std::string::npos) errors += line + "\n";
+        if (line.find("ERROR") != std::string::npos || line.find("rror") != std::string::npos || afterFailure ||
+            line.rfind("FAILURE", 0) == 0)
+            errors += line + "\n";
+        afterFailure = line.rfind("FAILURE", 0) == 0 && line.find(':') == line.size() - 1;
         tail.push_back(line);
         if (tail.size() > 3) tail.erase(tail.begin());
     }
