@@ -1,4 +1,5 @@
 // The batch conventions every tab shares, against the real gdal_translate.
+#include "common/paths.h"
 #include "testutil.h"
 #include "workbench/batch/batchjob.h"
 
