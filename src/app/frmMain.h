@@ -266,6 +266,9 @@ public:
     void mnuHelpAbout_Click();
     void Command36_Click();
     void mecalc_Click();
+    // The translator window.
+    void Command43_Click();
+    void menfregis_Click();
     // Folder of the preview files: the user's cache folder.
     static QString previewDir();
 

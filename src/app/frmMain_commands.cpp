@@ -7,6 +7,7 @@
 #include "common/runner.h"
 #include "common/seams.h"
 #include "intake/preview.h"
+#include "workbench/batch/Gtransform.h"
 #include "workbench/points/GeoFunction.h"
 
 #include <QAction>
@@ -31,9 +32,10 @@ void frmMain::connectCommands() {
     connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
     for (QPushButton* b : {Command29, Command36}) b->setEnabled(true);
     for (QAction* a : {mnuHelpContents, mecalc, men_home, mnuHelpmesupport, mnuHelpAbout}) a->setEnabled(true);
-    // The translator window is not part of this program yet.
-    Command43->setEnabled(false);
-    menfregis->setEnabled(false);
+    connect(Command43, &QPushButton::clicked, this, &frmMain::Command43_Click);
+    connect(menfregis, &QAction::triggered, this, &frmMain::menfregis_Click);
+    Command43->setEnabled(true);
+    menfregis->setEnabled(true);
 
     // The tool strip's captions fit their buttons: a narrower face, then a
     // smaller size where a caption is still too wide.
@@ -117,6 +119,16 @@ void frmMain::mnuHelpAbout_Click() {
     frmAbout dlg(this);
     dlg.exec();
     activateWindow(); // the activation check runs again
+}
+
+// ---------------------------------------------------------------- translator
+
+void frmMain::menfregis_Click() { Command43_Click(); }
+
+void frmMain::Command43_Click() {
+    if (runLocked()) return; // the lock disables the command; a queued click ends here
+    orv::Gtransform::helpOpener() = [](QWidget* w) { openHelpFile(w); };
+    orv::Gtransform::showFrom(this);
 }
 
 // ---------------------------------------------------------------- calculator

@@ -81,7 +81,7 @@ TEST_F(Commands, MenusAndToolStripAsTheWindowOpens) {
         {"mnuFileExit", "E&xit", true},         {"mn1", "KML Options", false},
         {"mnuEditCut", "GPS Options", false},   {"mnuViewmenfittscreen", "Raster Image Preview", false},
         {"menstartr", "Start Transformation", false}, {"mekmlopt", "Launch Google Earth", true},
-        {"menfregis", "Free GIS Translator", false},  {"mecalc", "GIS Calculator", true},
+        {"menfregis", "Free GIS Translator", true},  {"mecalc", "GIS Calculator", true},
         {"mnuHelpContents", "&Contents", true}, {"men_home", "Homepage", true},
         {"mnuHelpmesupport", "Online Support", true}, {"mnuHelpAbout", "&About ", true},
     };
@@ -109,7 +109,7 @@ TEST_F(Commands, MenusAndToolStripAsTheWindowOpens) {
         {"Command38", "PreView", "Raster Preview", false},
         {"Command25", "Transform", "Transfrom to KML", false},
         {"Command26", "Launch GE", "Load Final Project Files in Google Earth", true},
-        {"Command43", "GIS Translator", "Free GIS Translator Tools", false},
+        {"Command43", "GIS Translator", "Free GIS Translator Tools", true},
         {"Command36", "Calculator", "", true},
         {"Command29", "Help", "ORV Pro Help", true},
         {"Command37", "Exit", "Exit ORV Pro", true},
@@ -194,17 +194,6 @@ TEST_F(Commands, CalculatorIsModalFromTheButtonAndTheMenu) {
         EXPECT_EQ(cls, "GeoFunction") << i;
         EXPECT_EQ(owner, w.get()) << i;
     }
-}
-
-TEST_F(Commands, GisTranslatorStaysDisabled) {
-    auto w = makeWindow();
-    w->show();
-    QTest::mouseClick(w->Command43, Qt::LeftButton);
-    w->menfregis->trigger();
-    EXPECT_FALSE(w->Command43->isEnabled());
-    EXPECT_FALSE(w->menfregis->isEnabled());
-    for (QWidget* t : QApplication::topLevelWidgets()) EXPECT_NE(t->objectName(), "Gtransform");
-    EXPECT_FALSE(w->isHidden()) << "the main window is not hidden for a translator";
 }
 
 TEST_F(Commands, LaunchGoogleEarthStartsTheChosenProgram) {

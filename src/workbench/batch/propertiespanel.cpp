@@ -1,0 +1,90 @@
+#include "propertiespanel.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace orv {
+
+PropertiesPanel::PropertiesPanel(QWidget* parent) : QGroupBox(QStringLiteral("Vector / Raster Properties"), parent) {
+    setObjectName(QStringLiteral("Frame10"));
+    struct Row {
+        QLabel** value;
+        const char* name;
+        const char* caption;
+        bool copies;
+    };
+    const Row rows[] = {
+        {&Label32, "Label32", "Datum:", false},
+        {&Label14, "Label14", "Projection Group:", false},
+        {&Label13, "Label13", "Projcs system:", false},
+        {&Label12, "Label12", "Coordinate System:", false},
+        {&Label16, "Label16", "Width:", true},
+        {&Label17, "Label17", "Height:", true},
+        {&Label15, "Label15", "# of Bands:", false},
+        {&Label36, "Label36", "X minimum:", true},
+        {&Label41, "Label41", "X maximum:", true},
+        {&Label39, "Label39", "Y minimum:", true},
+        {&Label33, "Label33", "Y maximum:", true},
+    };
+    int y = 22;
+    for (const Row& r : rows) {
+        auto* cap = new QLabel(QString::fromLatin1(r.caption), this);
+        cap->setGeometry(8, y, 112, 20);
+        auto* v = new QLabel(this);
+        v->setObjectName(QString::fromLatin1(r.name));
+        v->setGeometry(122, y, 190, 20);
+        v->setAutoFillBackground(true);
+        QPalette p = v->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        p.setColor(QPalette::WindowText, Qt::black);
+        v->setPalette(p);
+        v->setFrameShape(QFrame::Box);
+        v->setTextInteractionFlags(Qt::NoTextInteraction);
+        if (r.copies) {
+            v->setCursor(Qt::PointingHandCursor);
+            v->setToolTip(QStringLiteral("Click to copy"));
+            v->installEventFilter(this);
+        }
+        *r.value = v;
+        y += 23;
+    }
+    auto hidden = [this](QLabel*& l, const char* name) {
+        l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->hide();
+    };
+    hidden(Label40, "Label40");
+    hidden(Label43, "Label43");
+    hidden(Label18, "Label18");
+    hidden(Projectimage, "Projectimage");
+}
+
+void PropertiesPanel::clearValues() {
+    for (QLabel* l : {Label18, Label14, Label13, Label12, Label32, Label16, Label17, Label15, Label43, Label40,
+                      Label36, Label39, Label41, Label33})
+        l->clear();
+}
+
+void PropertiesPanel::copyCaption(const QLabel* l) {
+    QGuiApplication::clipboard()->setText(l->text().trimmed());
+}
+
+void PropertiesPanel::Label16_Click() { copyCaption(Label16); }
+void PropertiesPanel::Label17_Click() { copyCaption(Label17); }
+void PropertiesPanel::Label36_Click() { copyCaption(Label36); }
+void PropertiesPanel::Label41_Click() { copyCaption(Label41); }
+void PropertiesPanel::Label39_Click() { copyCaption(Label39); }
+void PropertiesPanel::Label33_Click() { copyCaption(Label33); }
+
+bool PropertiesPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (auto* l = qobject_cast<QLabel*>(watched)) copyCaption(l);
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+} // namespace orv

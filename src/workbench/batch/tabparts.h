@@ -1,0 +1,140 @@
+#pragma once
+// Building blocks shared by the translator's tabs: the frame that holds a
+// tab's controls, its log box, its square picture buttons, and the few
+// control kinds every tab places by position (twips as the window's design
+// gives them, 15 to a pixel).
+// Header-only, so the tab files of every workbench library can use it.
+#include "wbcontext.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStyle>
+#include <QTabWidget>
+
+namespace orv {
+
+constexpr int kTwips = 15; // twips per pixel
+constexpr int tw(int twips) { return twips / kTwips; }
+
+// A colour written as &H00bbggrr (blue, green, red bytes).
+inline QColor bgrColor(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+// The window's background: &H00F6CEBB, red 187, green 206, blue 246.
+inline QColor translatorBackground() { return bgrColor(0x00F6CEBB); }
+// The text colour of the window's lists and combo boxes (navy).
+inline QColor translatorListText() { return bgrColor(0x00800000); }
+
+// Gives every page of the tab control (and the control itself) a solid
+// background colour.
+inline void paintTabPages(QTabWidget* tabs, const QColor& colour) {
+    auto paint = [&colour](QWidget* w) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, colour);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    };
+    paint(tabs);
+    for (int i = 0; i < tabs->count(); ++i) paint(tabs->widget(i));
+}
+
+// Named controls placed in twips.
+inline QLabel* makeCaption(QWidget* parent, const QString& text, int x, int y, int w, int h) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(tw(x), tw(y), tw(w), tw(h));
+    return l;
+}
+
+// The one frame of a tab page, filling the page.
+inline QGroupBox* makeTabFrame(QWidget* page, const char* name, const QString& title = QString()) {
+    auto* f = new QGroupBox(title, page);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setGeometry(4, 4, 676, 668);
+    return f;
+}
+
+// The log box at the bottom of a tab's frame under "Messages / Errors Log:",
+// holding its opening text with the caret at the end.
+inline QPlainTextEdit* makeTabLog(QGroupBox* frame, const char* name, const QString& openingText) {
+    makeCaption(frame, QStringLiteral("Messages / Errors Log:"), 150, 8010, 3000, 240);
+    auto* log = new QPlainTextEdit(frame);
+    log->setObjectName(QString::fromLatin1(name));
+    log->setGeometry(tw(150), tw(8265), tw(7695) + 140, tw(1260));
+    log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    WorkbenchContext::setLog(log, openingText);
+    return log;
+}
+
+// A square picture button (585 x 585 twips) whose only text is its tooltip.
+inline QPushButton* makeTabButton(QWidget* parent, const char* name, const QString& tip, QStyle::StandardPixmap icon,
+                           int xTwips, int yTwips) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setIcon(QApplication::style()->standardIcon(icon));
+    b->setIconSize(QSize(24, 24));
+    b->setGeometry(tw(xTwips), tw(yTwips), tw(585), tw(585));
+    return b;
+}
+
+inline QListWidget* makeList(QWidget* parent, const char* name, int x, int y, int w, int h) {
+    auto* l = new QListWidget(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(tw(x), tw(y), tw(w), tw(h));
+    return l;
+}
+
+inline QComboBox* makeCombo(QWidget* parent, const char* name, bool editable, int x, int y, int w, int h) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(editable);
+    c->setGeometry(tw(x), tw(y), tw(w), tw(h));
+    return c;
+}
+
+inline QLineEdit* makeBox(QWidget* parent, const char* name, int x, int y, int w, int h) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(tw(x), tw(y), tw(w), tw(h));
+    return e;
+}
+
+inline QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setGeometry(tw(x), tw(y), tw(w), tw(h));
+    return c;
+}
+
+inline QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title, int x, int y, int w, int h) {
+    auto* f = new QGroupBox(title, parent);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setGeometry(tw(x), tw(y), tw(w), tw(h));
+    return f;
+}
+
+inline QLabel* makeHiddenLabel(QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->hide();
+    return l;
+}
+
+inline QListWidget* makeHiddenList(QWidget* parent, const char* name) {
+    auto* l = new QListWidget(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->hide();
+    return l;
+}
+
+} // namespace orv
