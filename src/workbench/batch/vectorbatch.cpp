@@ -2,6 +2,7 @@
 
 #include "common/numtext.h"
 #include "common/paths.h"
+#include "zipclass.h"
 
 #include <unistd.h>
 
@@ -73,9 +74,10 @@ JobResult failed(const std::string& why) { return JobResult::failure(why); }
 
 // Packs the KML into a KMZ archive with the one entry.
 JobResult packKmz(const std::string& kml, const std::string& kmz) {
-    (void)kml;
-    (void)kmz;
-    return failed("KMZ packing is not available.");
+    ZipClass zip;
+    if (!zip.AddFile(kml, "", "") || !zip.WriteZip(kmz, true))
+        return failed("Cannot pack " + kml + " into " + kmz + ": " + zip.lastError());
+    return JobResult::success();
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 // The batch conventions every tab shares, against the real gdal_translate.
-#include "common/paths.h"
 #include "testutil.h"
 #include "common/paths.h"
 #include "workbench/batch/batchjob.h"

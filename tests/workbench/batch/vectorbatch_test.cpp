@@ -123,7 +123,8 @@ TEST(VectorBatch, EveryTargetOfOneRunEndsInOutput) {
     std::vector<VectorJob> jobs;
     for (const char* t : {"ESRI Shape (*.SHP)", "MapInfo datasets (*.TAB)", "MapInfo (*.MIF)",
                           "Geography Markup Language (*.GML)", "Comma Separated Value (*.CSV)",
-                          "Keyhole Markup Language (*.KML)", "AutoCAD DXF (*.DXF)"})
+                          "Keyhole Markup Language (*.KML)", "Keyhole Markup Language Zipped (*.KMZ)",
+                          "AutoCAD DXF (*.DXF)"})
         jobs.push_back(roadsJob(in, t, "NAME"));
     std::vector<std::string> started;
     std::vector<JobResult> results;
@@ -132,7 +133,7 @@ TEST(VectorBatch, EveryTargetOfOneRunEndsInOutput) {
     for (size_t i = 0; i < results.size(); ++i) EXPECT_TRUE(results[i].ok) << jobs[i].output << ": " << results[i].error;
     EXPECT_FALSE(s.anyFailed());
     ASSERT_EQ(started.size(), jobs.size());
-    EXPECT_EQ(started[1], "Translating file 2 from 7");
+    EXPECT_EQ(started[1], "Translating file 2 from 8");
 
     const std::string out = dir.file("Output");
     auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
@@ -174,6 +175,16 @@ TEST(VectorBatch, EveryTargetOfOneRunEndsInOutput) {
     EXPECT_EQ(kf.features, 4);
     EXPECT_TRUE(near(kf.xmin, direct.xmin) && near(kf.ymax, direct.ymax));
 
+    // KMZ: one entry, the same document, which GDAL reads.
+    std::string listing;
+    ASSERT_EQ(orvtest::runProgram({"unzip", "-l", out + "/roads.kmz"}, &listing), 0);
+    EXPECT_EQ(countOf(listing, ".kml"), 1u) << listing;
+    EXPECT_NE(listing.find(" roads.kml"), std::string::npos) << listing;
+    EXPECT_EQ(orvtest::layerFacts("/vsizip/" + out + "/roads.kmz/roads.kml").features, 4);
+    std::string packed;
+    ASSERT_EQ(orvtest::runProgram({"unzip", "-p", out + "/roads.kmz", "roads.kml"}, &packed), 0);
+    EXPECT_EQ(packed, k);
+
     // DXF: one entity per part with the attribute text; its system beside it;
     // the intermediate shapefile is gone.
     orvtest::LayerFacts df = orvtest::layerFacts(out + "/roads.dxf");
@@ -188,7 +199,7 @@ TEST(VectorBatch, EveryTargetOfOneRunEndsInOutput) {
     // Nothing but results in Output, the user's files untouched.
     EXPECT_EQ(namesIn(out),
               (std::vector<std::string>{"roads.cpg", "roads.csv", "roads.dat", "roads.dbf", "roads.dxf", "roads.gml",
-                                        "roads.id", "roads.kml", "roads.map", "roads.mid", "roads.mif", "roads.prj",
+                                        "roads.id", "roads.kml", "roads.kmz", "roads.map", "roads.mid", "roads.mif", "roads.prj",
                                         "roads.shp", "roads.shx", "roads.tab", "roads.xsd", "temp.kml"}));
     EXPECT_EQ(orvtest::readFile(dir.file("run.bat")), "my run.bat");
     EXPECT_EQ(orvtest::readFile(dir.file("roads_i.txt")), "my summary");
@@ -245,4 +256,41 @@ TEST(VectorBatch, AFailedJobKeepsTheEarlierResultAndTheOthersFinish) {
     EXPECT_EQ(orvtest::readFile(dir.file("Output/roads.shp")), shpBefore);
     EXPECT_EQ(orvtest::readFile(dir.file("Output/roads.dxf")), dxfBefore);
     for (const auto& n : namesIn(dir.file("Output"))) EXPECT_NE(n.rfind(".orv-work", 0), 0u) << n;
+}
+
+TEST(VectorBatch, EachKmzHoldsItsOwnDocument) {
+    orvtest::TempDir dir;
+    orvtest::makeRoads(dir.file("roads.shp"));
+    orvtest::makeRoads(dir.file("paths.shp"));
+    BatchSummary s = runVectorBatch({roadsJob(dir.file("roads.shp"), "Keyhole Markup Language Zipped (*.KMZ)"),
+                                     roadsJob(dir.file("paths.shp"), "Keyhole Markup Language Zipped (*.KMZ)")},
+                                    settings());
+    EXPECT_FALSE(s.anyFailed());
+    for (const char* base : {"roads", "paths"}) {
+        std::string listing;
+        ASSERT_EQ(orvtest::runProgram({"unzip", "-Z1", dir.file(std::string("Output/") + base + ".kmz")}, &listing), 0);
+        EXPECT_EQ(listing, std::string(base) + ".kml\n");
+    }
+    EXPECT_EQ(namesIn(dir.file("Output")), (std::vector<std::string>{"paths.kmz", "roads.kmz"}));
+}
+
+TEST(VectorBatch, PointLayersKeepTheirCoordinatesAndAltitude) {
+    orvtest::TempDir dir;
+    orvtest::writeFile(dir.file("pts.csv"), "X,Y,NAME\n500000,5500000,a\n501000,5501000,b\n");
+    ASSERT_EQ(orvtest::runProgram({"ogr2ogr", "-f", "ESRI Shapefile", "-a_srs", "EPSG:32633", "-oo", "X_POSSIBLE_NAMES=X",
+                                   "-oo", "Y_POSSIBLE_NAMES=Y", "-oo", "KEEP_GEOM_COLUMNS=NO", dir.file("pts.shp"),
+                                   dir.file("pts.csv")}),
+              0);
+    VectorJob csv = roadsJob(dir.file("pts.shp"), "Comma Separated Value (*.CSV)");
+    csv.geometry = "Point";
+    VectorJob kml = roadsJob(dir.file("pts.shp"), "Keyhole Markup Language (*.KML)", "NAME");
+    kml.geometry = "Point";
+    EXPECT_FALSE(runVectorBatch({csv, kml}, settings()).anyFailed());
+    const std::string c = orvtest::readFile(dir.file("Output/pts.csv"));
+    EXPECT_EQ(c.rfind("X,Y,NAME", 0), 0u) << c;
+    EXPECT_NE(c.find("\n15.0,49.65"), std::string::npos) << c;
+    const std::string k = orvtest::readFile(dir.file("Output/pts.kml"));
+    EXPECT_EQ(countOf(k, "<altitudeMode>relativeToGround</altitudeMode>"), 2u) << k;
+    EXPECT_EQ(countOf(k, "<extrude>1</extrude>"), 2u);
+    EXPECT_NE(k.find("<name>b</name>"), std::string::npos);
 }
