@@ -98,6 +98,8 @@ Gtransform::Gtransform(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     SSTab1->addTab(pointTab, QStringLiteral("Point to Point Translation"));
     SSTab1->addTab(demTab, QStringLiteral("DEM to Contour Vector Translation"));
     SSTab1->setCurrentIndex(0);
+    // A vector job added empties the GPS queue.
+    ctx.onVectorJobAdded = [this] { gpsTab->Command15_Click(); };
 
     auto button = [this](QPushButton*& b, const char* name, const char* text, QStyle::StandardPixmap icon, int x) {
         b = makeTabButton(this, name, QString::fromLatin1(text), icon, x, 9690);
@@ -129,6 +131,7 @@ void Gtransform::Form_Load() {
     fwtoolsdir = QString::fromStdString(ToolEnv::fwtoolsdir());
     paintTabPages(SSTab1, translatorBackground());
     appdir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    gpsTab->fillTargets(wb::gpsTargets(ctx.catalogue));
 }
 
 void Gtransform::showMainWindow() {

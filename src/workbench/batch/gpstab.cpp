@@ -1,7 +1,14 @@
 #include "gpstab.h"
 
+#include "batchjob.h"
+#include "gpsbatch.h"
 #include "tabparts.h"
 #include "wbcontext.h"
+
+#include "catalogue/formats.h"
+#include "common/paths.h"
+#include "common/runner.h"
+#include "common/seams.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,15 +18,21 @@
 
 namespace orv {
 
+namespace {
+const char* const kOpening = "GPS Files Translation";
+const char* const kDoneWithErrors = "Translation is Complete with Errors!";
+const char* const kDoneOk = "The Translation is finished successfuly!";
+} // namespace
+
 GpsTab::GpsTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("GpsTab"));
     Frame11 = makeTabFrame(this, "Frame11");
-    makeCaption(Frame11, QStringLiteral("Input GPS Files:"), 150, 300, 3000, 240);
+    makeCaption(Frame11, QStringLiteral("Input GPS File:"), 150, 300, 3000, 240);
     List16 = makeList(Frame11, "List16", 150, 540, 4900, 5000);
-    makeCaption(Frame11, QStringLiteral("Output Files:"), 5200, 300, 3000, 240);
+    makeCaption(Frame11, QStringLiteral("Output GPS File:"), 5200, 300, 3000, 240);
     List15 = makeList(Frame11, "List15", 5200, 540, 4800, 5000);
-    makeCaption(Frame11, QStringLiteral("Target Format:"), 150, 5800, 1400, 240);
-    Combo2 = makeCombo(Frame11, "Combo2", false, 1550, 5760, 6000, 330);
+    makeCaption(Frame11, QStringLiteral("Target File format:"), 150, 5800, 1400, 240);
+    Combo2 = makeCombo(Frame11, "Combo2", true, 1550, 5760, 6000, 330);
     List17 = makeHiddenList(Frame11, "List17");
 
     const int y = 7200;
@@ -36,6 +49,104 @@ GpsTab::GpsTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(c
         ctx_.addRunControl(w);
 
     Text18 = makeTabLog(Frame11, "Text18", QStringLiteral("GPS Files Translation\n"));
+
+    connect(Command18, &QPushButton::clicked, this, &GpsTab::Command18_Click);
+    connect(Command16, &QPushButton::clicked, this, &GpsTab::Command16_Click);
+    connect(Command15, &QPushButton::clicked, this, &GpsTab::Command15_Click);
+    connect(Command17, &QPushButton::clicked, this, &GpsTab::Command17_Click);
+    // Selecting a row in one list selects it in the other.
+    connect(List16, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (List15->currentRow() != row) List15->setCurrentRow(row);
+    });
+    connect(List15, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (List16->currentRow() != row) List16->setCurrentRow(row);
+    });
+}
+
+void GpsTab::fillTargets(const std::vector<wb::GpsTarget>& targets) {
+    targets_ = targets;
+    Combo2->clear();
+    List17->clear();
+    for (const auto& t : targets_) {
+        Combo2->addItem(QString::fromStdString(t.text));
+        if (!t.key.empty()) List17->addItem(QString::fromStdString(t.key));
+    }
+    Combo2->setCurrentIndex(-1);
+    Combo2->setEditText(QString());
+}
+
+void GpsTab::log(const QString& line) { WorkbenchContext::appendLog(Text18, QStringLiteral("\n") + line); }
+
+void GpsTab::Command18_Click() {
+    const QString text = Combo2->currentText();
+    if (text.isEmpty()) {
+        msgBox(this, QString::fromLatin1(wb::kGpsSelectTarget));
+        return;
+    }
+    const auto& list = GpsFormatFilter();
+    int index = lastFilter_;
+    const QString file =
+        Dialogs::instance().openFile(this, QStringLiteral("Open GPS File"), lastDir_, qtFilterList(list), &index);
+    if (file.isEmpty()) return;
+    if (index >= 0) lastFilter_ = index;
+    const int key = filterKey(list, index);
+    // The index only counts when the shown text is that entry.
+    wb::GpsAddResult r =
+        wb::makeGpsJob(file.toStdString(), key, text.toStdString(), Combo2->currentIndex(), targets_);
+    if (!r.ok) {
+        msgBox(this, QString::fromStdString(r.message));
+        return;
+    }
+    lastDir_ = QString::fromStdString(GetProjDir(r.job.input).dir);
+    // The vector and GPS queues exclude each other; this row is about to be appended.
+    if (ctx_.onGpsJobAdded) ctx_.onGpsJobAdded();
+    jobs_.push_back(r.job);
+    List16->addItem(QString::fromStdString(r.job.input));
+    List15->addItem(QString::fromStdString(r.job.output));
+}
+
+void GpsTab::Command16_Click() {
+    const int row = List16->currentRow();
+    if (row < 0 || size_t(row) >= jobs_.size()) return;
+    jobs_.erase(jobs_.begin() + row);
+    delete List16->takeItem(row);
+    delete List15->takeItem(row);
+}
+
+void GpsTab::Command15_Click() {
+    jobs_.clear();
+    List16->clear();
+    List15->clear();
+    Combo2->setCurrentIndex(-1);
+    Combo2->setEditText(QString());
+    WorkbenchContext::setLog(Text18, QString::fromLatin1(kOpening));
+}
+
+void GpsTab::Command17_Click() {
+    if (jobs_.empty() || ctx_.running()) return;
+    WorkbenchContext::RunGuard guard(ctx_);
+    // The run works on a copy: the queue cannot change under it.
+    const std::vector<wb::GpsJob> queue = jobs_;
+    ctx_.statlab->setText(QStringLiteral("Batch Translation Started!"));
+    pumpEvents();
+    wb::BatchSummary s = wb::runJobs(
+        queue.size(), [&](size_t i) { return wb::runGpsJob(queue[i]); },
+        [&](size_t i, size_t n) {
+            ctx_.statlab->setText(QString::fromStdString(wb::progressText(i, n)));
+            pumpEvents();
+        },
+        [&](size_t i, const wb::JobResult& r) {
+            for (const auto& l : r.logLines) log(QString::fromStdString(l));
+            if (r.ok) return;
+            const QString text = QString::fromStdString(wb::gpsJobFailureText(queue[i].input));
+            log(text);
+            log(QString::fromStdString("  " + r.error));
+            msgBox(this, text + QStringLiteral("\n") + QString::fromStdString(r.error));
+        });
+    const QString closing = QString::fromLatin1(s.anyFailed() ? kDoneWithErrors : kDoneOk);
+    ctx_.statlab->setText(closing);
+    log(closing);
+    msgBox(this, closing);
 }
 
 } // namespace orv

@@ -1,0 +1,121 @@
+#include "gpsbatch.h"
+#include "gpxsplit.h"
+#include "common/paths.h"
+#include "vectorkml/gpsformats.h"
+
+#include <QString>
+
+#include <sys/stat.h>
+
+namespace orv::wb {
+
+namespace {
+
+constexpr int kGpxKey = 41; // "GPX XML (*.gpx)" in the list of file types
+
+bool makeDir(const std::string& dir) { return ::mkdir(dir.c_str(), 0700) == 0; }
+
+JobResult formatOf(int key, std::string& command) {
+    std::string error;
+    auto f = gpsFormatCommand(key, &error);
+    if (!f) return JobResult::failure(error.empty() ? "The catalogue holds no GPS format " + std::to_string(key) : error);
+    command = *f;
+    return JobResult::success();
+}
+
+ToolCommand gpsbabel(const std::string& in, const std::string& inFile, const std::string& out, const std::string& outFile) {
+    return {"gpsbabel", {"-p", "", "-w", "-r", "-t", "-i", in, "-f", inFile, "-o", out, "-F", outFile}, ""};
+}
+
+JobResult deliverAll(const std::vector<std::string>& files, const std::string& outDir, JobResult& log) {
+    JobResult d = deliverFiles(files, outDir);
+    if (!d.ok) return d;
+    for (const auto& f : files) log.logLines.push_back("Written: " + joinPath(outDir, GetFileName(f)));
+    return d;
+}
+
+JobResult runDirect(const GpsJob& job, const std::string& inFormat, const std::string& outDir, const JobWorkDir& work) {
+    std::string outFormat;
+    int key = QString::fromStdString(job.target).toInt();
+    JobResult r = formatOf(key, outFormat);
+    if (!r.ok) return r;
+    const std::string name = GetFileName(job.output);
+    r = runTools(work.path(), {gpsbabel(inFormat, job.input, outFormat, work.file(name))}, {work.file(name)},
+                 Preamble::Short);
+    if (!r.ok) return r;
+    JobResult done = JobResult::success();
+    JobResult d = deliverAll({work.file(name)}, outDir, done);
+    return d.ok ? done : d;
+}
+
+JobResult runChain(const GpsJob& job, const std::string& inFormat, const std::string& outDir, const JobWorkDir& work) {
+    const std::string base = Getfilewithoutext(job.input).empty() ? GetProjDir(job.input).imagename
+                                                                   : Getfilewithoutext(job.input);
+    std::string gpx = job.input;
+    if (job.inputKey != kGpxKey) {
+        gpx = work.file(base + ".gpx");
+        JobResult r = runTools(work.path(), {gpsbabel(inFormat, job.input, "gpx", gpx)}, {gpx}, Preamble::Short);
+        if (!r.ok) return r;
+    }
+    // The sets are written into a folder of their own, so that only they move.
+    const std::string setDir = work.file("sets");
+    if (!makeDir(setDir)) return JobResult::failure("Cannot make the folder " + setDir);
+    GpxSplitResult split = splitGpx(gpx, setDir, base);
+    if (!split.ok) return JobResult::failure(split.error);
+
+    JobResult done = JobResult::success();
+    if (job.target == "SHP") {
+        for (const auto& l : split.layers) {
+            JobResult d = deliverAll(companionFiles(setDir, base + l.suffix), outDir, done);
+            if (!d.ok) return d;
+        }
+        return done;
+    }
+    // MapInfo: one ogr2ogr per set into a folder of its own, then the move.
+    const std::string tabDir = work.file("mapinfo");
+    if (!makeDir(tabDir)) return JobResult::failure("Cannot make the folder " + tabDir);
+    const bool mif = job.target == "MIF";
+    const std::string ext = mif ? "mif" : "tab";
+    std::vector<ToolCommand> cmds;
+    std::vector<std::string> expected;
+    for (const auto& l : split.layers) {
+        const std::string out = joinPath(tabDir, base + l.suffix + "." + ext);
+        std::vector<std::string> args = {"-f", "MapInfo File"};
+        if (mif) args.insert(args.end(), {"-dsco", "FORMAT=MIF"});
+        args.push_back(out);
+        args.push_back(l.shpPath);
+        cmds.push_back({"ogr2ogr", args, ""});
+        expected.push_back(out);
+    }
+    JobResult r = runTools(work.path(), cmds, expected);
+    if (!r.ok) return r;
+    for (const auto& l : split.layers) {
+        JobResult d = deliverAll(companionFiles(tabDir, base + l.suffix), outDir, done);
+        if (!d.ok) return d;
+    }
+    return done;
+}
+
+} // namespace
+
+std::string gpsJobFailureText(const std::string& input) {
+    return "Error in Translating file  " + input + " No Output file is Translated!";
+}
+
+JobResult runGpsJob(const GpsJob& job) {
+    if (job.input.empty() || job.output.empty()) return JobResult::failure("The job names no file.");
+    if (!FileExists(job.input)) return JobResult::failure("The file " + job.input + " does not exist.");
+    std::string inFormat;
+    JobResult r = formatOf(job.inputKey, inFormat);
+    if (!r.ok) return r;
+    const std::string refusal = gpsbabelReadRefusal(inFormat, "");
+    if (!refusal.empty()) return JobResult::failure(refusal);
+    std::string error;
+    const std::string outDir = ensureOutputDir(job.input, &error);
+    if (outDir.empty()) return JobResult::failure(error);
+    JobWorkDir work(outDir);
+    if (!work.ok()) return JobResult::failure("Cannot make a work folder in " + outDir);
+    return job.isChain() ? runChain(job, inFormat, outDir, work) : runDirect(job, inFormat, outDir, work);
+}
+
+} // namespace orv::wb

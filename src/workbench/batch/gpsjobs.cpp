@@ -1,0 +1,95 @@
+#include "gpsjobs.h"
+#include "catalogue/formats.h"
+#include "common/paths.h"
+#include "vectorkml/gpsformats.h"
+
+namespace orv::wb {
+
+const char* const kGpsSelectTarget = "Please select the Target File format!";
+const char* const kGpsNoSpaces = "Please Do not use spaces in the file name!";
+
+std::vector<GpsTarget> gpsTargets(const Catalogue& cat) {
+    std::vector<GpsTarget> out;
+    for (const GpsFormatRow& r : cat.gpxRows()) {
+        if (r.wwrite == "Yes" || r.twrite == "Yes" || r.rwrite == "Yes")
+            out.push_back({r.fileFormat + "  (*." + r.extension + ")", std::to_string(r.id)});
+    }
+    out.push_back({"ESRI Shape File (*.SHP)", ""});
+    out.push_back({"Mapinfo TAB File (*.TAB)", ""});
+    out.push_back({"Mapinfo MIF File (*.MIF)", ""});
+    return out;
+}
+
+namespace {
+// The extension of a target text: between the first "*." and the ")" after
+// it, cut at a "/"; empty when the text has no such part.
+std::string targetExtension(const std::string& text) {
+    size_t star = text.find("*.");
+    if (star == std::string::npos) return "";
+    size_t close = text.find(')', star + 2);
+    if (close == std::string::npos) return "";
+    std::string ext = text.substr(star + 2, close - star - 2);
+    size_t slash = ext.find('/');
+    if (slash != std::string::npos) ext = ext.substr(0, slash);
+    return ext;
+}
+} // namespace
+
+GpsAddResult makeGpsJob(const std::string& path, int filterPosition, const std::string& targetText, int targetIndex,
+                        const std::vector<GpsTarget>& targets) {
+    GpsAddResult res;
+    // Only an entry of the list is a target; a typed text naming none is refused.
+    if (targetText.empty() || targetIndex < 0 || size_t(targetIndex) >= targets.size() ||
+        targets[size_t(targetIndex)].text != targetText) {
+        res.message = kGpsSelectTarget;
+        return res;
+    }
+    const ProjDirParts parts = GetProjDir(path);
+    if (!parts.valid || parts.completerfilename.empty()) {
+        res.message = "The file " + path + " cannot be queued.";
+        return res;
+    }
+    if (parts.imagename.find(' ') != std::string::npos) {
+        res.message = kGpsNoSpaces;
+        return res;
+    }
+    const auto& filter = GpsFormatFilter();
+    if (filterPosition < 1 || size_t(filterPosition) > filter.size()) {
+        res.message = "Please choose the format of the GPS file in the list of file types.";
+        return res;
+    }
+    std::string catalogueError;
+    auto format = gpsFormatCommand(filterPosition, &catalogueError);
+    const std::string display = filter[size_t(filterPosition - 1)].text;
+    if (!format) {
+        res.message = catalogueError.empty()
+                          ? "The format \"" + display + "\" is not available: the catalogue holds no gpsbabel format for it."
+                          : catalogueError;
+        return res;
+    }
+    const std::string refusal = gpsbabelReadRefusal(*format, display);
+    if (!refusal.empty()) {
+        res.message = refusal;
+        return res;
+    }
+    const GpsTarget& t = targets[size_t(targetIndex)];
+    const std::string ext = targetExtension(t.text);
+    if (ext.empty()) {
+        res.message = kGpsSelectTarget;
+        return res;
+    }
+    const std::string outDir = joinPath(parts.dir, "Output");
+    res.job.input = path;
+    res.job.inputKey = filterPosition;
+    if (t.key.empty()) {
+        res.job.target = ext;
+        res.job.output = joinPath(outDir, parts.imagename + "_wpt." + ext);
+    } else {
+        res.job.target = t.key;
+        res.job.output = joinPath(outDir, parts.imagename + "." + ext);
+    }
+    res.ok = true;
+    return res;
+}
+
+} // namespace orv::wb

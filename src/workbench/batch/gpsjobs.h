@@ -1,0 +1,50 @@
+#pragma once
+// The GPS tab's queue: one row per GPS file to translate, either into
+// another GPS format with gpsbabel or, through the shapefile chain, into
+// shapefiles or MapInfo tables.
+#include "catalogue/catalogue.h"
+
+#include <string>
+#include <vector>
+
+namespace orv::wb {
+
+struct GpsJob {
+    std::string input;  // full path of the GPS file
+    int inputKey = 0;   // its format's position in GpsFormatFilter (1..92); 41 is GPX
+    std::string target; // GPx id of the target format, or "SHP", "TAB", "MIF"
+    std::string output; // expected result: <folder>/Output/<base>.<ext> (or <base>_wpt.<ext>)
+    bool isChain() const { return target == "SHP" || target == "TAB" || target == "MIF"; }
+};
+
+// One entry of the target list: the text shown and, for catalogue formats,
+// the GPx id (empty for the three shapefile-chain entries).
+struct GpsTarget {
+    std::string text;
+    std::string key;
+};
+
+// The target list: every GPx format that gpsbabel can write waypoints,
+// tracks or routes in, as "<File Format>  (*.<extension>)", then the
+// shapefile, MapInfo TAB and MapInfo MIF entries.
+std::vector<GpsTarget> gpsTargets(const Catalogue& cat);
+
+// Messages of the add.
+extern const char* const kGpsSelectTarget; // "Please select the Target File format!"
+extern const char* const kGpsNoSpaces;     // "Please Do not use spaces in the file name!"
+
+struct GpsAddResult {
+    bool ok = false;
+    std::string message; // why the file was not queued (empty when ok)
+    GpsJob job;
+};
+
+// The add, after the file was chosen: path and the 1-based position of the
+// chosen file type; the target box's text and current index into targets.
+// Checks everything before anything changes: a text that is not one of the
+// entries, a blank in the base name, a format the installed gpsbabel cannot
+// read, and a name without a base are refused with a message.
+GpsAddResult makeGpsJob(const std::string& path, int filterPosition, const std::string& targetText, int targetIndex,
+                        const std::vector<GpsTarget>& targets);
+
+} // namespace orv::wb

@@ -1,0 +1,179 @@
+#include "gpxsplit.h"
+#include "common/paths.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <set>
+
+namespace orv::wb {
+
+namespace {
+
+struct Kind {
+    const char* gpxLayer;
+    const char* suffix;
+    OGRwkbGeometryType type;
+};
+
+const Kind kKinds[] = {
+    {"waypoints", "_wpt", wkbPoint},
+    {"tracks", "_trk", wkbMultiLineString},
+    {"routes", "_rte", wkbLineString},
+};
+
+// dBASE field names hold at most 10 characters; cut and make unique.
+std::string fieldName(const std::string& name, std::set<std::string>& used) {
+    std::string cut = name.substr(0, 10);
+    std::string upper = CPLString(cut).toupper();
+    if (used.insert(upper).second) return cut;
+    for (int n = 1; n < 100; ++n) {
+        std::string num = std::to_string(n);
+        std::string cand = name.substr(0, 10 - num.size()) + num;
+        if (used.insert(CPLString(cand).toupper()).second) return cand;
+    }
+    return cut;
+}
+
+// Collects GDAL's error text while a split runs, instead of printing it.
+class ErrorCapture {
+public:
+    ErrorCapture() { CPLPushErrorHandlerEx(&ErrorCapture::handler, this); }
+    ~ErrorCapture() { CPLPopErrorHandler(); }
+    const std::string& text() const { return text_; }
+private:
+    static void CPL_STDCALL handler(CPLErr cls, CPLErrorNum, const char* msg) {
+        auto* self = static_cast<ErrorCapture*>(CPLGetErrorHandlerUserData());
+        if (self && cls >= CE_Failure && self->text_.empty()) self->text_ = msg ? msg : "";
+    }
+    std::string text_;
+};
+
+bool removeShapeSet(const std::string& shpPath) {
+    GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    VSIStatBufL st;
+    if (VSIStatL(shpPath.c_str(), &st) != 0) return true;
+    return drv && drv->Delete(shpPath.c_str()) == CE_None;
+}
+
+} // namespace
+
+const std::vector<std::string>& gpxLayerSuffixes() {
+    static const std::vector<std::string> s = {"_wpt", "_trk", "_rte"};
+    return s;
+}
+
+GpxSplitResult splitGpx(const std::string& gpxPath, const std::string& outDir, const std::string& base) {
+    GDALAllRegister();
+    GpxSplitResult res;
+    ErrorCapture errors;
+    const char* const gpxOnly[] = {"GPX", nullptr};
+    GDALDatasetUniquePtr src(
+        GDALDataset::Open(gpxPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, gpxOnly, nullptr, nullptr));
+    if (!src) {
+        res.error = "The file " + gpxPath + " cannot be read as GPX" +
+                    (errors.text().empty() ? std::string(".") : ": " + errors.text());
+        return res;
+    }
+    GDALDriver* shp = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    if (!shp) {
+        res.error = "GDAL has no shapefile driver.";
+        return res;
+    }
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+
+    for (const Kind& kind : kKinds) {
+        OGRLayer* in = src->GetLayerByName(kind.gpxLayer);
+        if (!in || in->GetFeatureCount(TRUE) <= 0) continue;
+        std::string shpPath = joinPath(outDir, base + kind.suffix + ".shp");
+        if (!removeShapeSet(shpPath)) {
+            res.error = "Cannot replace " + shpPath;
+            return res;
+        }
+        GDALDatasetUniquePtr out(shp->Create(shpPath.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        if (!out) {
+            res.error = "Cannot write " + shpPath + (errors.text().empty() ? "" : ": " + errors.text());
+            return res;
+        }
+        char** lco = CSLSetNameValue(nullptr, "ENCODING", "UTF-8");
+        OGRLayer* layer = out->CreateLayer((base + kind.suffix).c_str(), &wgs84, kind.type, lco);
+        CSLDestroy(lco);
+        if (!layer) {
+            res.error = "Cannot write " + shpPath + (errors.text().empty() ? "" : ": " + errors.text());
+            return res;
+        }
+        OGRFeatureDefn* inDefn = in->GetLayerDefn();
+        std::set<std::string> used;
+        std::vector<int> srcFields;
+        for (int f = 0; f < inDefn->GetFieldCount(); ++f) {
+            OGRFieldDefn* fd = inDefn->GetFieldDefn(f);
+            OGRFieldType t = fd->GetType();
+            OGRFieldDefn def(fieldName(fd->GetNameRef(), used).c_str(), t);
+            if (t == OFTDateTime || t == OFTDate || t == OFTTime) {
+                def.SetType(OFTString);
+                def.SetWidth(32);
+            } else if (t == OFTString) {
+                def.SetWidth(254);
+            } else if (t != OFTInteger && t != OFTInteger64 && t != OFTReal) {
+                def.SetType(OFTString);
+                def.SetWidth(254);
+            } else {
+                def.SetWidth(fd->GetWidth());
+                def.SetPrecision(fd->GetPrecision());
+            }
+            if (layer->CreateField(&def) != OGRERR_NONE) {
+                res.error = "Cannot write the field " + std::string(fd->GetNameRef()) + " into " + shpPath;
+                return res;
+            }
+            srcFields.push_back(f);
+        }
+        OGRFeatureDefn* outDefn = layer->GetLayerDefn();
+        long long count = 0;
+        in->ResetReading();
+        for (auto& feat : *in) {
+            OGRFeatureUniquePtr o(OGRFeature::CreateFeature(outDefn));
+            for (size_t k = 0; k < srcFields.size(); ++k) {
+                int f = srcFields[k];
+                if (!feat->IsFieldSetAndNotNull(f)) continue;
+                OGRFieldType t = outDefn->GetFieldDefn(int(k))->GetType();
+                if (t == OFTString)
+                    o->SetField(int(k), feat->GetFieldAsString(f));
+                else if (t == OFTReal)
+                    o->SetField(int(k), feat->GetFieldAsDouble(f));
+                else
+                    o->SetField(int(k), feat->GetFieldAsInteger64(f));
+            }
+            if (OGRGeometry* g = feat->GetGeometryRef()) {
+                std::unique_ptr<OGRGeometry> copy(g->clone());
+                if (kind.type == wkbMultiLineString && wkbFlatten(copy->getGeometryType()) == wkbLineString)
+                    copy.reset(OGRGeometryFactory::forceToMultiLineString(copy.release()));
+                o->SetGeometry(copy.get());
+            }
+            if (layer->CreateFeature(o.get()) != OGRERR_NONE) {
+                res.error = "Cannot write a feature into " + shpPath + (errors.text().empty() ? "" : ": " + errors.text());
+                return res;
+            }
+            ++count;
+        }
+        if (layer->SyncToDisk() != OGRERR_NONE) {
+            res.error = "Cannot write " + shpPath;
+            return res;
+        }
+        out.reset();
+        res.layers.push_back({kind.suffix, shpPath, count});
+    }
+    if (res.layers.empty()) {
+        res.error = "The file " + gpxPath + " holds no waypoints, tracks or routes.";
+        return res;
+    }
+    res.ok = true;
+    return res;
+}
+
+} // namespace orv::wb
