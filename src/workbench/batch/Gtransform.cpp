@@ -98,8 +98,10 @@ Gtransform::Gtransform(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     SSTab1->addTab(pointTab, QStringLiteral("Point to Point Translation"));
     SSTab1->addTab(demTab, QStringLiteral("DEM to Contour Vector Translation"));
     SSTab1->setCurrentIndex(0);
-    // A vector job added empties the GPS queue.
+    // The vector and GPS queues exclude each other: a job added to one
+    // empties the other.
     ctx.onVectorJobAdded = [this] { gpsTab->Command15_Click(); };
+    ctx.onGpsJobAdded = [this] { vectorTab->Command9_Click(); };
 
     auto button = [this](QPushButton*& b, const char* name, const char* text, QStyle::StandardPixmap icon, int x) {
         b = makeTabButton(this, name, QString::fromLatin1(text), icon, x, 9690);
