@@ -61,6 +61,7 @@ VectorTab::VectorTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), 
     List2 = makeList(Frame5, "List2", 5200, 540, 4800, 3000);
     makeCaption(Frame5, QStringLiteral("Target File format:"), 150, 3700, 1700, 240);
     Combo1 = makeCombo(Frame5, "Combo1", true, 1850, 3660, 4500, 330);
+    Combo1->setInsertPolicy(QComboBox::NoInsert); // a typed text is looked up, never added
     for (const auto& t : wb::vectorTargetTexts()) Combo1->addItem(q(t));
     Combo1->setCurrentIndex(-1);
 
