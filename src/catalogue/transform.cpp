@@ -50,15 +50,6 @@ bool isCrsType(PJ_TYPE t) {
 
 bool finite(double v) { return std::isfinite(v) && v != HUGE_VAL && v != -HUGE_VAL; }
 
-// A whole text that is one decimal number (C locale), blanks around allowed.
-bool readNumber(const std::string& text, double& v) {
-    std::string t = trim(text);
-    if (!t.empty() && t[0] == '+') t.erase(0, 1);
-    if (t.empty()) return false;
-    auto res = std::from_chars(t.data(), t.data() + t.size(), v);
-    return res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(v);
-}
-
 } // namespace
 
 static CrsCheck checkCrsIn(const Ctx& ctx, const std::string& def);
@@ -188,8 +179,8 @@ PointTextResult transformPointText(const PointTextInput& in) {
         x = *ax;
         y = *ay;
     } else {
-        if (!readNumber(in.inX, x)) return fail("\"" + in.inX + "\" is no number");
-        if (!readNumber(in.inY, y)) return fail("\"" + in.inY + "\" is no number");
+        if (!readPlainNumber(in.inX, x)) return fail("\"" + in.inX + "\" is no number");
+        if (!readPlainNumber(in.inY, y)) return fail("\"" + in.inY + "\" is no number");
     }
     PointResult p = transformPoint(in.srcDef, in.dstDef, x, y, 1.0);
     if (!p.ok) return fail(p.error);

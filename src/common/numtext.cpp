@@ -26,6 +26,14 @@ std::string fmtFixed(double v, int decimals) {
     return std::string(buf, res.ptr);
 }
 
+bool readPlainNumber(const std::string& text, double& v) {
+    std::string t = trim(text);
+    if (!t.empty() && t[0] == '+') t.erase(0, 1);
+    if (t.empty()) return false;
+    auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+    return res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(v);
+}
+
 double VbVal(const std::string& text) {
     size_t i = 0;
     const size_t n = text.size();
@@ -53,18 +61,6 @@ double VbVal(const std::string& text) {
     auto res = std::from_chars(num.data(), num.data() + num.size(), v);
     if (res.ec != std::errc()) return 0.0;
     return v;
-}
-
-bool parseNumber(const std::string& text, double& v) {
-    const std::string t = trim(text);
-    if (t.empty()) return false;
-    const char* b = t.data();
-    if (*b == '+') ++b;
-    double x = 0.0;
-    auto res = std::from_chars(b, t.data() + t.size(), x);
-    if (res.ec != std::errc() || res.ptr != t.data() + t.size() || !std::isfinite(x)) return false;
-    v = x;
-    return true;
 }
 
 double VbRound(double v, int decimals) {

@@ -16,10 +16,9 @@ std::string fmtFixed(double v, int decimals);
 // digits, fraction, exponent); 0 when the text does not start with one.
 double VbVal(const std::string& text);
 
-// True when the whole text (blanks around allowed) is one finite decimal
-// number in the C locale ("-12.5", "1E-05"); v then holds it. "1-2..3",
-// "", "12abc" and "inf" are not numbers.
-bool parseNumber(const std::string& text, double& v);
+// A whole text that is one finite decimal number (C locale, blanks around
+// and a leading "+" allowed); false for anything else, the empty text too.
+bool readPlainNumber(const std::string& text, double& v);
 
 // Rounds halves to even, as the old VB Round did.
 double VbRound(double v, int decimals = 0);

@@ -102,7 +102,9 @@ TEST_F(GpsTabTest, AddRunAndTheClosingTexts) {
     EXPECT_TRUE(orvtest::fileExists(dir.file("Output/trip_trk.shp")));
 
     // A job that fails: the log names it and the run ends "with Errors".
-    chooseTarget(tab, "Universal csv");
+    // Typed rather than picked: an entry's exact text counts as that entry.
+    tab->Combo2->setCurrentIndex(-1);
+    tab->Combo2->setEditText(QStringLiteral("Universal csv  (*.csv)"));
     dialogs.files.push_back({QString::fromStdString(dir.file("trip.gpx"))});
     QTest::mouseClick(tab->Command18, Qt::LeftButton);
     ASSERT_EQ(tab->List16->count(), 2);

@@ -113,16 +113,3 @@ TEST(NumText, GeneralFormatAndVal) {
     EXPECT_DOUBLE_EQ(VbRound(-0.5), -0.0);
     EXPECT_EQ(fmtFixed(0.0, 6), "0.000000");
 }
-
-TEST(NumText, ParseNumberTakesWholeNumbersOnly) {
-    struct Case { const char* text; bool ok; double v; };
-    const Case cases[] = {{"-12.5", true, -12.5}, {" 10 ", true, 10}, {"+3", true, 3}, {"1E-05", true, 1e-05},
-                          {"1-2..3", false, 0}, {"", false, 0}, {"12abc", false, 0}, {"inf", false, 0},
-                          {".", false, 0}, {"-", false, 0}};
-    for (const auto& c : cases) {
-        double v = 99;
-        EXPECT_EQ(parseNumber(c.text, v), c.ok) << c.text;
-        if (c.ok) EXPECT_DOUBLE_EQ(v, c.v) << c.text;
-        else EXPECT_DOUBLE_EQ(v, 99) << c.text;
-    }
-}

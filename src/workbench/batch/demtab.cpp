@@ -1,16 +1,57 @@
 #include "demtab.h"
 
+#include "demcontour.h"
+#include "deminput.h"
+#include "propertiespanel.h"
 #include "tabparts.h"
 #include "wbcontext.h"
+
+#include "catalogue/formats.h"
+#include "common/runner.h"
+#include "common/seams.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace orv {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& q) { return q.toStdString(); }
+
+// The DEM's description in the shared properties panel.
+void showInPanel(PropertiesPanel* p, const DatasetInfo& d) {
+    if (!p) return;
+    p->Label16->setText(q(d.xsize));
+    p->Label17->setText(q(d.ysize));
+    p->Label15->setText(q(d.bands));
+    p->Label36->setText(q(d.xmin));
+    p->Label33->setText(q(d.ymax));
+    p->Label41->setText(q(d.xmax));
+    p->Label39->setText(q(d.ymin));
+    p->Label40->setText(q(d.pixelx));
+    p->Label43->setText(q(d.pixely));
+    p->Label14->setText(q(d.projection));
+    p->Label13->setText(q(d.projcs));
+    p->Label12->setText(q(d.geogcs));
+    p->Label32->setText(q(d.datum));
+}
+
+// What the key filters of the option boxes let through: their characters,
+// until the box holds more than `full` characters (-1: no limit).
+struct KeyRule {
+    const char* accepted;
+    int full;
+};
+
+} // namespace
 
 DemTab::DemTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("DemTab"));
@@ -19,8 +60,11 @@ DemTab::DemTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(c
     Text16 = makeBox(Frame12, "Text16", 2200, 360, 6900, 315);
     makeCaption(Frame12, QStringLiteral("Output File:"), 150, 900, 2000, 240);
     Text21 = makeBox(Frame12, "Text21", 2200, 860, 6900, 315);
-    makeCaption(Frame12, QStringLiteral("Target Format:"), 150, 1400, 2000, 240);
-    Combo12 = makeCombo(Frame12, "Combo12", false, 2200, 1360, 4500, 330);
+    makeCaption(Frame12, QStringLiteral("Target File format:"), 150, 1400, 2000, 240);
+    // Editable: the texts the list does not offer (CSV, DXF, DGN) can be typed.
+    Combo12 = makeCombo(Frame12, "Combo12", true, 2200, 1360, 4500, 330);
+    for (const std::string& f : demTargetFormats()) Combo12->addItem(q(f));
+    Combo12->setCurrentIndex(-1);
 
     Frame14 = makeFrame(Frame12, "Frame14", QStringLiteral(" Contour Translation Options "), 150, 2000, 8950, 2600);
     makeCaption(Frame14, QStringLiteral("Elevation Attribute Name:"), 150, 400, 3600, 240);
@@ -37,6 +81,7 @@ DemTab::DemTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(c
     Text23->setText(QStringLiteral("10"));
     Text24->setText(QStringLiteral("0"));
     Text22->setText(QStringLiteral("-99999"));
+    for (QLineEdit* box : {Text22, Text23, Text24}) box->installEventFilter(this);
 
     // Right edge, one above the other.
     Command28 = makeTabButton(Frame12, "Command28", QStringLiteral("Select Raster dataset"),
@@ -45,8 +90,107 @@ DemTab::DemTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(c
                               QStyle::SP_MediaPlay, 9350, 1050);
     ctx_.addRunControl(Command28);
     ctx_.addRunControl(Command27);
+    connect(Command28, &QPushButton::clicked, this, [this] { Command28_Click(); });
+    connect(Command27, &QPushButton::clicked, this, [this] { Command27_Click(); });
 
     Text20 = makeTabLog(Frame12, "Text20", QStringLiteral("DEM to Contour Vector Translation\n"));
+}
+
+void DemTab::log(const QString& line) { WorkbenchContext::appendLog(Text20, QStringLiteral("\n") + line); }
+
+bool DemTab::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    KeyRule rule{};
+    if (watched == Text22) rule = {"-0123456789", -1};
+    else if (watched == Text23) rule = {"0123456789", 3};
+    else if (watched == Text24) rule = {"0123456789", 4};
+    else return QWidget::eventFilter(watched, event);
+    auto* box = static_cast<QLineEdit*>(watched);
+    auto* k = static_cast<QKeyEvent*>(event);
+    const bool shortcut = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool editKey = k->key() == Qt::Key_Backspace ||
+                         (shortcut && (k->key() == Qt::Key_X || k->key() == Qt::Key_C || k->key() == Qt::Key_V));
+    const QString t = k->text();
+    // Only typed characters are filtered: keys that type nothing (arrows,
+    // Delete, Home) and other shortcuts (select all, undo) pass.
+    if (!editKey && (shortcut || t.isEmpty() || !t[0].isPrint())) return false;
+    if (rule.full >= 0 && box->text().size() > rule.full) return true;
+    if (editKey) return false;
+    return !(t.size() == 1 && t[0].unicode() < 128 && QByteArray(rule.accepted).contains(t[0].toLatin1()));
+}
+
+void DemTab::Command28_Click() {
+    const CrsSelection sel = ctx_.selection();
+    const std::string pre = demInputPrecheck(sel.source.name, s(Combo12->currentText()));
+    if (!pre.empty()) {
+        msgBox(ctx_.window, q(pre));
+        return;
+    }
+    const QString path = Dialogs::instance().openFile(ctx_.window, QStringLiteral("Open"), QString(),
+                                                      qtFilterList(RasterFormatFilter()), &filterIndex_);
+    if (path.isEmpty()) return;
+
+    const DemInputResult r = openDem(s(path), filterKey(RasterFormatFilter(), filterIndex_), s(Combo12->currentText()),
+                                     &ctx_.catalogue);
+    if (r.status == DemInputStatus::BlankInName) {
+        msgBox(ctx_.window, q(r.message));
+        return;
+    }
+    if (ctx_.panel) {
+        ctx_.panel->clearValues();
+    }
+    pumpEvents();
+    if (r.status == DemInputStatus::CannotOpen) {
+        // Neither the new path nor an earlier result may stay for a run.
+        Text16->clear();
+        Text21->clear();
+        for (const std::string& line : r.logLines) log(q(line));
+        msgBox(ctx_.window, q(r.message));
+        return;
+    }
+    Text16->setText(q(r.inputPath));
+    showInPanel(ctx_.panel, r.panel);
+    if (r.hasNoData) Text22->setText(q(r.noData));
+    for (const std::string& line : r.logLines) log(q(line));
+    if (!r.message.empty()) msgBox(ctx_.window, q(r.message));
+    Text21->setText(q(r.outputPath));
+}
+
+void DemTab::Command27_Click() {
+    if (ctx_.running()) return;
+    DemContourRequest req;
+    req.input = s(Text16->text());
+    req.output = s(Text21->text());
+    req.attribute = s(Text25->text());
+    req.interval = s(Text23->text());
+    req.noData = s(Text22->text());
+    req.offset = s(Text24->text());
+    req.threeD = Check4->isChecked();
+    req.ignoreNoData = Check5->isChecked();
+
+    const DemContourPlan plan = planDemContour(req);
+    if (plan.status == DemContourPlan::Status::Nothing) return;
+    if (Text25->text().isEmpty()) Text25->setText(q(plan.attribute));
+    if (plan.status == DemContourPlan::Status::Refused) {
+        msgBox(ctx_.window, q(plan.message));
+        return;
+    }
+
+    WorkbenchContext::RunGuard guard(ctx_);
+    if (ctx_.statlab) ctx_.statlab->clear();
+    log(QString::fromLatin1(kDemStarted));
+    pumpEvents();
+    const DemContourResult r = runDemContour(plan, req);
+    for (const std::string& line : r.logLines) log(q(line));
+    if (!r.ok && !r.logLines.empty()) {
+        QStringList lines;
+        for (const std::string& line : r.logLines) lines << q(line);
+        msgBox(ctx_.window, lines.join(QLatin1Char('\n')));
+    }
+    pumpEvents();
+    if (ctx_.statlab) ctx_.statlab->setText(q(r.closing));
+    log(q(r.closing));
+    msgBox(ctx_.window, q(r.closing));
 }
 
 } // namespace orv

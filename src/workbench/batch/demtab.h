@@ -33,8 +33,19 @@ public:
     QPushButton *Command28 = nullptr, *Command27 = nullptr;
     QPlainTextEdit* Text20 = nullptr; // log
 
+    // Select the DEM: checks, file dialog, description, proposed result.
+    void Command28_Click();
+    // Convert the DEM to contours.
+    void Command27_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void log(const QString& line);
+
     WorkbenchContext& ctx_;
+    int filterIndex_ = 0; // the open dialog keeps the filter of its last use
 };
 
 } // namespace orv

@@ -31,8 +31,9 @@ GpsTab::GpsTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(c
     List16 = makeList(Frame11, "List16", 150, 540, 4900, 5000);
     makeCaption(Frame11, QStringLiteral("Output GPS File:"), 5200, 300, 3000, 240);
     List15 = makeList(Frame11, "List15", 5200, 540, 4800, 5000);
-    makeCaption(Frame11, QStringLiteral("Target File format:"), 150, 5800, 1400, 240);
-    Combo2 = makeCombo(Frame11, "Combo2", true, 1550, 5760, 6000, 330);
+    makeCaption(Frame11, QStringLiteral("Target File format:"), 150, 5800, 2000, 240);
+    Combo2 = makeCombo(Frame11, "Combo2", true, 2150, 5760, 6000, 330);
+    Combo2->setInsertPolicy(QComboBox::NoInsert); // a typed text is looked up, never added
     List17 = makeHiddenList(Frame11, "List17");
 
     const int y = 7200;
@@ -90,9 +91,9 @@ void GpsTab::Command18_Click() {
     if (file.isEmpty()) return;
     if (index >= 0) lastFilter_ = index;
     const int key = filterKey(list, index);
-    // The index only counts when the shown text is that entry.
+    // A typed text counts when it is one of the entries.
     wb::GpsAddResult r =
-        wb::makeGpsJob(file.toStdString(), key, text.toStdString(), Combo2->currentIndex(), targets_);
+        wb::makeGpsJob(file.toStdString(), key, text.toStdString(), Combo2->findText(text), targets_);
     if (!r.ok) {
         msgBox(this, QString::fromStdString(r.message));
         return;

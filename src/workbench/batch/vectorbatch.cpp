@@ -109,8 +109,8 @@ std::vector<std::string> vectorOgrArgs(const VectorJob& job, const std::string& 
     std::vector<std::string> args;
     if (job.crop) {
         double xmin, ymin, xmax, ymax;
-        if (!parseNumber(job.cropXmin, xmin) || !parseNumber(job.cropYmin, ymin) ||
-            !parseNumber(job.cropXmax, xmax) || !parseNumber(job.cropYmax, ymax)) {
+        if (!readPlainNumber(job.cropXmin, xmin) || !readPlainNumber(job.cropYmin, ymin) ||
+            !readPlainNumber(job.cropXmax, xmax) || !readPlainNumber(job.cropYmax, ymax)) {
             error = "The crop window (" + job.cropXmin + ", " + job.cropYmin + ", " + job.cropXmax + ", " +
                     job.cropYmax + ") is not four numbers.";
             return {};

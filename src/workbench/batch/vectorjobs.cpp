@@ -37,13 +37,13 @@ bool anyEmpty(const VectorCropBoxes& b) {
 // the extent is known. True when the window passes.
 bool cropWindowFits(const VectorCropBoxes& b, const VectorExtent& e) {
     double ulx, uly, lrx, lry;
-    if (!parseNumber(b.ulx, ulx) || !parseNumber(b.uly, uly) || !parseNumber(b.lrx, lrx) || !parseNumber(b.lry, lry))
+    if (!readPlainNumber(b.ulx, ulx) || !readPlainNumber(b.uly, uly) || !readPlainNumber(b.lrx, lrx) || !readPlainNumber(b.lry, lry))
         return false;
     if (lry > uly || ulx > lrx) return false;
     if (!e.known()) return true;
     double xmin, ymin, xmax, ymax;
-    if (!parseNumber(e.xmin, xmin) || !parseNumber(e.ymin, ymin) || !parseNumber(e.xmax, xmax) ||
-        !parseNumber(e.ymax, ymax))
+    if (!readPlainNumber(e.xmin, xmin) || !readPlainNumber(e.ymin, ymin) || !readPlainNumber(e.xmax, xmax) ||
+        !readPlainNumber(e.ymax, ymax))
         return true;
     return !(ulx < xmin || lrx > xmax || lry < ymin || uly > ymax);
 }

@@ -1,22 +1,25 @@
 #include "pointtab.h"
+#include "pointgrid.h"
 
+#include "common/seams.h"
 #include "workbench/batch/tabparts.h"
 #include "workbench/batch/wbcontext.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 namespace orv {
 
-namespace {
-void setLabelColour(QLabel* l, const QColor& c) {
+void PointTab::setLabelColour(QLabel* l, const QColor& c) {
     QPalette p = l->palette();
     p.setColor(QPalette::Window, c);
     l->setPalette(p);
     l->setAutoFillBackground(true);
 }
-} // namespace
 
 QColor PointTab::labelColour(const QLabel* l) { return l->palette().color(QPalette::Window); }
 
@@ -25,15 +28,15 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
     Frame2 = makeTabFrame(this, "Frame2");
 
     Frame3 = makeFrame(Frame2, "Frame3", QStringLiteral(" Source Point "), 150, 240, 4900, 1250);
-    makeCaption(Frame3, QStringLiteral("X / Longitude:"), 150, 330, 1500, 240);
+    makeCaption(Frame3, QStringLiteral("Longitude X:"), 150, 330, 1500, 240);
     InX = makeBox(Frame3, "InX", 1700, 290, 3000, 315);
-    makeCaption(Frame3, QStringLiteral("Y / Latitude:"), 150, 780, 1500, 240);
+    makeCaption(Frame3, QStringLiteral("Latitude Y:"), 150, 780, 1500, 240);
     InY = makeBox(Frame3, "InY", 1700, 740, 3000, 315);
 
-    Frame4 = makeFrame(Frame2, "Frame4", QStringLiteral(" Target Point "), 5200, 240, 4800, 1250);
-    makeCaption(Frame4, QStringLiteral("X / Longitude:"), 150, 330, 1500, 240);
+    Frame4 = makeFrame(Frame2, "Frame4", QStringLiteral("Target Point "), 5200, 240, 4800, 1250);
+    makeCaption(Frame4, QStringLiteral("Longitude X:"), 150, 330, 1500, 240);
     OutX = makeBox(Frame4, "OutX", 1700, 290, 1900, 315);
-    makeCaption(Frame4, QStringLiteral("Y / Latitude:"), 150, 780, 1500, 240);
+    makeCaption(Frame4, QStringLiteral("Latitude Y:"), 150, 780, 1500, 240);
     OutY = makeBox(Frame4, "OutY", 1700, 740, 1900, 315);
     auto option = [this](QRadioButton*& r, const char* name, const char* text, int y) {
         r = new QRadioButton(QString::fromLatin1(text), Frame4);
@@ -44,44 +47,59 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
     option(Option1_1, "Option1_1", "DM.mm", 560);
     option(Option1_2, "Option1_2", "DD.dd", 880);
     Option1_2->setChecked(true);
+    for (QLineEdit* e : {InX, InY}) e->installEventFilter(this);
 
     MSFlexGrid1 = new QTableWidget(20, 20, Frame2);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
-    MSFlexGrid1->setGeometry(tw(150), tw(1600), tw(9850), tw(2900));
+    MSFlexGrid1->setGeometry(tw(150), tw(1600), tw(9850), tw(2600));
     MSFlexGrid1->horizontalHeader()->hide();
     MSFlexGrid1->verticalHeader()->hide();
+    MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    writeEmptyGridHeader(MSFlexGrid1);
 
-    Frame13 = makeFrame(Frame2, "Frame13", QStringLiteral(" Column Mapping "), 150, 4600, 4900, 1900);
-    Check6 = makeCheck(Frame13, "Check6", QStringLiteral("First line holds the column names"), 150, 260, 4500, 280);
-    const char* mapCaptions[4] = {"X In:", "Y In:", "X Out:", "Y Out:"};
+    Frame13 = makeFrame(Frame2, "Frame13", QStringLiteral(" Column Mapping "), 150, 4300, 4900, 1900);
+    Check6 = makeCheck(Frame13, "Check6", QStringLiteral("User First Row as Column Header"), 150, 260, 4500, 280);
+    const char* mapCaptions[4] = {"Input Longitude (X):", "Input Latitude (Y):", "Output Longitude (Y):",
+                                  "Output Latitude (Y):"};
     QComboBox** maps[4] = {&Combo14, &Combo15, &Combo16, &Combo17};
     const char* mapNames[4] = {"Combo14", "Combo15", "Combo16", "Combo17"};
     for (int i = 0; i < 4; ++i) {
-        const int x = 150 + (i % 2) * 2400, y = 700 + (i / 2) * 550;
-        makeCaption(Frame13, QString::fromLatin1(mapCaptions[i]), x, y + 40, 700, 240);
-        *maps[i] = makeCombo(Frame13, mapNames[i], false, x + 700, y, 1550, 330);
+        const int y = 600 + i * 310;
+        makeCaption(Frame13, QString::fromLatin1(mapCaptions[i]), 150, y + 30, 2000, 240);
+        *maps[i] = makeCombo(Frame13, mapNames[i], true, 2200, y, 2500, 300);
+        (*maps[i])->setInsertPolicy(QComboBox::NoInsert);
     }
 
-    makeCaption(Frame2, QStringLiteral("Input file separator:"), 5200, 4700, 2000, 240);
-    Combo13 = makeCombo(Frame2, "Combo13", true, 7300, 4660, 2700, 330);
-    makeCaption(Frame2, QStringLiteral("Output format:"), 5200, 5150, 2000, 240);
-    Combo18 = makeCombo(Frame2, "Combo18", true, 7300, 5110, 2700, 330);
+    makeCaption(Frame2, QStringLiteral("Input File Separator"), 150, 6330, 2000, 240);
+    Combo13 = makeCombo(Frame2, "Combo13", true, 2200, 6290, 2850, 330);
+    Combo13->addItems({QStringLiteral("TAB {  }"), QStringLiteral("Semicolon {;}"), QStringLiteral("Comma {,}"),
+                       QStringLiteral("Space { }")});
+    Combo13->setCurrentText(QStringLiteral("Comma {,}"));
+    makeCaption(Frame2, QStringLiteral("Output Format"), 150, 6750, 2000, 240);
+    Combo18 = makeCombo(Frame2, "Combo18", true, 2200, 6710, 2850, 330);
 
-    // The HTML options show only for the "HTML Page" output format.
-    Frame16 = makeFrame(Frame2, "Frame16", QStringLiteral("Output HTML Page Format "), 150, 4600, 9850, 2500);
+    // The HTML options and the XML browser share one place right of the
+    // column mapping; an XML load shows the browser.
+    Frame16 = makeFrame(Frame2, "Frame16", QStringLiteral("Output HTML Page Format "), 5200, 4300, 4800, 3600);
     Frame16->hide();
-    makeCaption(Frame16, QStringLiteral("Page Title:"), 150, 330, 1500, 240);
-    Text26_0 = makeBox(Frame16, "Text26_0", 1700, 290, 3000, 315);
-    makeCaption(Frame16, QStringLiteral("Title Font:"), 150, 780, 1500, 240);
-    Combo20_0 = makeCombo(Frame16, "Combo20_0", true, 1700, 740, 1600, 330);
-    makeCaption(Frame16, QStringLiteral("Header Font:"), 150, 1230, 1500, 240);
-    Combo21 = makeCombo(Frame16, "Combo21", true, 1700, 1190, 1600, 330);
-    makeCaption(Frame16, QStringLiteral("Title Font Size:"), 3400, 780, 1500, 240);
-    Combo20_3 = makeCombo(Frame16, "Combo20_3", true, 4900, 740, 800, 330);
-    makeCaption(Frame16, QStringLiteral("Header Font Size:"), 3400, 1230, 1500, 240);
-    Combo20_2 = makeCombo(Frame16, "Combo20_2", true, 4900, 1190, 800, 330);
-    makeCaption(Frame16, QStringLiteral("Table Border:"), 150, 1680, 1500, 240);
-    Combo20_5 = makeCombo(Frame16, "Combo20_5", true, 1700, 1640, 1600, 330);
+    struct Row {
+        const char* caption;
+        QWidget* w;
+    };
+    Text26_0 = makeBox(Frame16, "Text26_0", 0, 0, 10, 10);
+    Combo20_0 = makeCombo(Frame16, "Combo20_0", true, 0, 0, 10, 10);
+    Combo21 = makeCombo(Frame16, "Combo21", true, 0, 0, 10, 10);
+    Combo20_3 = makeCombo(Frame16, "Combo20_3", true, 0, 0, 10, 10);
+    Combo20_2 = makeCombo(Frame16, "Combo20_2", true, 0, 0, 10, 10);
+    Combo20_5 = makeCombo(Frame16, "Combo20_5", true, 0, 0, 10, 10);
+    const Row rows[6] = {{"Page Title:", Text26_0},      {"Title Font:", Combo20_0},
+                         {"Header Font:", Combo21},      {"Title Font Size:", Combo20_3},
+                         {"Header Font Size:", Combo20_2}, {"Table Border:", Combo20_5}};
+    for (int i = 0; i < 6; ++i) {
+        const int y = 300 + i * 400;
+        makeCaption(Frame16, QString::fromLatin1(rows[i].caption), 120, y + 30, 1150, 240);
+        rows[i].w->setGeometry(tw(1280), tw(y), tw(1300), tw(330));
+    }
     struct Colour {
         const char* caption;
         unsigned bgr;
@@ -91,17 +109,23 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
                                {"Border Color:", 0x00000000},      {"Header Font Color:", 0x000000FF}};
     batchfile[0] = makeHiddenLabel(Frame2, "batchfile_0");
     for (int i = 1; i <= 6; ++i) {
-        const int y = 330 + (i - 1) * 340;
-        makeCaption(Frame16, QString::fromLatin1(colours[i - 1].caption), 6000, y, 2400, 240);
-        batchfile[i] = makeCaption(Frame16, QString(), 8500, y - 20, 900, 280);
+        const int y = 330 + (i - 1) * 400;
+        makeCaption(Frame16, QString::fromLatin1(colours[i - 1].caption), 2700, y, 1550, 240);
+        batchfile[i] = makeCaption(Frame16, QString(), 4250, y - 20, 420, 280);
         batchfile[i]->setObjectName(QStringLiteral("batchfile_%1").arg(i));
         batchfile[i]->setFrameShape(QFrame::Box);
         setLabelColour(batchfile[i], bgrColor(colours[i - 1].bgr));
     }
     Label117o = makeHiddenLabel(Frame2, "Label117o");
 
-    Frame17 = makeFrame(Frame2, "Frame17", QStringLiteral("XML Browser"), 150, 1600, 9850, 4900);
+    Frame17 = makeFrame(Frame2, "Frame17", QStringLiteral("XML Browser"), 5200, 4300, 4800, 3600);
     Frame17->hide();
+    xmlTree = new QTreeWidget(Frame17);
+    xmlTree->setObjectName(QStringLiteral("xmlTree"));
+    xmlTree->setHeaderHidden(true);
+    xmlTree->setGeometry(tw(120), tw(260), tw(4560), tw(2900));
+    Label81 = makeCaption(Frame17, QString(), 120, 3220, 4560, 280);
+    Label81->setObjectName(QStringLiteral("Label81"));
 
     const int y = 7200;
     Command33 = makeTabButton(Frame2, "Command33", QStringLiteral("Load Point database data"),
@@ -115,6 +139,80 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
         ctx_.addRunControl(w);
 
     Text19 = makeTabLog(Frame2, "Text19", QStringLiteral("Point to Point Translation\n"));
+
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command32, &QPushButton::clicked, this, [this] { Command32_Click(); });
+    connect(Command33, &QPushButton::clicked, this, [this] { Command33_Click(); });
+    connect(MSFlexGrid1, &QTableWidget::cellClicked, this, [this](int r, int c) { MSFlexGrid1_Click(r, c); });
+    connect(xmlTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it, int) { xmlTree_NodeClick(it); });
+    connectExport();
+}
+
+PointTab::~PointTab() = default;
+
+MappingBoxes PointTab::mappingBoxes() const { return MappingBoxes{Combo14, Combo15, Combo16, Combo17}; }
+
+AngleNotation PointTab::notation() const {
+    if (Option1_0->isChecked()) return AngleNotation::DMS;
+    if (Option1_1->isChecked()) return AngleNotation::DM;
+    return AngleNotation::DD;
+}
+
+void PointTab::appendLog(const QString& line) { WorkbenchContext::appendLog(Text19, QStringLiteral("\n") + line); }
+
+void PointTab::status(const QString& text) {
+    if (ctx_.statlab) ctx_.statlab->setText(text);
+}
+
+void PointTab::reportError(int number, const QString& description) {
+    reportError(number, description, QStringLiteral("Error Number %1 %2").arg(number).arg(description));
+}
+
+void PointTab::reportError(int number, const QString& description, const QString& message) {
+    appendLog(QStringLiteral("Error :%1 %2").arg(number).arg(description));
+    status(QStringLiteral("..."));
+    QApplication::processEvents();
+    msgBox(this, message);
+}
+
+// "Clear All": the grid's cells are emptied (its size stays) and get the
+// default headers, the point boxes and the mapping texts are emptied.
+void PointTab::Command4_Click() {
+    clearGridCells(MSFlexGrid1);
+    writeEmptyGridHeader(MSFlexGrid1);
+    for (QLineEdit* e : {InX, InY, OutX, OutY}) e->clear();
+    for (QComboBox* c : {Combo14, Combo15, Combo16, Combo17}) c->setCurrentText(QString());
+    Text26_0->clear();
+    WorkbenchContext::setLog(Text19, QStringLiteral("Point to Point Translation"));
+    Command33->setEnabled(true);
+}
+
+// A click anywhere in the grid offers to rename that column's header.
+void PointTab::MSFlexGrid1_Click(int, int col) {
+    if (col < 0 || col >= MSFlexGrid1->columnCount()) return;
+    if (Dialogs::instance().message(this, QStringLiteral("Do you want to rename the header of this column?"),
+                                    MsgButtons::YesNo) != MsgAnswer::Yes)
+        return;
+    QString name;
+    if (!Dialogs::instance().inputText(this, programTitle(),
+                                       QStringLiteral("Please Enter the new Header Name. Do not use Spaces!"), name))
+        return;
+    if (name.isEmpty() || name.contains(QLatin1Char(' '))) return;
+    renameGridHeader(MSFlexGrid1, col, name, mappingBoxes());
+}
+
+// The point boxes take digits and the point when typed; pasted text and
+// editing keys pass.
+bool PointTab::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == InX || watched == InY) && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const QString t = k->text();
+        if (t.isEmpty() || (k->modifiers() & Qt::ControlModifier)) return false;
+        const QChar c = t.at(0);
+        if (c.unicode() < 32 || c.unicode() == 127) return false; // Backspace, Enter, Tab and the like
+        return !(t.size() == 1 && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace orv

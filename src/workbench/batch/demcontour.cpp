@@ -1,0 +1,252 @@
+#include "demcontour.h"
+
+#include "batchjob.h"
+#include "zipclass.h"
+
+#include "common/numtext.h"
+#include "common/paths.h"
+
+#include <cpl_error.h>
+#include <gdal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <set>
+
+namespace orv {
+
+const char* const kDemBadAttribute =
+    "The Elevation Attribute Name contains some characters that can not be used, please change them and try again";
+const char* const kDemBadInterval = "The Elevation interval between contours is invalid!";
+const char* const kDemStarted = "DEM to Contour Vector Translation Started!";
+const char* const kDemFinished = "The Translation is finished successfuly!";
+const char* const kDemFinishedWithErrors = "Translation is Complete with Errors!";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name every target keeps as it is: a letter, then letters, digits or
+// "_", at most 10 characters (a dBASE field name), and not "ID", which the
+// MapInfo and KML drivers keep for themselves.
+bool goodAttribute(const std::string& name) {
+    if (name.empty() || name.size() > 10 || iequals(name, "ID")) return false;
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!letter(name[0])) return false;
+    return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || digit(c) || c == '_'; });
+}
+
+// The files a format writes beside its main file, by result extension.
+const std::set<std::string>& companionExtensions(const std::string& ext) {
+    static const std::set<std::string> shp = {"shp", "shx", "dbf", "prj", "cpg", "qix"};
+    static const std::set<std::string> tab = {"tab", "dat", "map", "id", "ind"};
+    static const std::set<std::string> mif = {"mif", "mid"};
+    static const std::set<std::string> gml = {"gml", "xsd", "gfs"};
+    static const std::set<std::string> csv = {"csv", "csvt"};
+    static const std::set<std::string> none;
+    if (ext == "shp") return shp;
+    if (ext == "tab") return tab;
+    if (ext == "mif") return mif;
+    if (ext == "gml") return gml;
+    if (ext == "csv") return csv;
+    return none;
+}
+
+// The format options for gdal_contour by result extension; none for an
+// extension outside the list (gdal_contour then goes by the extension).
+std::vector<std::string> formatOptions(const std::string& ext) {
+    if (ext == "shp") return {"-f", "ESRI Shapefile"};
+    if (ext == "tab") return {"-f", "MapInfo File"};
+    if (ext == "mif") return {"-f", "MapInfo File", "-dsco", "FORMAT=MIF"};
+    if (ext == "kml" || ext == "kmz") return {"-f", "KML"};
+    if (ext == "gml") return {"-f", "GML"};
+    if (ext == "csv") return {"-f", "CSV", "-lco", "GEOMETRY=AS_WKT"};
+    return {};
+}
+
+struct BandRange {
+    bool any = false;
+    double min = 0, max = 0;
+};
+
+// Band 1's smallest and largest value, leaving out the no-data value the
+// tool will use and NaN. Reads the band once, in strips.
+BandRange bandRange(GDALRasterBandH band, bool hasNoData, double noData) {
+    BandRange r;
+    const int w = GDALGetRasterBandXSize(band), h = GDALGetRasterBandYSize(band);
+    if (w <= 0 || h <= 0) return r;
+    const int rows = std::max(1, std::min(h, 4 * 1024 * 1024 / w));
+    std::vector<double> buf(static_cast<size_t>(w) * rows);
+    for (int y = 0; y < h; y += rows) {
+        const int n = std::min(rows, h - y);
+        if (GDALRasterIO(band, GF_Read, 0, y, w, n, buf.data(), w, n, GDT_Float64, 0, 0) != CE_None) return BandRange{};
+        for (size_t i = 0; i < static_cast<size_t>(w) * n; ++i) {
+            const double v = buf[i];
+            if (std::isnan(v) || (hasNoData && v == noData)) continue;
+            if (!r.any) {
+                r.any = true;
+                r.min = r.max = v;
+            } else {
+                r.min = std::min(r.min, v);
+                r.max = std::max(r.max, v);
+            }
+        }
+    }
+    return r;
+}
+
+// Regular files of a folder, sorted.
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) out.push_back(it->path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The whole name after the last "/".
+std::string nameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+std::string baseOf(const std::string& name) {
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+DemContourPlan refuse(DemContourPlan p, const std::string& why) {
+    p.status = DemContourPlan::Status::Refused;
+    p.message = why;
+    return p;
+}
+
+} // namespace
+
+DemContourPlan planDemContour(const DemContourRequest& req) {
+    DemContourPlan p;
+    if (trim(req.input).empty() || !FileExists(req.input)) return p; // nothing to do, nothing said
+    std::error_code ec;
+    const std::string input = fs::absolute(req.input, ec).lexically_normal().string();
+
+    p.attribute = req.attribute.empty() ? "Elevation" : req.attribute;
+    if (!goodAttribute(p.attribute)) return refuse(p, kDemBadAttribute);
+    double interval = 0;
+    if (!readPlainNumber(req.interval, interval) || interval <= 0) return refuse(p, kDemBadInterval);
+    double noData = 0, offset = 0;
+    const bool givenNoData = !trim(req.noData).empty();
+    if (givenNoData && !readPlainNumber(req.noData, noData)) return refuse(p, "The No Data Pixel Value is invalid!");
+    const bool givenOffset = !req.offset.empty() && req.offset != "0";
+    if (givenOffset && !readPlainNumber(req.offset, offset)) return refuse(p, "The Offset is invalid!");
+
+    const std::string outName = nameOf(trim(req.output));
+    if (trim(req.output).empty() || outName.empty() || outName == "." || outName == "..")
+        return refuse(p, "Please give the output file (select the DEM again to have it proposed).");
+    p.extension = toLower(GetExtension(req.output));
+    p.outputDir = joinPath(GetDir(input), "Output");
+    const std::string base = Getfilewithoutext(input);
+    if (p.extension == "kmz") {
+        p.resultName = base + ".kml";
+        p.deliveredName = base + ".kmz";
+    } else {
+        p.resultName = outName;
+        p.deliveredName = outName;
+    }
+
+    // The DEM itself: it opens, KML gets a coordinate system, and the
+    // interval gives a bounded number of levels.
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpen(input.c_str(), GA_ReadOnly);
+    CPLPopErrorHandler();
+    if (!ds) return refuse(p, "The DEM " + input + " cannot be opened.");
+    struct Closer {
+        GDALDatasetH ds;
+        ~Closer() { GDALClose(ds); }
+    } closer{ds};
+    if (GDALGetRasterCount(ds) < 1) return refuse(p, "The DEM " + input + " holds no raster band.");
+    const char* wkt = GDALGetProjectionRef(ds);
+    if ((p.extension == "kml" || p.extension == "kmz") && (!wkt || !*wkt))
+        return refuse(p, "The DEM has no coordinate system, so its contours cannot be placed in KML or KMZ. "
+                         "Please give the DEM a coordinate system or choose another target format.");
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    bool hasNoData = givenNoData;
+    double effNoData = noData;
+    if (!givenNoData && !req.ignoreNoData) {
+        int has = 0;
+        effNoData = GDALGetRasterNoDataValue(band, &has);
+        hasNoData = has != 0;
+    }
+    const BandRange range = bandRange(band, hasNoData, effNoData);
+    if (range.any) {
+        p.levels = std::floor((range.max - offset) / interval) - std::ceil((range.min - offset) / interval) + 1;
+        if (p.levels > kDemMaxLevels)
+            return refuse(p, "The interval " + trim(req.interval) + " is too small for the elevation range of the DEM (" +
+                                 fmtG15(range.min) + " to " + fmtG15(range.max) + "): it would make " +
+                                 fmtG15(p.levels) + " contour levels, more than " + fmtG15(kDemMaxLevels) +
+                                 ". Please choose a larger interval.");
+    }
+
+    p.args = {"-a", p.attribute, "-i", trim(req.interval)};
+    for (auto& a : formatOptions(p.extension)) p.args.push_back(a);
+    if (req.threeD) p.args.push_back("-3d");
+    if (req.ignoreNoData) p.args.push_back("-inodata");
+    if (givenNoData) p.args.insert(p.args.end(), {"-snodata", trim(req.noData)});
+    if (givenOffset) p.args.insert(p.args.end(), {"-off", trim(req.offset)});
+    p.args.push_back(input);
+    p.status = DemContourPlan::Status::Ready;
+    return p;
+}
+
+DemContourResult runDemContour(const DemContourPlan& plan, const DemContourRequest& req) {
+    DemContourResult r;
+    r.closing = kDemFinishedWithErrors;
+    const std::string failLine = "Error in Translating file " + req.input + " No Output file is Translated!";
+    auto fail = [&](const std::string& why) {
+        r.logLines.push_back(failLine);
+        if (!trim(why).empty()) r.logLines.push_back(trim(why));
+        return r;
+    };
+    if (plan.status != DemContourPlan::Status::Ready) return fail("");
+
+    std::string err;
+    if (wb::ensureOutputDir(plan.args.back(), &err).empty()) return fail(err);
+    wb::JobWorkDir work(plan.outputDir);
+    if (!work.ok()) return fail("Cannot make a work folder in " + plan.outputDir + ".");
+
+    ToolCommand cmd{"gdal_contour", plan.args, ""};
+    cmd.args.push_back(work.file(plan.resultName));
+    const wb::JobResult ran = wb::runTools(work.path(), {cmd}, {work.file(plan.resultName)});
+    if (!ran.ok) return fail(ran.error);
+
+    if (plan.extension == "kmz") {
+        // Pack the new KML; it goes with the work folder once the archive is written.
+        ZipClass zip;
+        if (!zip.AddFile(work.file(plan.resultName), "", "") || !zip.WriteZip(work.file(plan.deliveredName), true))
+            return fail(zip.lastError());
+        if (!wb::removeFiles({work.file(plan.resultName)})) return fail("Cannot remove " + work.file(plan.resultName) + ".");
+    }
+
+    // The new files replace the job's own earlier result in Output by
+    // rename; companions of that result the new run did not write go too.
+    // Nothing else in Output is touched.
+    const std::vector<std::string> fresh = filesIn(work.path());
+    const wb::JobResult moved = wb::deliverFiles(fresh, plan.outputDir);
+    if (!moved.ok) return fail(moved.error);
+    std::set<std::string> delivered;
+    for (const std::string& f : fresh) delivered.insert(nameOf(f));
+    std::vector<std::string> stale;
+    const auto& companions = companionExtensions(plan.extension);
+    for (const std::string& f : wb::companionFiles(plan.outputDir, baseOf(plan.deliveredName)))
+        if (companions.count(toLower(GetExtension(f))) && !delivered.count(nameOf(f))) stale.push_back(f);
+    if (!wb::removeFiles(stale)) r.logLines.push_back("An earlier file of this result could not be removed from " + plan.outputDir + ".");
+
+    r.ok = true;
+    r.resultPath = joinPath(plan.outputDir, plan.deliveredName);
+    r.logLines.push_back("Contours written to " + r.resultPath);
+    r.closing = kDemFinished;
+    return r;
+}
+
+} // namespace orv

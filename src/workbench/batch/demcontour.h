@@ -1,0 +1,74 @@
+#pragma once
+// The DEM tab's contour run: one elevation raster to contour lines with
+// gdal_contour, as a shapefile, MapInfo TAB or MIF, GML, KML, CSV (geometry
+// as WKT), another format gdal_contour guesses from the extension, or KMZ
+// packed by ZipClass. The run writes into a private folder inside the
+// input's "Output" and moves only the job's own result there when the tool
+// exited 0 and wrote it. Plain C++; the DEM tab reads its boxes into a
+// DemContourRequest and shows what comes back.
+#include "common/runner.h"
+
+#include <string>
+#include <vector>
+
+namespace orv {
+
+// What the tab's boxes hold when the run starts.
+struct DemContourRequest {
+    std::string input;      // Text16
+    std::string output;     // Text21: its extension picks the format, its file name the result
+    std::string attribute;  // Text25
+    std::string interval;   // Text23
+    std::string noData;     // Text22
+    std::string offset;     // Text24
+    bool threeD = false;    // Check4
+    bool ignoreNoData = false; // Check5
+};
+
+extern const char* const kDemBadAttribute;
+extern const char* const kDemBadInterval;
+extern const char* const kDemStarted;
+extern const char* const kDemFinished;
+extern const char* const kDemFinishedWithErrors;
+
+// The most contour levels a run may make.
+constexpr double kDemMaxLevels = 10000;
+
+// A run checked and laid out, before any tool runs.
+struct DemContourPlan {
+    enum class Status {
+        Nothing, // no input, or no file at its path: the run does nothing, says nothing
+        Refused, // a check failed: message says which
+        Ready,
+    } status = Status::Nothing;
+    std::string message;        // the refusal
+    std::string attribute;      // the attribute name used ("Elevation" when the box was empty)
+    std::string extension;      // lower case, from the output path
+    std::string outputDir;      // <folder of input>/Output
+    std::string resultName;     // name of the file gdal_contour writes (<base>.kml for KMZ)
+    std::string deliveredName;  // name of the result in Output (<base>.kmz for KMZ)
+    std::vector<std::string> args; // gdal_contour's arguments, the two file names last
+    double levels = 0;          // contour levels the band's range gives
+};
+
+// The checks of a run, in order: input, attribute name (a letter, then
+// letters, digits or "_", at most 10 characters, not "ID"), interval (a
+// number greater than 0), no-data value and offset (numbers when given),
+// output path, the DEM opening with GDAL, a coordinate system for KML and
+// KMZ, and at most kDemMaxLevels levels over band 1's range.
+DemContourPlan planDemContour(const DemContourRequest& req);
+
+struct DemContourResult {
+    bool ok = false;
+    std::vector<std::string> logLines; // what the log shows after "Started!"
+    std::string resultPath;            // the delivered result, when ok
+    std::string closing;               // kDemFinished or kDemFinishedWithErrors
+};
+
+// Runs a Ready plan: gdal_contour in a private folder inside Output, judged
+// by exit status 0 and its result file, KMZ packing of the new KML, then the
+// old result of the same name and its companion files in Output replaced by
+// the new ones.
+DemContourResult runDemContour(const DemContourPlan& plan, const DemContourRequest& req);
+
+} // namespace orv

@@ -1,0 +1,170 @@
+// The point tab's export: the output format list, the HTML page options with
+// their colour labels, and "Export to File".
+#include "pointtab.h"
+#include "tableexport.h"
+
+#include "common/paths.h"
+#include "common/runner.h"
+#include "common/seams.h"
+#include "workbench/batch/wbcontext.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace orv {
+
+namespace {
+
+const char* const kHtmlPage = "HTML Page";
+
+// The export dialog's entries and the output format that preselects each.
+struct ExportFilter {
+    const char* filter;
+    const char* format;
+};
+const ExportFilter kExportFilters[5] = {
+    {"Excel (*.xlsx)", "Microsoft Excel"},
+    {"CSV (*.csv)", "Comma Separated Value"},
+    {"HTML (*.html *.htm)", kHtmlPage},
+    {"XML (*.xml)", "XML File"},
+    {"Database (*.sqlite)", "Microsoft Access Database"},
+};
+
+// Clicks on the colour labels, which have no click of their own.
+class LabelClicks : public QObject {
+public:
+    LabelClicks(PointTab* tab) : QObject(tab), tab_(tab) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            for (int i = 1; i <= 6; ++i)
+                if (watched == tab_->batchfile[size_t(i)]) {
+                    tab_->batchfile_Click(i);
+                    return true;
+                }
+        return false;
+    }
+private:
+    PointTab* tab_;
+};
+
+Rgb rgbOf(const QLabel* l) {
+    const QColor c = PointTab::labelColour(l);
+    return Rgb{c.red(), c.green(), c.blue()};
+}
+
+} // namespace
+
+void PointTab::connectExport() {
+    connect(Command31, &QPushButton::clicked, this, [this] { Command31_Click(); });
+    connect(Combo18, &QComboBox::currentTextChanged, this, [this] { Combo18_Click(); });
+    auto* clicks = new LabelClicks(this);
+    for (int i = 1; i <= 6; ++i) {
+        batchfile[size_t(i)]->installEventFilter(clicks);
+        batchfile[size_t(i)]->setCursor(Qt::PointingHandCursor);
+    }
+}
+
+void PointTab::Combo18_Click() {
+    if (Combo18->currentText() == QLatin1String(kHtmlPage)) {
+        Frame17->hide();
+        Frame16->show();
+    }
+    pumpEvents();
+}
+
+void PointTab::batchfile_Click(int index) {
+    if (index < 1 || index > 6) return;
+    QColor c = labelColour(batchfile[size_t(index)]);
+    // Cancel keeps the label's colour.
+    if (Dialogs::instance().chooseColor(this, c)) setLabelColour(batchfile[size_t(index)], c);
+}
+
+void PointTab::Command31_Click() {
+    if (ctx_.running()) return;
+    HtmlPageOptions html;
+    html.title = Text26_0->text().toStdString();
+    html.titleFont = Combo20_0->currentText().toStdString();
+    html.headerFont = Combo21->currentText().toStdString();
+    html.titleSize = Combo20_3->currentText().toStdString();
+    html.headerSize = Combo20_2->currentText().toStdString();
+    html.border = Combo20_5->currentText().toStdString();
+    html.titleFontColour = rgbOf(batchfile[1]);
+    html.titleBackColour = rgbOf(batchfile[2]);
+    html.fontColour = rgbOf(batchfile[3]);
+    html.tableBackColour = rgbOf(batchfile[4]);
+    html.borderColour = rgbOf(batchfile[5]);
+    html.headerFontColour = rgbOf(batchfile[6]);
+    const bool htmlChosen = Combo18->currentText() == QLatin1String(kHtmlPage);
+    if (htmlChosen) {
+        const std::string missing = htmlOptionsMissing(html);
+        if (!missing.empty()) {
+            msgBox(this, QString::fromStdString(missing));
+            return;
+        }
+    }
+    QStringList filters;
+    for (int i = 0; i < 5; ++i) {
+        filters << QString::fromLatin1(kExportFilters[i].filter);
+        if (Combo18->currentText() == QLatin1String(kExportFilters[i].format)) exportFilter_ = i;
+    }
+    int index = exportFilter_;
+    const QString chosen = Dialogs::instance().saveFile(this, QStringLiteral("Export to File"), QString(), filters, &index);
+    pumpEvents();
+    Label117o->setText(chosen);
+    if (chosen.isEmpty()) return;
+    if (index >= 0) exportFilter_ = index;
+    const std::string path = chosen.toStdString();
+
+    // The writer is chosen and its options checked before anything happens
+    // to an existing file.
+    const ExportChoice choice = exportKindOf(path);
+    if (!choice.refusal.empty()) {
+        msgBox(this, QString::fromStdString(choice.refusal));
+        return;
+    }
+    if (choice.kind == ExportKind::None) return;
+    if (choice.kind == ExportKind::Html) {
+        std::string problem = htmlOptionsMissing(html);
+        if (problem.empty()) htmlText({}, html, &problem);
+        if (!problem.empty()) {
+            msgBox(this, QString::fromStdString(problem));
+            return;
+        }
+    }
+
+    ctx_.statlab->clear();
+    WorkbenchContext::RunGuard guard(ctx_); // no load, translation, Clear All or second export meanwhile
+    pumpEvents();
+    if (FileExists(path) &&
+        Dialogs::instance().message(this, QStringLiteral("The Target File already Exists. Do you want to overwrite ?"),
+                                    MsgButtons::YesNo) != MsgAnswer::Yes)
+        return;
+
+    // The grid as it stands now, header row first.
+    GridCells grid;
+    for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < MSFlexGrid1->columnCount(); ++c) {
+            const QTableWidgetItem* it = MSFlexGrid1->item(r, c);
+            row.push_back(it ? it->text().toStdString() : std::string());
+        }
+        grid.push_back(std::move(row));
+    }
+    appendLog(QString::fromStdString(exportStartText(choice.kind)));
+    pumpEvents();
+    const ExportResult r = exportGrid(choice.kind, path, grid, html);
+    if (!r.ok) {
+        reportError(75, QString::fromStdString(r.error));
+        return;
+    }
+    appendLog(QString::fromStdString(exportEndText(choice.kind)));
+}
+
+} // namespace orv

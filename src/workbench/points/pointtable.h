@@ -1,0 +1,43 @@
+#pragma once
+// A point table as the loaders hand it to the point grid: input column
+// headers and data rows of text cells. The grid adds two output columns
+// after the input columns.
+#include <string>
+#include <vector>
+
+namespace orv {
+
+struct LoadedTable {
+    bool ok = false;
+    int errorNumber = 0;      // when !ok
+    std::string error;        // when !ok
+    // False when the source held no records and no columns to set up (an
+    // XML document element without children): the grid stays empty.
+    bool hasColumns = false;
+    std::vector<std::string> headers;              // the N input columns
+    std::vector<std::vector<std::string>> rows;    // each padded to N cells
+};
+
+// "Col" followed by a 0-based column index.
+std::string colName(size_t index);
+
+// The headers of the whole grid: the input headers, then "Col" N and
+// "Col" N+1 for the two output columns.
+std::vector<std::string> gridHeaders(const LoadedTable& t);
+
+// The default headers of the empty grid, columns 0 to 3.
+inline constexpr const char* kEmptyGridHeaders[4] = {"Longitude (X In)", "Latitude (Y In)", "Longitude (X Out)",
+                                                     "Latitude (Y Out)"};
+
+// The loader's open dialog, in this order; the 1-based position of the
+// chosen entry picks the reader whatever the file's extension.
+inline constexpr const char* kPointLoadFilters[9] = {
+    "Access 2000-2003 (*.mdb)", "ASCII Text File (*.txt)", "Comma Separtated (*.csv)",
+    "dBase III (*.dbf)",        "dBase IV (*.dbf)",        "dBase V (*.dbf)",
+    "Excel 2000-2003 (*.xls)",  "Paradox (*.db)",          "Simple XML (*.xml)"};
+
+enum class PointReader { None, Text, Database, Xml };
+// The reader of a 1-based filter position.
+PointReader readerForFilter(int position);
+
+} // namespace orv

@@ -1,0 +1,252 @@
+#include "pointtranslate.h"
+
+#include "catalogue/angles.h"
+#include "catalogue/transform.h"
+#include "common/numtext.h"
+
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+// An angle text as the boxes and cells hold it. Strict reading refuses a
+// text with no number at its start (empty, or beginning with a letter),
+// which the lenient reading takes as 0 degrees.
+bool readAngle(const std::string& text, bool strict, double& v, std::string& why) {
+    if (strict) {
+        std::string t = trim(text);
+        if (!t.empty() && t[0] == '-') t.erase(0, 1);
+        if (t.empty() || !((t[0] >= '0' && t[0] <= '9') || t[0] == '.')) {
+            why = t.empty() && trim(text).empty() ? "empty cell" : "\"" + text + "\" is no angle";
+            return false;
+        }
+    }
+    auto a = DmsToDecimal(text);
+    if (!a || !std::isfinite(*a)) {
+        why = "\"" + text + "\" is no angle";
+        return false;
+    }
+    v = *a;
+    return true;
+}
+
+std::string angleText(double v, bool latitude, AngleNotation n) {
+    switch (n) {
+    case AngleNotation::DMS: return DecimalToDms(v, latitude);
+    case AngleNotation::DM: return DecimalToDm(v, latitude);
+    case AngleNotation::DD: break;
+    }
+    return fmtG15(v);
+}
+
+} // namespace
+
+std::string checkSystems(const std::string& srcDef, const std::string& dstDef) {
+    if (trim(srcDef).empty() || trim(dstDef).empty()) return kNoSystemsMessage;
+    PointTranslator t(srcDef, dstDef);
+    return t.ok() ? std::string() : t.error();
+}
+
+PointTranslator::PointTranslator(const std::string& srcDef, const std::string& dstDef) {
+    if (trim(srcDef).empty() || trim(dstDef).empty()) {
+        error_ = kNoSystemsMessage;
+        return;
+    }
+    CrsCheck s = checkCrs(srcDef), d = checkCrs(dstDef);
+    if (!s.ok) {
+        error_ = "The source coordinate system cannot be used: " + s.error;
+        return;
+    }
+    if (!d.ok) {
+        error_ = "The target coordinate system cannot be used: " + d.error;
+        return;
+    }
+    tr_ = std::make_unique<PointTransformer>(srcDef, dstDef);
+    if (!tr_->ok()) {
+        error_ = "The coordinate systems cannot be used together: " + tr_->error();
+        return;
+    }
+    srcGeo_ = s.geographic;
+    dstGeo_ = d.geographic;
+    ok_ = true;
+}
+
+PointTranslator::~PointTranslator() = default;
+
+PointOutput PointTranslator::translate(double x, double y, AngleNotation n) const {
+    PointOutput o;
+    if (!ok_) {
+        o.error = error_;
+        return o;
+    }
+    // z is 1, as the translation has always passed it.
+    PointResult r = tr_->transform(x, y, 1.0);
+    if (!r.ok) {
+        o.error = r.error;
+        return o;
+    }
+    o.ok = true;
+    o.x = r.x;
+    o.y = r.y;
+    if (dstGeo_) {
+        o.outX = angleText(r.x, false, n);
+        o.outY = angleText(r.y, true, n);
+    } else {
+        o.outX = fmtG15(r.x);
+        o.outY = fmtG15(r.y);
+    }
+    return o;
+}
+
+PointOutput PointTranslator::translateText(const std::string& x, const std::string& y, AngleNotation n,
+                                           bool strict) const {
+    PointOutput o;
+    if (!ok_) {
+        o.error = error_;
+        return o;
+    }
+    double vx = 0, vy = 0;
+    if (srcGeo_) {
+        std::string why;
+        if (!readAngle(x, strict, vx, why) || !readAngle(y, strict, vy, why)) {
+            o.error = why;
+            o.unreadable = true;
+            return o;
+        }
+    } else {
+        for (const std::string* t : {&x, &y}) {
+            double& v = t == &x ? vx : vy;
+            if (!readPlainNumber(*t, v)) {
+                o.error = trim(*t).empty() ? "empty cell" : "\"" + *t + "\" is no number";
+                o.unreadable = true;
+                return o;
+            }
+        }
+    }
+    return translate(vx, vy, n);
+}
+
+namespace {
+
+template <class List, class Each>
+PointRun runOver(const std::string& srcDef, const std::string& dstDef, const List& points, Each each) {
+    PointRun run;
+    PointTranslator t(srcDef, dstDef);
+    if (!t.ok()) {
+        run.error = t.error();
+        return run;
+    }
+    run.ok = true;
+    run.points.reserve(points.size());
+    for (const auto& p : points) run.points.push_back(each(t, p));
+    return run;
+}
+
+} // namespace
+
+PointRun translatePoints(const std::string& srcDef, const std::string& dstDef, const std::vector<PointXY>& points,
+                         AngleNotation n) {
+    return runOver(srcDef, dstDef, points, [n](const PointTranslator& t, const PointXY& p) {
+        return t.translate(p.x, p.y, n);
+    });
+}
+
+PointRun translatePoints(const std::string& srcDef, const std::string& dstDef, const std::vector<PointText>& points,
+                         AngleNotation n, bool strict) {
+    return runOver(srcDef, dstDef, points, [n, strict](const PointTranslator& t, const PointText& p) {
+        return t.translateText(p.x, p.y, n, strict);
+    });
+}
+
+ResolvedColumns resolveColumns(const std::vector<std::string>& headers, const ColumnMapping& m) {
+    ResolvedColumns r;
+    if (m.inX.empty() || m.inY.empty() || m.outX.empty() || m.outY.empty()) {
+        r.error = kSettingsMissingMessage;
+        return r;
+    }
+    for (size_t c = 0; c < headers.size(); ++c) {
+        if (headers[c] == m.inX) r.inX = static_cast<int>(c);
+        if (headers[c] == m.inY) r.inY = static_cast<int>(c);
+    }
+    if (r.inX < 0 || r.inY < 0) {
+        r.error = kSettingsMissingMessage;
+        return r;
+    }
+    // "Col" and an index: the number from the fourth character on.
+    auto outColumn = [&](const std::string& text, int& col) {
+        std::string rest = text.size() > 3 ? trim(text.substr(3, 10)) : std::string();
+        if (rest.empty() || rest[0] < '0' || rest[0] > '9') {
+            r.error = kSettingsMissingMessage;
+            return false;
+        }
+        double v = VbRound(VbVal(rest));
+        if (v < 0 || v >= static_cast<double>(headers.size())) {
+            r.error = "The output column " + text + " is not in the table! The table has the columns Col0 to Col" +
+                      std::to_string(headers.empty() ? 0 : headers.size() - 1) + ".";
+            return false;
+        }
+        col = static_cast<int>(v);
+        return true;
+    };
+    if (!outColumn(m.outX, r.outX) || !outColumn(m.outY, r.outY)) return r;
+    r.ok = true;
+    return r;
+}
+
+std::string tableSummary(int translated, int failed) {
+    return std::string(kTableDoneText) + " Rows translated: " + std::to_string(translated) +
+           ", failed: " + std::to_string(failed) + ".";
+}
+
+PointTableResult translatePointTable(const PointTableRequest& req) {
+    PointTableResult res;
+    if (trim(req.srcDef).empty() || trim(req.dstDef).empty()) {
+        res.message = kNoSystemsMessage;
+        return res;
+    }
+    PointTranslator t(req.srcDef, req.dstDef);
+    if (!t.ok()) {
+        res.message = t.error();
+        return res;
+    }
+    std::vector<std::string> headers = req.cells.empty() ? std::vector<std::string>() : req.cells.front();
+    res.columns = resolveColumns(headers, req.mapping);
+    if (!res.columns.ok) {
+        res.message = res.columns.error;
+        return res;
+    }
+    const ResolvedColumns& c = res.columns;
+    auto cell = [&](size_t r, int col) -> std::string {
+        const auto& row = req.cells[r];
+        return col < static_cast<int>(row.size()) ? row[col] : std::string();
+    };
+    for (size_t r = 1; r < req.cells.size(); ++r) {
+        RowOutcome o;
+        o.row = static_cast<int>(r);
+        o.inX = cell(r, c.inX);
+        o.inY = cell(r, c.inY);
+        if (trim(o.inX).empty() && trim(o.inY).empty()) {
+            res.rows.push_back(o);
+            continue;
+        }
+        PointOutput p = t.translateText(o.inX, o.inY, req.notation, true);
+        if (p.ok) {
+            o.state = RowState::Translated;
+            o.outX = p.outX;
+            o.outY = p.outY;
+            ++res.translated;
+        } else {
+            o.state = RowState::Failed;
+            o.reason = p.error;
+            ++res.failed;
+            res.log.push_back("row " + std::to_string(r) + ": " + p.error);
+        }
+        res.rows.push_back(o);
+    }
+    res.ok = true;
+    res.message = tableSummary(res.translated, res.failed);
+    return res;
+}
+
+} // namespace orv

@@ -1,0 +1,345 @@
+#include "tableexport.h"
+
+#include "common/numtext.h"
+#include "common/paths.h"
+#include "common/xmltext.h"
+#include "pointtable.h"
+
+#include <sqlite3.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+namespace orv {
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+std::string cell(const GridCells& g, size_t r, size_t c) {
+    return (r < g.size() && c < g[r].size()) ? g[r][c] : std::string();
+}
+size_t columnCount(const GridCells& g) { return g.empty() ? 0 : g[0].size(); }
+
+// The temporary name a file is written under before it replaces the target.
+std::string tempName(const std::string& path) { return path + ".orvtmp"; }
+
+ExportResult replaceWith(const std::string& tmp, const std::string& path) {
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return {false, "Cannot write " + path + "."};
+    }
+    return {true, {}};
+}
+
+ExportResult writeText(const std::string& path, const std::string& text) {
+    if (!writeFileAtomic(path, text)) return {false, "Cannot write " + path + "."};
+    return {true, {}};
+}
+
+// A text that reads whole as a finite number in the C locale.
+bool asNumber(const std::string& s, double& v) {
+    if (s.empty() || std::isspace(static_cast<unsigned char>(s.front())) ||
+        std::isspace(static_cast<unsigned char>(s.back())))
+        return false;
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(v) && s.find_first_of("xXpP") == std::string::npos &&
+           toLower(s).find("inf") == std::string::npos && toLower(s).find("nan") == std::string::npos;
+}
+
+bool fontSize(const std::string& text, int& size) {
+    double v = 0;
+    if (!asNumber(trim(text), v) || v < 0 || v > 255) return false;
+    size = int(std::lround(v));
+    return true;
+}
+
+bool isNameStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool isNameChar(unsigned char c) { return isNameStart(c) || std::isdigit(c) || c == '-' || c == '.'; }
+
+std::string uniqueName(const std::string& name, std::set<std::string>& used, bool ignoreCase) {
+    auto key = [ignoreCase](const std::string& s) { return ignoreCase ? toLower(s) : s; };
+    if (used.insert(key(name)).second) return name;
+    for (int n = 2;; ++n) {
+        std::string cand = name + "_" + std::to_string(n);
+        if (used.insert(key(cand)).second) return cand;
+    }
+}
+
+ExportResult writeWorkbook(const std::string& path, const GridCells& grid) {
+    const std::string tmp = tempName(path);
+    std::remove(tmp.c_str());
+    lxw_workbook* wb = workbook_new(tmp.c_str());
+    if (!wb) return {false, "Cannot write " + path + "."};
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    format_set_font_name(bold, "Tahoma");
+    format_set_font_size(bold, 9);
+    std::string error;
+    const size_t cols = columnCount(grid);
+    std::vector<size_t> widths(cols, 8);
+    for (size_t r = 0; r < grid.size() && error.empty(); ++r) {
+        for (size_t c = 0; c < cols && error.empty(); ++c) {
+            const std::string text = cell(grid, r, c);
+            widths[c] = std::max(widths[c], std::min<size_t>(text.size() + 2, 80));
+            lxw_error e = LXW_NO_ERROR;
+            double v = 0;
+            if (r == 0)
+                e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.c_str(), bold);
+            else if (text.empty())
+                continue;
+            else if (asNumber(text, v))
+                e = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v, nullptr);
+            else
+                e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.c_str(), nullptr);
+            if (e != LXW_NO_ERROR)
+                error = "Cannot write row " + std::to_string(r) + ", column " + std::to_string(c + 1) + ": " +
+                        lxw_strerror(e);
+        }
+    }
+    for (size_t c = 0; c < cols && error.empty(); ++c)
+        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), double(widths[c]), nullptr);
+    lxw_error closed = workbook_close(wb);
+    if (error.empty() && closed != LXW_NO_ERROR) error = std::string("Cannot write the workbook: ") + lxw_strerror(closed);
+    if (!error.empty()) {
+        std::remove(tmp.c_str());
+        return {false, error};
+    }
+    return replaceWith(tmp, path);
+}
+
+ExportResult writeDatabase(const std::string& path, const GridCells& grid) {
+    const std::string tmp = tempName(path);
+    std::remove(tmp.c_str());
+    const std::vector<std::string> names =
+        databaseColumnNames(grid.empty() ? std::vector<std::string>{} : grid[0]);
+    sqlite3* db = nullptr;
+    std::string error;
+    auto check = [&](int rc, const char* what) {
+        if (rc != SQLITE_OK && rc != SQLITE_DONE && error.empty())
+            error = std::string("Cannot ") + what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        return error.empty();
+    };
+    auto quoted = [](const std::string& id) {
+        std::string q = "\"";
+        for (char ch : id) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        return q + "\"";
+    };
+    if (check(sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), "create the database")) {
+        std::string create = "CREATE TABLE PointsTable (id INTEGER PRIMARY KEY AUTOINCREMENT";
+        std::string insert = "INSERT INTO PointsTable (";
+        std::string values;
+        for (size_t c = 0; c < names.size(); ++c) {
+            create += ", " + quoted(names[c]) + " TEXT";
+            insert += (c ? ", " : "") + quoted(names[c]);
+            values += c ? ", ?" : "?";
+        }
+        create += ")";
+        insert += ") VALUES (" + values + ")";
+        if (names.empty()) insert = "INSERT INTO PointsTable DEFAULT VALUES";
+        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "write the database");
+        check(sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr), "make the table PointsTable");
+        sqlite3_stmt* st = nullptr;
+        if (error.empty() && check(sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr), "prepare the records")) {
+            for (size_t r = 1; r < grid.size() && error.empty(); ++r) {
+                sqlite3_reset(st);
+                for (size_t c = 0; c < names.size(); ++c) {
+                    const std::string v = cell(grid, r, c);
+                    sqlite3_bind_text(st, int(c) + 1, v.c_str(), int(v.size()), SQLITE_TRANSIENT);
+                }
+                check(sqlite3_step(st), "write a record");
+            }
+        }
+        sqlite3_finalize(st);
+        if (error.empty()) check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "write the database");
+    }
+    if (check(sqlite3_close(db), "close the database") && error.empty()) return replaceWith(tmp, path);
+    std::remove(tmp.c_str());
+    return {false, error};
+}
+
+} // namespace
+
+std::string htmlColour(const Rgb& c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c.r & 0xFF, c.g & 0xFF, c.b & 0xFF);
+    return buf;
+}
+
+std::string htmlOptionsMissing(const HtmlPageOptions& o) {
+    if (o.title.empty()) return "Please Enter the Html Page Title!";
+    if (o.titleFont.empty()) return "Please Select the Title Font";
+    if (o.headerFont.empty()) return "Please Select the Header Font";
+    if (o.titleSize.empty()) return "Please Select the Title Font Size";
+    if (o.headerSize.empty()) return "Please Select the Header Font Size";
+    if (o.border.empty()) return "Please Set the Table Border Option";
+    return "";
+}
+
+ExportChoice exportKindOf(const std::string& path) {
+    const std::string ext = toLower(GetExtension(path));
+    if (ext == "xlsx") return {ExportKind::Excel, {}};
+    if (ext == "csv") return {ExportKind::Csv, {}};
+    if (ext == "html" || ext == "htm") return {ExportKind::Html, {}};
+    if (ext == "xml") return {ExportKind::Xml, {}};
+    if (ext == "sqlite" || ext == "sqlite3") return {ExportKind::Database, {}};
+    if (ext == "xls")
+        return {ExportKind::None, "Old Excel workbooks (.xls) cannot be written: please name the file with .xlsx."};
+    if (ext == "mdb" || ext == "accdb")
+        return {ExportKind::None,
+                "A new Access database cannot be created here: please name the file with .sqlite for a database."};
+    return {ExportKind::None, {}};
+}
+
+std::string exportStartText(ExportKind k) {
+    switch (k) {
+    case ExportKind::Excel: return "Exporting to Excell please wait...";
+    case ExportKind::Csv: return "Exporting to CSV please wait...";
+    case ExportKind::Html: return "Exporting to HTML please wait...";
+    case ExportKind::Xml: return "Exporting to XML please wait...";
+    case ExportKind::Database: return "Exporting to Database Started...";
+    default: return "";
+    }
+}
+
+std::string exportEndText(ExportKind k) {
+    switch (k) {
+    case ExportKind::Excel: return "Exporting to Excell is finished...";
+    case ExportKind::Csv: return "Exporting to CSV is finished...";
+    case ExportKind::Html: return "Exporting to HTML is finished...";
+    case ExportKind::Xml: return "Exporting to XML is finished...";
+    case ExportKind::Database: return "Exporting to Database is finished...";
+    default: return "";
+    }
+}
+
+std::string csvText(const GridCells& grid) {
+    std::string out;
+    const size_t cols = columnCount(grid);
+    for (size_t r = 0; r < grid.size(); ++r) {
+        for (size_t c = 0; c < cols; ++c) {
+            if (c) out += ',';
+            const std::string v = cell(grid, r, c);
+            if (v.find_first_of(",\"\r\n") == std::string::npos) {
+                out += v;
+                continue;
+            }
+            out += '"';
+            for (char ch : v) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            out += '"';
+        }
+        out += kCrLf;
+    }
+    return out;
+}
+
+std::vector<std::string> xmlElementNames(const std::vector<std::string>& headers) {
+    std::vector<std::string> out;
+    std::set<std::string> used;
+    for (size_t i = 0; i < headers.size(); ++i) {
+        std::string n = headers[i];
+        for (char& ch : n)
+            if (!isNameChar(static_cast<unsigned char>(ch))) ch = '_';
+        if (n.empty()) n = colName(i);
+        else if (!isNameStart(static_cast<unsigned char>(n[0]))) n = "_" + n;
+        out.push_back(uniqueName(n, used, false));
+    }
+    return out;
+}
+
+std::vector<std::string> databaseColumnNames(const std::vector<std::string>& headers) {
+    std::vector<std::string> out;
+    std::set<std::string> used{"id"};
+    for (size_t i = 0; i < headers.size(); ++i) {
+        std::string n = headers[i];
+        std::replace(n.begin(), n.end(), ' ', '_');
+        if (n.empty()) n = colName(i);
+        out.push_back(uniqueName(n, used, true));
+    }
+    return out;
+}
+
+std::string xmlText(const GridCells& grid) {
+    const std::vector<std::string> names = xmlElementNames(grid.empty() ? std::vector<std::string>{} : grid[0]);
+    std::string out = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kCrLf + "<Points_Database>" + kCrLf;
+    for (size_t r = 1; r < grid.size(); ++r) {
+        out += "<record id=\"" + std::to_string(r) + "\">" + kCrLf;
+        for (size_t c = 0; c < names.size(); ++c)
+            out += "<" + names[c] + ">" + xmlEscape(cell(grid, r, c)) + "</" + names[c] + ">" + kCrLf;
+        out += std::string("</record>") + kCrLf;
+    }
+    out += std::string("</Points_Database>") + kCrLf;
+    return out;
+}
+
+std::string htmlText(const GridCells& grid, const HtmlPageOptions& o, std::string* error) {
+    int titleSize = 0, headerSize = 0;
+    if (!fontSize(o.titleSize, titleSize) || !fontSize(o.headerSize, headerSize)) {
+        if (error) *error = "The font sizes must be numbers from 0 to 255.";
+        return "";
+    }
+    auto e = [](const std::string& s) { return xmlEscape(s); };
+    const std::string border = o.border == "No" ? "0" : "1";
+    const std::string table = "<TABLE BORDER=\"" + border + "\" CellPadding=\"3\" CellSpacing=\"0\" BORDERCOLOR=\"" +
+                              htmlColour(o.borderColour) + "\" BGCOLOR=\"" + htmlColour(o.tableBackColour) +
+                              "\" Width=\"100%\">";
+    const std::string titleBack = htmlColour(o.titleBackColour);
+    std::string out;
+    auto line = [&out](const std::string& s) { out += s + kCrLf; };
+    line("<HTML><HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\"><TITLE>" + e(o.title) +
+         "</TITLE></HEAD>");
+    line("<BODY BGCOLOR=\"#FFFFFF\" TEXT=\"" + htmlColour(o.fontColour) + "\">");
+    line(table);
+    line("<TR><TD align=\"center\" WIDTH=\"100%\" COLSPAN=\"1\" BGCOLOR=\"" + titleBack + "\">");
+    line("<FONT COLOR=\"" + htmlColour(o.titleFontColour) + "\" FACE=\"" + e(o.titleFont) + "\" SIZE=\"" +
+         std::to_string(titleSize) + "\"><B>" + e(o.title) + "</B></FONT></TD></TR>");
+    line("</TABLE>");
+    line("<!-- Database Headers are are listed below -->");
+    line(table);
+    line("     <TR>");
+    const size_t cols = columnCount(grid);
+    for (size_t c = 0; c < cols; ++c) {
+        line("          <TD BGCOLOR=\"" + titleBack + "\"><B>");
+        line("          <FONT COLOR=\"" + htmlColour(o.headerFontColour) + "\" FACE=\"" + e(o.headerFont) +
+             "\" SIZE=\"" + std::to_string(headerSize) + "\">" + e(cell(grid, 0, c)) + "</FONT></B></TD>");
+    }
+    line("     </TR>");
+    line("");
+    line("<!-- Database Records are are listed below -->");
+    line("");
+    for (size_t r = 1; r < grid.size(); ++r) {
+        line("  <TR>");
+        for (size_t c = 0; c < cols; ++c)
+            line("    <TD BGCOLOR=\"" + htmlColour(o.tableBackColour) + "\"><FONT COLOR=\"" + htmlColour(o.fontColour) +
+                 "\" FACE=\"" + e(o.headerFont) + "\" SIZE=\"" + std::to_string(headerSize - 1) + "\">" +
+                 e(cell(grid, r, c)) + "</FONT></TD>");
+        line("  </TR>");
+    }
+    line("</TABLE></BODY></HTML>");
+    return out;
+}
+
+ExportResult exportGrid(ExportKind k, const std::string& path, const GridCells& grid, const HtmlPageOptions& html) {
+    switch (k) {
+    case ExportKind::Csv: return writeText(path, csvText(grid));
+    case ExportKind::Xml: return writeText(path, xmlText(grid));
+    case ExportKind::Html: {
+        std::string error;
+        std::string text = htmlText(grid, html, &error);
+        if (!error.empty()) return {false, error};
+        return writeText(path, text);
+    }
+    case ExportKind::Excel: return writeWorkbook(path, grid);
+    case ExportKind::Database: return writeDatabase(path, grid);
+    default: return {false, "No writer for " + path + "."};
+    }
+}
+
+} // namespace orv

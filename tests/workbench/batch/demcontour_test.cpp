@@ -1,0 +1,268 @@
+// The contour run against the real gdal_contour: every target format, the
+// checks that refuse a run before any tool starts, no-data handling, and
+// what a run may replace in Output.
+#include "demfixture.h"
+#include "testutil.h"
+#include "common/paths.h"
+#include "workbench/batch/demcontour.h"
+#include "workbench/batch/deminput.h"
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+
+namespace {
+
+DemContourRequest defaults(const std::string& dem, const std::string& output) {
+    DemContourRequest r;
+    r.input = dem;
+    r.output = output;
+    r.attribute = "Elevation";
+    r.interval = "100";
+    r.noData = "-99999";
+    r.offset = "0";
+    return r;
+}
+
+DemContourResult planAndRun(const DemContourRequest& req) {
+    const DemContourPlan plan = planDemContour(req);
+    EXPECT_EQ(plan.status, DemContourPlan::Status::Ready) << plan.message;
+    return runDemContour(plan, req);
+}
+
+} // namespace
+
+TEST(DemContour, EveryTargetCountsAsManyContoursAsADirectRun) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("dem.tif");
+    demtest::makeDem(dem);
+    struct Case {
+        const char* format;
+        const char* ext;
+        std::vector<std::string> directArgs;
+    };
+    const std::vector<std::string> common = {"-a", "Elevation", "-i", "100"};
+    const Case cases[] = {
+        {"ESRI Shape (*.SHP)", "shp", {"-f", "ESRI Shapefile"}},
+        {"MapInfo datasets (*.TAB)", "tab", {"-f", "MapInfo File"}},
+        {"MapInfo (*.MIF)", "mif", {"-f", "MapInfo File", "-dsco", "FORMAT=MIF"}},
+        {"Geography Markup Language (*.GML)", "gml", {"-f", "GML"}},
+        // KMZ before KML: the KML beside the archive must be gone, and the
+        // KML target's own result is another job's.
+        {"Keyhole Markup Language Zipped (*.KMZ)", "kmz", {"-f", "KML"}},
+        {"Keyhole Markup Language (*.KML)", "kml", {"-f", "KML"}},
+        {"Comma Separated Value (*.CSV)", "csv", {"-f", "CSV", "-lco", "GEOMETRY=AS_WKT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_EQ(demTargetExtension(c.format), c.ext);
+        const std::string output = dir.file("Output/dem." + std::string(c.ext));
+        const DemContourResult r = planAndRun(defaults(dem, output));
+        ASSERT_TRUE(r.ok) << (r.logLines.empty() ? "" : r.logLines.back());
+        EXPECT_EQ(r.resultPath, output);
+        EXPECT_EQ(r.closing, kDemFinished);
+
+        std::vector<std::string> args = common;
+        args.insert(args.end(), c.directArgs.begin(), c.directArgs.end());
+        args.insert(args.end(), {"-snodata", "-99999"});
+        orvtest::TempDir direct("direct");
+        const std::string directExt = std::string(c.ext) == "kmz" ? "kml" : c.ext;
+        const long expected = demtest::directCount(args, dem, direct.file("dem." + directExt));
+        ASSERT_GT(expected, 5);
+
+        if (std::string(c.ext) == "kmz") {
+            std::string out;
+            EXPECT_EQ(orvtest::runProgram({"unzip", "-tq", output}, &out), 0) << out;
+            EXPECT_EQ(demtest::featureCount("/vsizip/" + output + "/dem.kml"), expected);
+            EXPECT_FALSE(orvtest::fileExists(dir.file("Output/dem.kml")));
+        } else {
+            EXPECT_EQ(demtest::featureCount(output), expected);
+        }
+        if (std::string(c.ext) == "csv")
+            EXPECT_EQ(orvtest::readFile(output).rfind("WKT,", 0), 0u) << "the CSV carries its geometry";
+    }
+    // Nothing but results is left in Output: no work folder, no script.
+    EXPECT_FALSE(orvtest::fileExists(dir.file("Output/run.bat")));
+    std::string listing;
+    orvtest::runProgram({"ls", "-A", dir.file("Output")}, &listing);
+    EXPECT_EQ(listing.find(".orv-work"), std::string::npos) << listing;
+}
+
+TEST(DemContour, BadOptionsAreRefusedBeforeAnyToolRuns) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("dem.tif");
+    demtest::makeDem(dem);
+    const std::string output = dir.file("Output/dem.shp");
+    struct Case {
+        const char* attribute;
+        const char* interval;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Elevation", "-10", kDemBadInterval},
+        {"Elevation", "0", kDemBadInterval},
+        {"Elevation", "abc", kDemBadInterval},
+        {"Elevation", "", kDemBadInterval},
+        {"Elevation", "10x", kDemBadInterval},
+        {"Elevation", "nan", kDemBadInterval},
+        {"a<b", "100", kDemBadAttribute},
+        {"a<b&\"c", "100", kDemBadAttribute},
+        {"ID", "100", kDemBadAttribute},
+        {"id", "100", kDemBadAttribute},
+        {"ElevationMeters", "100", kDemBadAttribute},
+        {"1st", "100", kDemBadAttribute},
+        {"Elev.m", "100", kDemBadAttribute},
+        {"Elev m", "100", kDemBadAttribute},
+        {"h\xC3\xB6he", "100", kDemBadAttribute},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attribute) + " / " + c.interval);
+        DemContourRequest req = defaults(dem, output);
+        req.attribute = c.attribute;
+        req.interval = c.interval;
+        const DemContourPlan plan = planDemContour(req);
+        EXPECT_EQ(plan.status, DemContourPlan::Status::Refused);
+        EXPECT_EQ(plan.message, c.message);
+    }
+    // An interval that would make more than 10000 levels over the range.
+    DemContourRequest tiny = defaults(dem, output);
+    tiny.interval = "0.001";
+    DemContourPlan plan = planDemContour(tiny);
+    EXPECT_EQ(plan.status, DemContourPlan::Status::Refused);
+    EXPECT_NE(plan.message.find("too small"), std::string::npos) << plan.message;
+    // Garbage no-data and offset texts.
+    DemContourRequest junk = defaults(dem, output);
+    junk.noData = "-";
+    EXPECT_EQ(planDemContour(junk).status, DemContourPlan::Status::Refused);
+    junk = defaults(dem, output);
+    junk.offset = "5-";
+    EXPECT_EQ(planDemContour(junk).status, DemContourPlan::Status::Refused);
+    // No planning wrote anything.
+    EXPECT_FALSE(DirExists(dir.file("Output")));
+
+    // Good names and intervals pass; an empty name becomes "Elevation".
+    for (const char* good : {"E", "Elev_2", "ELEVATION1", "IDX"}) {
+        DemContourRequest req = defaults(dem, output);
+        req.attribute = good;
+        EXPECT_EQ(planDemContour(req).status, DemContourPlan::Status::Ready) << good;
+    }
+    DemContourRequest empty = defaults(dem, output);
+    empty.attribute = "";
+    empty.interval = "2.5";
+    plan = planDemContour(empty);
+    EXPECT_EQ(plan.status, DemContourPlan::Status::Ready) << plan.message;
+    EXPECT_EQ(plan.attribute, "Elevation");
+    EXPECT_GT(plan.levels, 300); // about 1050 m of range over 2.5 m
+    EXPECT_LT(plan.levels, 500);
+
+    // No input, or a missing file: nothing happens and nothing is said.
+    EXPECT_EQ(planDemContour(defaults("", output)).status, DemContourPlan::Status::Nothing);
+    EXPECT_EQ(planDemContour(defaults(dir.file("none.tif"), output)).status, DemContourPlan::Status::Nothing);
+}
+
+TEST(DemContour, CommandLineCarriesTheOptionsInOrder) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("dem.tif");
+    demtest::makeDem(dem);
+    DemContourRequest req = defaults(dem, dir.file("Output/dem.mif"));
+    req.threeD = true;
+    req.ignoreNoData = true;
+    req.offset = "05";
+    const DemContourPlan plan = planDemContour(req);
+    ASSERT_EQ(plan.status, DemContourPlan::Status::Ready) << plan.message;
+    const std::vector<std::string> expected = {"-a", "Elevation", "-i", "100", "-f", "MapInfo File", "-dsco",
+                                               "FORMAT=MIF", "-3d", "-inodata", "-snodata", "-99999", "-off",
+                                               "05", dem};
+    EXPECT_EQ(plan.args, expected);
+    // Empty no-data and an offset of "0" add nothing; an unknown extension
+    // gives no format option.
+    req = defaults(dem, dir.file("Output/dem.dxf"));
+    req.noData = "";
+    const DemContourPlan bare = planDemContour(req);
+    EXPECT_EQ(bare.args, (std::vector<std::string>{"-a", "Elevation", "-i", "100", dem}));
+}
+
+TEST(DemContour, DeclaredNoDataGivesTheToolsOwnCount) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("voids.tif");
+    demtest::DemSpec spec;
+    spec.type = GDT_Int16;
+    spec.hasNoData = true;
+    spec.noData = -32768;
+    spec.voids = true;
+    demtest::makeDem(dem, spec);
+
+    // The DEM input proposes the band's own value.
+    const DemInputResult in = openDem(dem, 13, "ESRI Shape (*.SHP)", nullptr);
+    ASSERT_EQ(in.status, DemInputStatus::Loaded);
+    EXPECT_TRUE(in.hasNoData);
+    EXPECT_EQ(in.noData, "-32768");
+
+    DemContourRequest req = defaults(dem, in.outputPath);
+    req.noData = in.noData;
+    const DemContourResult r = planAndRun(req);
+    ASSERT_TRUE(r.ok);
+    orvtest::TempDir direct("direct");
+    const long own = demtest::directCount({"-a", "Elevation", "-i", "100"}, dem, direct.file("own.shp"));
+    EXPECT_EQ(demtest::featureCount(in.outputPath), own);
+    // The old default would have drawn the voids' edges as contours.
+    const long forced = demtest::directCount({"-a", "Elevation", "-i", "100", "-snodata", "-99999"}, dem,
+                                             direct.file("forced.shp"));
+    EXPECT_NE(forced, own);
+}
+
+TEST(DemContour, ARunReplacesOnlyItsOwnResultInOutput) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("dem.tif");
+    demtest::makeDem(dem);
+    const std::string demBytes = orvtest::readFile(dem);
+    orvtest::writeFile(dir.file("keep.shp"), "not ours");
+
+    // A result box edited to name the input DEM itself: the result goes to
+    // Output under that name (and fails there: no vector format for .tif);
+    // nothing is deleted.
+    DemContourRequest req = defaults(dem, dem);
+    DemContourResult r = planAndRun(req);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.closing, kDemFinishedWithErrors);
+    EXPECT_EQ(orvtest::readFile(dem), demBytes);
+    // Edited to a file of another folder: that file stays.
+    r = planAndRun(defaults(dem, dir.file("keep.shp")));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.resultPath, dir.file("Output/keep.shp"));
+    EXPECT_EQ(orvtest::readFile(dir.file("keep.shp")), "not ours");
+
+    // A second run replaces the shapefile with its companions; files of
+    // other results in Output stay.
+    orvtest::writeFile(dir.file("Output/keep.cpg"), "stale");
+    orvtest::writeFile(dir.file("Output/keep.shp.xml"), "someone's metadata");
+    orvtest::writeFile(dir.file("Output/keeper.shp"), "another result");
+    r = planAndRun(defaults(dem, dir.file("Output/keep.shp")));
+    ASSERT_TRUE(r.ok);
+    EXPECT_GT(demtest::featureCount(dir.file("Output/keep.shp")), 5);
+    EXPECT_FALSE(orvtest::fileExists(dir.file("Output/keep.cpg"))); // a companion this run did not write
+    EXPECT_EQ(orvtest::readFile(dir.file("Output/keep.shp.xml")), "someone's metadata");
+    EXPECT_EQ(orvtest::readFile(dir.file("Output/keeper.shp")), "another result");
+
+    // A stale result does not make a failing run a success.
+    orvtest::writeFile(dir.file("Output/dem.dwg"), "stale");
+    r = planAndRun(defaults(dem, dir.file("Output/dem.dwg")));
+    EXPECT_FALSE(r.ok);
+    ASSERT_FALSE(r.logLines.empty());
+    EXPECT_EQ(r.logLines.front(), "Error in Translating file " + dem + " No Output file is Translated!");
+}
+
+TEST(DemContour, KmlNeedsACoordinateSystem) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("plain.tif");
+    demtest::DemSpec spec;
+    spec.epsg = 0;
+    demtest::makeDem(dem, spec);
+    for (const char* ext : {"kml", "kmz"}) {
+        const DemContourPlan plan = planDemContour(defaults(dem, dir.file("Output/plain." + std::string(ext))));
+        EXPECT_EQ(plan.status, DemContourPlan::Status::Refused) << ext;
+        EXPECT_NE(plan.message.find("coordinate system"), std::string::npos);
+    }
+    // Other targets carry the DEM's own coordinates.
+    EXPECT_TRUE(planAndRun(defaults(dem, dir.file("Output/plain.shp"))).ok);
+}

@@ -1,0 +1,241 @@
+// The DEM tab driven as a user would: select, options, convert.
+#include "demfixture.h"
+#include "fakes.h"
+#include "testutil.h"
+#include "common/paths.h"
+#include "common/runner.h"
+#include "workbench/batch/demcontour.h"
+#include "workbench/batch/deminput.h"
+#include "workbench/batch/demtab.h"
+#include "workbench/batch/propertiespanel.h"
+#include "workbench/batch/wbcontext.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace orv;
+
+namespace {
+
+class DemTabTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Catalogue::setDefaultPath(ORV_TEST_CATALOGUE);
+        host = std::make_unique<QWidget>();
+        ctx.window = host.get();
+        ctx.statlab = new QLabel(host.get());
+        ctx.picker = new CrsTwinPicker(host.get());
+        ctx.panel = new PropertiesPanel(host.get());
+        ctx.catalogue = Catalogue(ORV_TEST_CATALOGUE);
+        tab = new DemTab(ctx, host.get());
+    }
+    void pickSource(const char* code) {
+        ctx.picker->Text2->setText(code);
+        ctx.picker->Command2_Click();
+        ASSERT_FALSE(ctx.picker->selection().source.name.empty());
+    }
+    // Select with the GeoTIFF filter entry (key 13).
+    void select(const std::string& path, const char* format) {
+        tab->Combo12->setCurrentText(format);
+        dialogs.files.push_back({QString::fromStdString(path), 12});
+        QTest::mouseClick(tab->Command28, Qt::LeftButton);
+    }
+    QString logText() const { return tab->Text20->toPlainText(); }
+
+    orvtest::ScriptedDialogs dialogs;
+    std::unique_ptr<QWidget> host;
+    WorkbenchContext ctx;
+    DemTab* tab = nullptr;
+};
+
+} // namespace
+
+TEST_F(DemTabTest, OpensWithItsListAndDefaults) {
+    EXPECT_EQ(tab->Combo12->count(), 6);
+    EXPECT_EQ(tab->Combo12->currentText(), "");
+    EXPECT_EQ(tab->Text25->text(), "Elevation");
+    EXPECT_EQ(tab->Text23->text(), "10");
+    EXPECT_EQ(tab->Text22->text(), "-99999");
+    EXPECT_EQ(tab->Text24->text(), "0");
+    EXPECT_EQ(tab->Command28->toolTip(), "Select Raster dataset");
+    EXPECT_EQ(tab->Command27->toolTip(), "Convert DEM to Contour");
+}
+
+TEST_F(DemTabTest, SelectNeedsSourceAndFormatThenDescribesTheDem) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("hill.tif");
+    demtest::makeDem(dem);
+
+    // No source system: the message, and no dialog opens.
+    select(dem, "ESRI Shape (*.SHP)");
+    EXPECT_EQ(dialogs.messages.value(0), kDemNeedCrsAndFormat);
+    EXPECT_TRUE(dialogs.fileCaptions.isEmpty());
+    dialogs.files.clear();
+
+    pickSource("32633");
+    select(dem, "Keyhole Markup Language Zipped (*.KMZ)");
+    EXPECT_EQ(dialogs.fileCaptions.value(0), "Open");
+    EXPECT_EQ(tab->Text16->text().toStdString(), dem);
+    EXPECT_EQ(tab->Text21->text().toStdString(), dir.file("Output/hill.kmz"));
+    EXPECT_EQ(ctx.panel->Label16->text(), "100");
+    EXPECT_EQ(ctx.panel->Label15->text(), " 1");
+    EXPECT_EQ(ctx.panel->Label41->text(), " 501000");
+    EXPECT_EQ(ctx.panel->Label39->text(), " 4999200");
+    EXPECT_EQ(ctx.panel->Label43->text(), " 10");
+    EXPECT_TRUE(logText().contains("EPSG 32633")) << logText().toStdString();
+    EXPECT_EQ(tab->Text22->text(), "-99999"); // the DEM declares no value of its own
+    EXPECT_EQ(tab->Text20->textCursor().position(), logText().size());
+
+    // A DEM with voids brings its own no-data value.
+    demtest::DemSpec voids;
+    voids.type = GDT_Int16;
+    voids.hasNoData = true;
+    voids.noData = -32768;
+    voids.voids = true;
+    demtest::makeDem(dir.file("voids.tif"), voids);
+    select(dir.file("voids.tif"), "ESRI Shape (*.SHP)");
+    EXPECT_EQ(tab->Text22->text(), "-32768");
+
+    // A file GDAL cannot read empties both boxes, with a message.
+    orvtest::writeFile(dir.file("junk.tif"), "no raster");
+    const int before = dialogs.messages.size();
+    select(dir.file("junk.tif"), "ESRI Shape (*.SHP)");
+    EXPECT_EQ(tab->Text16->text(), "");
+    EXPECT_EQ(tab->Text21->text(), "");
+    ASSERT_EQ(dialogs.messages.size(), before + 1);
+    EXPECT_TRUE(dialogs.messages.last().contains("junk.tif"));
+
+    // A cancelled dialog changes nothing.
+    select(dem, "ESRI Shape (*.SHP)");
+    const QString kept = tab->Text21->text();
+    tab->Combo12->setCurrentText("ESRI Shape (*.SHP)");
+    QTest::mouseClick(tab->Command28, Qt::LeftButton);
+    EXPECT_EQ(tab->Text21->text(), kept);
+}
+
+TEST_F(DemTabTest, ConvertRunsTwiceAndReportsAsItGoes) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("hill.tif");
+    demtest::makeDem(dem);
+    pickSource("32633");
+    select(dem, "Keyhole Markup Language Zipped (*.KMZ)");
+    tab->Text23->setText("100");
+
+    // While the tool runs the select and convert buttons are locked and the
+    // window keeps painting.
+    int pumped = 0;
+    bool lockedWhileRunning = true;
+    setEventPump([&] {
+        ++pumped;
+        lockedWhileRunning = lockedWhileRunning && !tab->Command28->isEnabled() && !tab->Command27->isEnabled();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    for (int run = 0; run < 2; ++run) {
+        dialogs.messages.clear();
+        QTest::mouseClick(tab->Command27, Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages, QStringList{kDemFinished}) << run;
+    }
+    setEventPump(nullptr);
+    EXPECT_GT(pumped, 0);
+    EXPECT_TRUE(lockedWhileRunning);
+    EXPECT_TRUE(tab->Command28->isEnabled());
+    EXPECT_EQ(ctx.statlab->text(), kDemFinished);
+    EXPECT_EQ(logText().count(kDemStarted), 2);
+    EXPECT_TRUE(logText().endsWith(kDemFinished));
+    EXPECT_GT(demtest::featureCount("/vsizip/" + dir.file("Output/hill.kmz") + "/hill.kml"), 5);
+    EXPECT_FALSE(orvtest::fileExists(dir.file("Output/hill.kml")));
+
+    // A tool failure is reported, and the closing text says so.
+    tab->Text21->setText(QString::fromStdString(dir.file("Output/hill.dwg")));
+    dialogs.messages.clear();
+    QTest::mouseClick(tab->Command27, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Error in Translating file "));
+    EXPECT_TRUE(dialogs.messages[0].contains("gdal_contour failed")) << dialogs.messages[0].toStdString();
+    EXPECT_EQ(dialogs.messages[1], kDemFinishedWithErrors);
+    EXPECT_EQ(ctx.statlab->text(), kDemFinishedWithErrors);
+}
+
+TEST_F(DemTabTest, BadOptionsAreRefusedBeforeAnythingRuns) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("hill.tif");
+    demtest::makeDem(dem);
+    pickSource("32633");
+    select(dem, "ESRI Shape (*.SHP)");
+    const QString logBefore = logText();
+    struct Case {
+        const char* attribute;
+        const char* interval;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Elevation", "-10", kDemBadInterval}, {"Elevation", "0", kDemBadInterval},
+        {"Elevation", "abc", kDemBadInterval}, {"a<b", "100", kDemBadAttribute},
+        {"ID", "100", kDemBadAttribute},       {"ElevationMeters", "100", kDemBadAttribute},
+    };
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        tab->Text25->setText(c.attribute);
+        tab->Text23->setText(c.interval);
+        QTest::mouseClick(tab->Command27, Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages, QStringList{c.message}) << c.attribute << " " << c.interval;
+        EXPECT_TRUE(tab->Command28->isEnabled());
+    }
+    EXPECT_EQ(logText(), logBefore);
+    EXPECT_FALSE(DirExists(dir.file("Output")));
+
+    // An emptied name comes back as "Elevation" and is used.
+    tab->Text25->clear();
+    tab->Text23->setText("100");
+    dialogs.messages.clear();
+    QTest::mouseClick(tab->Command27, Qt::LeftButton);
+    EXPECT_EQ(tab->Text25->text(), "Elevation");
+    EXPECT_EQ(dialogs.messages, QStringList{kDemFinished});
+
+    // No input: nothing happens, nothing is said.
+    tab->Text16->clear();
+    dialogs.messages.clear();
+    QTest::mouseClick(tab->Command27, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(DemTabTest, OptionBoxesTakeOnlyTheirTypedCharacters) {
+    struct Case {
+        QLineEdit* box;
+        const char* typed;
+        const char* result;
+    };
+    const Case cases[] = {
+        {tab->Text22, "-12.5x-", "-125-"},
+        {tab->Text23, "1a2.345", "1234"}, // refuses typing beyond four characters
+        {tab->Text24, "9x87654", "98765"},
+    };
+    for (const Case& c : cases) {
+        c.box->clear();
+        c.box->setFocus();
+        QTest::keyClicks(c.box, c.typed);
+        EXPECT_EQ(c.box->text(), c.result) << c.typed;
+    }
+    // Arrows and Delete still work in a full box.
+    QTest::keyClick(tab->Text23, Qt::Key_Home);
+    QTest::keyClick(tab->Text23, Qt::Key_Delete);
+    EXPECT_EQ(tab->Text23->text(), "234");
+    // Select all and type over it.
+    QTest::keyClick(tab->Text23, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(tab->Text23, "7");
+    EXPECT_EQ(tab->Text23->text(), "7");
+    // Pasted text goes in unfiltered.
+    tab->Text23->clear();
+    tab->Text23->insert("2.5");
+    EXPECT_EQ(tab->Text23->text(), "2.5");
+}

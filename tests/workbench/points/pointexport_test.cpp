@@ -1,0 +1,150 @@
+// The point tab's export as the user drives it: the format list, the HTML
+// options and colour labels, the save dialog, the overwrite question, and
+// the lock while it writes.
+#include "workbench/points/pointtab.h"
+#include "workbench/batch/wbcontext.h"
+#include "catalogue/crspickerview.h"
+#include "common/runner.h"
+#include "fakes.h"
+#include "testutil.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+
+namespace {
+
+class PointExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Catalogue::setDefaultPath(ORV_TEST_CATALOGUE);
+        picker = std::make_unique<CrsTwinPicker>();
+        ctx.picker = picker.get();
+        ctx.statlab = &statlab;
+        tab = std::make_unique<PointTab>(ctx);
+        tab->Combo18->addItems({"Microsoft Access Database", "Microsoft Excel", "Comma Separated Value", "HTML Page",
+                                "XML File"});
+        // A small table: headers and two records.
+        const char* cells[3][4] = {{"X", "Y", "Col2", "Col3"}, {"A, B", "2", "", ""}, {"3", "4", "", ""}};
+        tab->MSFlexGrid1->setRowCount(3);
+        tab->MSFlexGrid1->setColumnCount(4);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) tab->MSFlexGrid1->setItem(r, c, new QTableWidgetItem(cells[r][c]));
+    }
+    void TearDown() override {
+        tab.reset();
+        setEventPump({});
+        Catalogue::setDefaultPath("");
+    }
+    void exportTo(const std::string& path, const char* format) {
+        tab->Combo18->setCurrentText(QString::fromLatin1(format));
+        dialogs.files.push_back({QString::fromStdString(path)});
+        QTest::mouseClick(tab->Command31, Qt::LeftButton);
+    }
+
+    orvtest::ScriptedDialogs dialogs;
+    std::unique_ptr<CrsTwinPicker> picker;
+    QLabel statlab;
+    WorkbenchContext ctx;
+    std::unique_ptr<PointTab> tab;
+    orvtest::TempDir dir;
+};
+
+TEST_F(PointExport, WritesByTheTypedExtensionWithTheTabLocked) {
+    std::vector<bool> locked;
+    setEventPump([&] { locked.push_back(!tab->Command4->isEnabled() && !tab->Command31->isEnabled() &&
+                                        !tab->Command32->isEnabled() && !tab->Command33->isEnabled()); });
+    exportTo(dir.file("pts.csv"), "Microsoft Excel"); // the extension decides, not the list
+    EXPECT_EQ(orvtest::readFile(dir.file("pts.csv")), "X,Y,Col2,Col3\r\n\"A, B\",2,,\r\n3,4,,\r\n");
+    EXPECT_TRUE(tab->Text19->toPlainText().endsWith("Exporting to CSV please wait...\nExporting to CSV is finished..."));
+    ASSERT_FALSE(locked.empty());
+    EXPECT_TRUE(locked.back());
+    EXPECT_TRUE(tab->Command31->isEnabled());
+    EXPECT_EQ(tab->Label117o->text().toStdString(), dir.file("pts.csv"));
+}
+
+TEST_F(PointExport, ExistingFilesAreKeptUnlessReplacedWhole) {
+    const std::string old = "the user's own file";
+    for (const char* name : {"keep.xml", "keep.txt", "keep.mdb", "keep.xls"}) orvtest::writeFile(dir.file(name), old);
+
+    dialogs.answers.push_back(MsgAnswer::No);
+    exportTo(dir.file("keep.xml"), "XML File");
+    EXPECT_EQ(orvtest::readFile(dir.file("keep.xml")), old);
+    EXPECT_EQ(dialogs.messages.last(), "The Target File already Exists. Do you want to overwrite ?");
+
+    const int before = dialogs.messages.size();
+    exportTo(dir.file("keep.txt"), "XML File"); // no writer for it: nothing asked, nothing written
+    EXPECT_EQ(dialogs.messages.size(), before);
+    EXPECT_EQ(orvtest::readFile(dir.file("keep.txt")), old);
+
+    for (const char* name : {"keep.mdb", "keep.xls"}) {
+        exportTo(dir.file(name), "Microsoft Access Database");
+        EXPECT_EQ(orvtest::readFile(dir.file(name)), old) << name;
+        EXPECT_NE(dialogs.messages.last().indexOf("cannot be"), -1) << name;
+    }
+
+    dialogs.answers.push_back(MsgAnswer::Yes);
+    exportTo(dir.file("keep.xml"), "XML File");
+    EXPECT_NE(orvtest::readFile(dir.file("keep.xml")).find("<record id=\"2\">"), std::string::npos);
+}
+
+TEST_F(PointExport, HtmlOptionsAndColourLabels) {
+    tab->Combo18->setCurrentText("HTML Page");
+    EXPECT_TRUE(tab->Frame16->isVisibleTo(tab.get()));
+    EXPECT_FALSE(tab->Frame17->isVisibleTo(tab.get()));
+
+    exportTo(dir.file("p.html"), "HTML Page");
+    EXPECT_EQ(dialogs.messages.last(), "Please Enter the Html Page Title!");
+    EXPECT_FALSE(orvtest::fileExists(dir.file("p.html")));
+
+    // Cancel keeps the colour; a colour chosen is taken.
+    const QColor start = PointTab::labelColour(tab->batchfile[3]);
+    QTest::mouseClick(tab->batchfile[3], Qt::LeftButton);
+    EXPECT_EQ(PointTab::labelColour(tab->batchfile[3]), start);
+    dialogs.colors.push_back(QColor(1, 2, 3));
+    QTest::mouseClick(tab->batchfile[3], Qt::LeftButton);
+    EXPECT_EQ(PointTab::labelColour(tab->batchfile[3]), QColor(1, 2, 3));
+
+    tab->Text26_0->setText("Points");
+    for (QComboBox* c : {tab->Combo20_0, tab->Combo21}) c->setCurrentText("Arial");
+    tab->Combo20_3->setCurrentText("4");
+    tab->Combo20_2->setCurrentText("3");
+    tab->Combo20_5->setCurrentText("No");
+    exportTo(dir.file("p.html"), "HTML Page");
+    const std::string page = orvtest::readFile(dir.file("p.html"));
+    EXPECT_NE(page.find("BORDER=\"0\""), std::string::npos);
+    EXPECT_NE(page.find("TEXT=\"#010203\""), std::string::npos);
+    EXPECT_NE(page.find(">A, B</FONT>"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PointExport, AccessTableLoadsThroughTheTab) {
+    const std::string mdb = std::string(ORV_SOURCE_DIR) + "/../shared/fixtures/access/DateTestDatabase.mdb";
+    dialogs.files.push_back({QString::fromStdString(mdb), 0});
+    dialogs.texts.push_back("DateTest");
+    QTest::mouseClick(tab->Command33, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.messages.contains("Please Select the table you want to load! [DateTest]"));
+    ASSERT_GE(tab->MSFlexGrid1->rowCount(), 2);
+    EXPECT_EQ(tab->MSFlexGrid1->item(1, 4)->text(), "Hello");
+    EXPECT_EQ(tab->MSFlexGrid1->item(1, 1)->text(), "2021-12-02 00:00:00");
+
+    // A name the file does not hold.
+    dialogs.files.push_back({QString::fromStdString(mdb), 0});
+    dialogs.texts.push_back("Nope");
+    QTest::mouseClick(tab->Command33, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.last(), "The selected table does not exits!");
+}
+
+} // namespace

@@ -1,0 +1,344 @@
+#include "workbench/points/pointtab.h"
+#include "workbench/points/pointtranslate.h"
+#include "workbench/batch/wbcontext.h"
+#include "catalogue/crspickerview.h"
+#include "fakes.h"
+#include "testutil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+
+namespace {
+
+class PointTabTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Catalogue::setDefaultPath(ORV_TEST_CATALOGUE);
+        picker = std::make_unique<CrsTwinPicker>();
+        ctx.picker = picker.get();
+        ctx.statlab = &statlab;
+        tab = std::make_unique<PointTab>(ctx);
+    }
+    void TearDown() override {
+        tab.reset();
+        Catalogue::setDefaultPath("");
+    }
+
+    void pick(const QString& code, bool source) {
+        for (int i = 0; i < picker->List6->count(); ++i)
+            if (picker->List6->item(i)->text() == code) {
+                picker->List5->setCurrentRow(i);
+                picker->List5_Click();
+                source ? picker->Command2_Click() : picker->Command3_Click();
+                return;
+            }
+        FAIL() << "code not listed: " << code.toStdString();
+    }
+    void systems(const QString& src, const QString& dst) {
+        pick(src, true);
+        pick(dst, false);
+    }
+    QString cell(int r, int c) const {
+        auto* it = tab->MSFlexGrid1->item(r, c);
+        return it ? it->text() : QString();
+    }
+    void load(const std::string& path, int filterIndex) {
+        dialogs.files.push_back({QString::fromStdString(path), filterIndex});
+        tab->Command33_Click();
+    }
+    void map(const QString& x, const QString& y, const QString& ox, const QString& oy) {
+        tab->Combo14->setCurrentText(x);
+        tab->Combo15->setCurrentText(y);
+        tab->Combo16->setCurrentText(ox);
+        tab->Combo17->setCurrentText(oy);
+    }
+    QStringList items(QComboBox* c) const {
+        QStringList l;
+        for (int i = 0; i < c->count(); ++i) l << c->itemText(i);
+        return l;
+    }
+
+    orvtest::ScriptedDialogs dialogs;
+    orvtest::TempDir dir;
+    WorkbenchContext ctx;
+    QLabel statlab;
+    std::unique_ptr<CrsTwinPicker> picker;
+    std::unique_ptr<PointTab> tab;
+};
+
+constexpr int kText = 1, kCsv = 2, kDbase3 = 3, kXml = 8;   // 0-based entries of the load dialog
+
+} // namespace
+
+TEST_F(PointTabTest, OpensEmptyAndClearAllKeepsTheSize) {
+    auto* g = tab->MSFlexGrid1;
+    EXPECT_EQ(g->rowCount(), 20);
+    EXPECT_EQ(g->columnCount(), 20);
+    EXPECT_EQ(cell(0, 0), "Longitude (X In)");
+    EXPECT_EQ(cell(0, 3), "Latitude (Y Out)");
+    EXPECT_TRUE(tab->Option1_2->isChecked());
+    EXPECT_EQ(tab->Text19->toPlainText(), "Point to Point Translation\n");
+    EXPECT_TRUE(tab->Frame17->isHidden());
+
+    const std::string f = dir.file("t.csv");
+    orvtest::writeFile(f, "a,b,c,d\n1,2,3,4\n5,6,7,8\n");
+    tab->Combo13->setCurrentText("Comma {,}");
+    tab->Check6->setChecked(true);
+    load(f, kCsv);
+    EXPECT_EQ(g->rowCount(), 3);
+    EXPECT_EQ(g->columnCount(), 6);
+    EXPECT_EQ(cell(0, 4), "Col4");
+    EXPECT_EQ(cell(2, 3), "8");
+    EXPECT_EQ(items(tab->Combo14), QStringList({"a", "b", "c", "d"}));
+    EXPECT_EQ(items(tab->Combo16), QStringList({"Col4", "Col5"}));
+    EXPECT_EQ(tab->Combo14->currentText(), "");
+
+    map("a", "b", "Col4", "Col5");
+    tab->Command4_Click();
+    EXPECT_EQ(g->rowCount(), 3);
+    EXPECT_EQ(g->columnCount(), 6);
+    EXPECT_EQ(cell(0, 0), "Longitude (X In)");
+    EXPECT_EQ(cell(0, 4), "");
+    EXPECT_EQ(cell(2, 3), "");
+    EXPECT_EQ(tab->Combo14->currentText(), "");
+    EXPECT_EQ(tab->Combo14->count(), 4);
+    EXPECT_EQ(tab->batchfile[0]->text().toStdString(), f);   // the table path outlives Clear All
+    EXPECT_EQ(tab->Text19->toPlainText(), "Point to Point Translation");
+}
+
+TEST_F(PointTabTest, SinglePoint) {
+    dialogs.messages.clear();
+    tab->InX->setText("12 30 45");
+    tab->Command32_Click();
+    EXPECT_EQ(dialogs.messages, QStringList({kNoSystemsMessage}));
+
+    systems("4326", "32633");
+    tab->InX->setText("15 30 00E");
+    tab->InY->setText("48 12");
+    tab->Command32_Click();
+    PointRun want = translatePoints(ctx.selection().source.proj4, ctx.selection().target.proj4, {PointXY{15.5, 48.2}});
+    ASSERT_TRUE(want.ok);
+    EXPECT_EQ(tab->OutX->text().toStdString(), want.points[0].outX);
+    EXPECT_EQ(tab->OutY->text().toStdString(), want.points[0].outY);
+    EXPECT_TRUE(tab->Command31->isEnabled());
+    EXPECT_TRUE(tab->Command33->isEnabled());
+
+    // And back into degrees, minutes and seconds.
+    picker->Command5_Click();
+    picker->Command6_Click();
+    systems("32633", "4326");
+    tab->InX->setText(tab->OutX->text());
+    tab->InY->setText(tab->OutY->text());
+    tab->Option1_0->setChecked(true);
+    tab->Command32_Click();
+    EXPECT_EQ(tab->OutX->text(), "15 30 00E");
+    EXPECT_EQ(tab->OutY->text(), "48 12 00N");
+
+    // A projected source needs numbers: the error report, outputs kept.
+    tab->InX->setText("abc");
+    dialogs.messages.clear();
+    tab->Command32_Click();
+    EXPECT_EQ(tab->OutX->text(), "15 30 00E");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Error Number 13 ")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(tab->Text19->toPlainText().endsWith("\nError :13 \"abc\" is no number"));
+    EXPECT_EQ(statlab.text(), "...");
+}
+
+TEST_F(PointTabTest, KeyFilterOfThePointBoxes) {
+    QTest::keyClicks(tab->InX, "-1a2, .5 W");
+    EXPECT_EQ(tab->InX->text(), "12.5");
+    QTest::keyClick(tab->InX, Qt::Key_Backspace);
+    EXPECT_EQ(tab->InX->text(), "12.");
+    tab->InX->setText("-12 30W");   // pasted or set text is not filtered
+    EXPECT_EQ(tab->InX->text(), "-12 30W");
+}
+
+// A semicolon file with a header line and Unix line ends, 4326 to 27700.
+TEST_F(PointTabTest, TextTableTranslation) {
+    const std::string f = dir.file("points.txt");
+    const std::string bytes =
+        "name;lon;lat\n"
+        "\"A, B\";0;51.5\n"
+        "equator;-2;0\n"
+        "bad;200;95\n"
+        "after;-3;55\n";
+    orvtest::writeFile(f, bytes);
+    systems("4326", "27700");
+    tab->Combo13->setCurrentText("Semicolon {;}");
+    tab->Check6->setChecked(true);
+    load(f, kText);
+    ASSERT_EQ(tab->MSFlexGrid1->columnCount(), 5);
+    ASSERT_EQ(tab->MSFlexGrid1->rowCount(), 5);
+    EXPECT_EQ(cell(1, 0), "A, B");
+    EXPECT_EQ(orvtest::readFile(f), bytes);
+
+    map("lon", "lat", "Col3", "Col4");
+    dialogs.messages.clear();
+    tab->Command32_Click();
+    const QString summary = "Translation is Done! Rows translated: 3, failed: 1.";
+    EXPECT_EQ(dialogs.messages, QStringList({summary}));
+    EXPECT_EQ(statlab.text(), summary);
+    EXPECT_EQ(cell(0, 1), "Longitude");
+    EXPECT_EQ(cell(0, 2), "Latitude");
+    EXPECT_EQ(cell(0, 3), "X-Out");
+    EXPECT_EQ(cell(0, 4), "Y-Out");
+    PointRun want = translatePoints(ctx.selection().source.proj4, ctx.selection().target.proj4,
+                                    {PointXY{0, 51.5}, PointXY{-2, 0}, PointXY{-3, 55}});
+    ASSERT_TRUE(want.ok);
+    for (auto [row, k] : {std::pair{1, 0}, {2, 1}, {4, 2}}) {
+        EXPECT_EQ(cell(row, 3).toStdString(), want.points[k].outX) << row;
+        EXPECT_EQ(cell(row, 4).toStdString(), want.points[k].outY) << row;
+    }
+    EXPECT_EQ(cell(3, 3), "");
+    EXPECT_EQ(cell(3, 4), "");
+    const QStringList log = tab->Text19->toPlainText().split('\n');
+    EXPECT_EQ(log.filter("row ").size(), 1);
+    EXPECT_TRUE(log.filter("row ").value(0).startsWith("row 3: "));
+    EXPECT_EQ(orvtest::readFile(f), bytes);
+
+    // The mapping follows the renamed headers: a second run works alike.
+    EXPECT_EQ(tab->Combo14->currentText(), "Longitude");
+    EXPECT_EQ(items(tab->Combo15), QStringList({"name", "Longitude", "Latitude"}));
+    dialogs.messages.clear();
+    tab->Command32_Click();
+    EXPECT_EQ(dialogs.messages, QStringList({summary}));
+}
+
+TEST_F(PointTabTest, MappingRefusalsWriteNothing) {
+    const std::string f = dir.file("p.csv");
+    orvtest::writeFile(f, "x,y\n10,20\n");
+    systems("4326", "32633");
+    tab->Combo13->setCurrentText("Comma {,}");
+    tab->Check6->setChecked(true);
+    load(f, kCsv);
+    struct {
+        QString x, y, ox, oy;
+        QString message;
+    } cases[] = {
+        {"", "y", "Col2", "Col3", kSettingsMissingMessage},
+        {"X", "y", "Col2", "Col3", kSettingsMissingMessage},
+        {"x", "y", "Col2", "Col7", "The output column Col7 is not in the table!"},
+    };
+    for (const auto& c : cases) {
+        map(c.x, c.y, c.ox, c.oy);
+        dialogs.messages.clear();
+        tab->Command32_Click();
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(dialogs.messages[0].startsWith(c.message)) << dialogs.messages[0].toStdString();
+        EXPECT_EQ(cell(0, 0), "x");
+        EXPECT_EQ(cell(1, 2), "");
+    }
+    // An unset selection is told before anything else.
+    picker->Command6_Click();
+    map("x", "y", "Col2", "Col3");
+    dialogs.messages.clear();
+    tab->Command32_Click();
+    EXPECT_EQ(dialogs.messages, QStringList({kNoSystemsMessage}));
+}
+
+TEST_F(PointTabTest, RenamingAHeader) {
+    const std::string f = dir.file("p.csv");
+    orvtest::writeFile(f, "x,y\n10,20\n");
+    tab->Combo13->setCurrentText("Comma {,}");
+    tab->Check6->setChecked(true);
+    load(f, kCsv);
+    tab->Combo14->setCurrentText("x");
+    struct {
+        orv::MsgAnswer answer;
+        QString name;   // empty: the input box is cancelled
+        QString header;
+    } steps[] = {
+        {orv::MsgAnswer::No, "lon", "x"},
+        {orv::MsgAnswer::Yes, "", "x"},
+        {orv::MsgAnswer::Yes, "X coord", "x"},
+        {orv::MsgAnswer::Yes, "Xcoord", "Xcoord"},
+    };
+    for (const auto& s : steps) {
+        dialogs.answers.push_back(s.answer);
+        if (!s.name.isEmpty()) dialogs.texts.push_back(s.name);
+        tab->MSFlexGrid1_Click(1, 0);   // a data cell names its column
+        EXPECT_EQ(cell(0, 0), s.header);
+        dialogs.texts.clear();
+    }
+    EXPECT_EQ(items(tab->Combo14), QStringList({"Xcoord", "y"}));
+    EXPECT_EQ(tab->Combo14->currentText(), "Xcoord");
+}
+
+TEST_F(PointTabTest, XmlLoadBrowserAndFailure) {
+    const std::string f = dir.file("pts.xml"), bad = dir.file("bad.xml");
+    orvtest::writeFile(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Points_Database>\r\n"
+                          "  <Point><X>1</X><Y>2</Y></Point>\r\n  <Point><X>3</X><Y>4</Y></Point>\r\n"
+                          "  <Point><X>M&#xFC;nchen &amp; Co</X><Y>6</Y></Point>\r\n</Points_Database>\r\n");
+    orvtest::writeFile(bad, "<a>\r\n<b>1</c>\r\n</a>");
+    load(f, kXml);
+    EXPECT_FALSE(tab->Frame17->isHidden());
+    EXPECT_TRUE(tab->Frame16->isHidden());
+    EXPECT_EQ(tab->MSFlexGrid1->rowCount(), 4);
+    EXPECT_EQ(tab->MSFlexGrid1->columnCount(), 4);
+    EXPECT_EQ(cell(0, 0), "Col0");
+    EXPECT_EQ(cell(2, 1), "4");
+    EXPECT_EQ(cell(3, 0), QString::fromUtf8("M\xC3\xBCnchen & Co"));
+    EXPECT_EQ(items(tab->Combo16), QStringList({"Col2", "Col3"}));
+
+    QTreeWidget* t = tab->xmlTree;
+    ASSERT_EQ(t->topLevelItemCount(), 2);
+    EXPECT_EQ(t->topLevelItem(0)->text(0), "<?xml ... ?>");
+    QTreeWidgetItem* root = t->topLevelItem(1);
+    EXPECT_EQ(root->text(0), "Points_Database");
+    EXPECT_TRUE(root->isExpanded());
+    ASSERT_EQ(root->childCount(), 3);
+    EXPECT_EQ(root->child(1)->data(0, Qt::UserRole).toString(), "k5");
+    QTreeWidgetItem* k7 = root->child(1)->child(1);
+    EXPECT_EQ(k7->data(0, Qt::UserRole).toString(), "k7");
+    tab->xmlTree_NodeClick(k7);
+    EXPECT_EQ(tab->Label81->text(), "Y: 4");
+    tab->xmlTree_NodeClick(t->topLevelItem(0));
+    EXPECT_EQ(tab->Label81->text(), "encoding: UTF-8");
+
+    // A file that does not parse: the error report, the old tree stays but
+    // its nodes no longer answer a click.
+    dialogs.messages.clear();
+    load(bad, kXml);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0], "Error Number 43 Mismatched tag: 'b' at line 2 [10]");
+    EXPECT_TRUE(tab->Text19->toPlainText().endsWith("\nError :43 Mismatched tag: 'b' at line 2 [10]"));
+    EXPECT_EQ(t->topLevelItemCount(), 2);
+    EXPECT_EQ(cell(1, 0), "");
+    tab->xmlTree_NodeClick(k7);
+    EXPECT_EQ(tab->Label81->text(), "encoding: UTF-8");
+    EXPECT_EQ(tab->batchfile[0]->text().toStdString(), bad);
+}
+
+TEST_F(PointTabTest, DatabaseEntriesAndCancel) {
+    const std::string f = dir.file("pts.dbf");
+    orvtest::writeFile(f, "x");
+    dialogs.messages.clear();
+    load(f, kDbase3);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("cannot be opened as a dBASE table")) << dialogs.messages[0].toStdString();
+    EXPECT_EQ(cell(0, 0), "");   // the grid was emptied for the load
+    EXPECT_EQ(dialogs.lastFilters.size(), 9);
+    EXPECT_EQ(dialogs.lastFilters.value(8), "Simple XML (*.xml)");
+
+    // A cancelled dialog: Clear All and nothing else.
+    dialogs.messages.clear();
+    tab->Command33_Click();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(cell(0, 0), "Longitude (X In)");
+    EXPECT_EQ(tab->batchfile[0]->text().toStdString(), f);
+}

@@ -1,0 +1,267 @@
+#include "workbench/points/pointtranslate.h"
+#include "workbench/points/textloader.h"
+#include "catalogue/catalogue.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+using namespace orv;
+
+namespace {
+
+std::string def(int epsg) {
+    Catalogue cat(ORV_TEST_CATALOGUE);
+    auto t = cat.epsgTrans(epsg);
+    EXPECT_TRUE(t.has_value()) << "catalogue has no definition for " << epsg;
+    return t ? *t : std::string();
+}
+
+std::string num(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return b;
+}
+
+// cs2cs on the same two definitions, z = 1 as the translation passes it.
+std::pair<double, double> cs2cs(const std::string& src, const std::string& dst, double x, double y) {
+    std::vector<std::string> argv = {"sh", "-c", "x=$1; y=$2; shift 2; echo \"$x $y 1\" | cs2cs -f %.12f \"$@\"",
+                                     "sh", num(x), num(y)};
+    std::istringstream a(src), b(dst);
+    for (std::string t; a >> t;) argv.push_back(t);
+    argv.push_back("+to");
+    for (std::string t; b >> t;) argv.push_back(t);
+    std::string out;
+    EXPECT_EQ(orvtest::runProgram(argv, &out), 0);
+    std::istringstream in(out);
+    double ox = NAN, oy = NAN;
+    in >> ox >> oy;
+    return {ox, oy};
+}
+
+} // namespace
+
+// The catalogue's own definitions, there and back, against cs2cs; one input
+// written in DMS and one in DM.
+TEST(PointTranslation, MatchesCs2csOnCatalogueDefinitions) {
+    struct Case {
+        int target;
+        std::string inX, inY;   // as typed (geographic source)
+        double lon, lat;        // the same in degrees
+    } cases[] = {
+        {32633, "15.5", "48.2", 15.5, 48.2},
+        {2100, "23 42 36E", "37 58 12N", 23.71, 37.97},   // DMS
+        {27700, "1 30.6W", "52 30.3N", -1.51, 52.505},    // DM
+    };
+    const std::string wgs = def(4326);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string proj = def(c.target);
+        PointRun fwd = translatePoints(wgs, proj, {PointText{c.inX, c.inY}}, AngleNotation::DD, true);
+        ASSERT_TRUE(fwd.ok) << fwd.error;
+        ASSERT_TRUE(fwd.points[0].ok) << fwd.points[0].error;
+        auto want = cs2cs(wgs, proj, c.lon, c.lat);
+        EXPECT_NEAR(fwd.points[0].x, want.first, 1e-6);
+        EXPECT_NEAR(fwd.points[0].y, want.second, 1e-6);
+        // The texts carry the same numbers.
+        EXPECT_NEAR(std::stod(fwd.points[0].outX), want.first, 1e-6);
+        EXPECT_NEAR(std::stod(fwd.points[0].outY), want.second, 1e-6);
+
+        // And back, from the projected numbers as plain texts.
+        PointRun back = translatePoints(proj, wgs, {PointText{fwd.points[0].outX, fwd.points[0].outY}},
+                                        AngleNotation::DD, true);
+        ASSERT_TRUE(back.ok && back.points[0].ok) << back.error << back.points[0].error;
+        auto wantBack = cs2cs(proj, wgs, fwd.points[0].x, fwd.points[0].y);
+        EXPECT_NEAR(back.points[0].x, wantBack.first, 1e-9);
+        EXPECT_NEAR(back.points[0].y, wantBack.second, 1e-9);
+        // Close to where it started (z stays 1 both ways, so a datum shift
+        // does not quite return).
+        EXPECT_NEAR(back.points[0].x, c.lon, 1e-6);
+        EXPECT_NEAR(back.points[0].y, c.lat, 1e-6);
+    }
+}
+
+TEST(PointTranslation, GeographicTargetNotations) {
+    const std::string wgs = def(4326);
+    PointTranslator t(wgs, wgs);
+    ASSERT_TRUE(t.ok()) << t.error();
+    struct {
+        AngleNotation n;
+        const char *x, *y;
+    } rows[] = {
+        {AngleNotation::DD, "12.5125", "-0.5"},
+        {AngleNotation::DMS, "12 30 45E", "0 30 00S"},
+        {AngleNotation::DM, "12 30.75E", "0 30S"},
+    };
+    for (const auto& r : rows) {
+        PointOutput o = t.translate(12.5125, -0.5, r.n);
+        ASSERT_TRUE(o.ok) << o.error;
+        EXPECT_EQ(o.outX, r.x);
+        EXPECT_EQ(o.outY, r.y);
+    }
+    // A projected target ignores the notation.
+    PointTranslator p(wgs, def(32633));
+    PointOutput o = p.translate(15, 0, AngleNotation::DMS);
+    ASSERT_TRUE(o.ok);
+    EXPECT_NEAR(std::stod(o.outX), 500000, 1e-6);
+    EXPECT_EQ(o.outX.find_first_of("NSEW "), std::string::npos) << o.outX;
+    EXPECT_EQ(o.outY.find_first_of("NSEW "), std::string::npos) << o.outY;
+}
+
+TEST(PointTranslation, ReadingTheInputTexts) {
+    const std::string wgs = def(4326), utm = def(32633);
+    PointTranslator geo(wgs, wgs), proj(utm, wgs);
+    // Pasted DMS texts, hemisphere letters and a leading minus.
+    PointOutput o = geo.translateText("12 30 45", "48 15", AngleNotation::DD, false);
+    ASSERT_TRUE(o.ok);
+    EXPECT_NEAR(o.x, 12.5125, 1e-12);
+    EXPECT_NEAR(o.y, 48.25, 1e-12);
+    o = geo.translateText("12 30 45W", "-48 15", AngleNotation::DD, true);
+    ASSERT_TRUE(o.ok);
+    EXPECT_NEAR(o.x, -12.5125, 1e-12);
+    EXPECT_NEAR(o.y, -48.25, 1e-12);
+    // The single-point boxes take an empty angle as 0; table rows refuse it.
+    EXPECT_TRUE(geo.translateText("", "10", AngleNotation::DD, false).ok);
+    EXPECT_FALSE(geo.translateText("", "10", AngleNotation::DD, true).ok);
+    EXPECT_FALSE(geo.translateText("N10", "10", AngleNotation::DD, true).ok);
+    EXPECT_FALSE(geo.translateText("1.2.3", "10", AngleNotation::DD, false).ok);
+    // A projected source needs plain numbers.
+    EXPECT_TRUE(proj.translateText(" 500000 ", "5000000", AngleNotation::DD, false).ok);
+    PointOutput bad = proj.translateText("500000m", "5000000", AngleNotation::DD, false);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_TRUE(bad.outX.empty() && bad.outY.empty());
+    EXPECT_NE(bad.error.find("500000m"), std::string::npos);
+}
+
+TEST(PointTranslation, SystemsMissingOrRefused) {
+    EXPECT_EQ(checkSystems("", def(4326)), kNoSystemsMessage);
+    EXPECT_EQ(checkSystems(def(4326), "  "), kNoSystemsMessage);
+    std::string e = checkSystems(def(4326), "+proj=nonsense +ellps=WGS84");
+    EXPECT_FALSE(e.empty());
+    EXPECT_NE(e.find("target"), std::string::npos) << e;
+    PointRun r = translatePoints("+proj=utm +zone=99", def(4326), {PointXY{1, 2}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.points.empty());
+    EXPECT_NE(r.error.find("source"), std::string::npos) << r.error;
+    EXPECT_TRUE(checkSystems(def(4326), def(27700)).empty());
+}
+
+TEST(PointTranslation, ResolvingTheColumnMapping) {
+    const std::vector<std::string> h = {"id", "lon", "lat", "lon", "Col4", "Col5"};
+    struct {
+        ColumnMapping m;
+        bool ok;
+        int inX, inY, outX, outY;
+        const char* msg;   // part of the message when refused
+    } rows[] = {
+        {{"lon", "lat", "Col4", "Col5"}, true, 3, 2, 4, 5, ""},   // a name twice: the later column
+        {{"lon", "lat", "Col0", "Col5"}, true, 3, 2, 0, 5, ""},   // an output over an input column is allowed
+        {{"", "lat", "Col4", "Col5"}, false, 0, 0, 0, 0, kSettingsMissingMessage},
+        {{"LON", "lat", "Col4", "Col5"}, false, 0, 0, 0, 0, kSettingsMissingMessage},   // case counts
+        {{"x", "lat", "Col4", "Col5"}, false, 0, 0, 0, 0, kSettingsMissingMessage},     // no such header
+        {{"lon", "lat", "abc", "Col5"}, false, 0, 0, 0, 0, kSettingsMissingMessage},    // no index
+        {{"lon", "lat", "Col4", "Col6"}, false, 0, 0, 0, 0, "Col6"},                    // outside the table
+        {{"lon", "lat", "Col99999", "Col5"}, false, 0, 0, 0, 0, "Col99999"},
+    };
+    for (const auto& r : rows) {
+        ResolvedColumns c = resolveColumns(h, r.m);
+        SCOPED_TRACE(r.m.inX + "/" + r.m.inY + "/" + r.m.outX + "/" + r.m.outY);
+        EXPECT_EQ(c.ok, r.ok);
+        if (r.ok) {
+            EXPECT_EQ(c.inX, r.inX);
+            EXPECT_EQ(c.inY, r.inY);
+            EXPECT_EQ(c.outX, r.outX);
+            EXPECT_EQ(c.outY, r.outY);
+        } else {
+            EXPECT_NE(c.error.find(r.msg), std::string::npos) << c.error;
+        }
+    }
+}
+
+// A semicolon table with a header line and Unix line ends, 4326 to 27700:
+// zeros are values, a bad row fails alone and the run goes on.
+TEST(PointTranslation, TableRunFromATextFile) {
+    orvtest::TempDir dir;
+    const std::string file = dir.file("pts.txt");
+    const std::string bytes =
+        "name;lon;lat\n"
+        "meridian;0;51.5\n"
+        "\"A, B\";-1.5;52.5\n"
+        "equator;-2;0\n"
+        "bad;200;95\n"
+        "after;-3;55\n"
+        ";;\n"
+        "half;-3;\n";
+    orvtest::writeFile(file, bytes);
+    LoadedTable t = readTextTable(file, {';', true});
+    ASSERT_TRUE(t.ok) << t.error;
+    EXPECT_EQ(orvtest::readFile(file), bytes);   // the file is never rewritten
+    ASSERT_EQ(t.rows.size(), 7u);
+    EXPECT_EQ(t.rows[1][0], "A, B");
+
+    PointTableRequest req;
+    req.srcDef = def(4326);
+    req.dstDef = def(27700);
+    req.cells.push_back(gridHeaders(t));
+    for (auto row : t.rows) {
+        row.resize(req.cells[0].size());
+        req.cells.push_back(row);
+    }
+    req.mapping = {"lon", "lat", "Col3", "Col4"};
+    PointTableResult r = translatePointTable(req);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.translated, 4);
+    EXPECT_EQ(r.failed, 2);
+    EXPECT_EQ(r.message, "Translation is Done! Rows translated: 4, failed: 2.");
+    ASSERT_EQ(r.rows.size(), 7u);
+    const RowState want[] = {RowState::Translated, RowState::Translated, RowState::Translated, RowState::Failed,
+                             RowState::Translated, RowState::Skipped, RowState::Failed};
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(r.rows[i].state, want[i]) << "row " << i + 1;
+    for (int i : {0, 2, 4}) {
+        double lon = std::stod(t.rows[i][1]), lat = std::stod(t.rows[i][2]);
+        auto e = cs2cs(req.srcDef, req.dstDef, lon, lat);
+        EXPECT_NEAR(std::stod(r.rows[i].outX), e.first, 1e-6);
+        EXPECT_NEAR(std::stod(r.rows[i].outY), e.second, 1e-6);
+    }
+    EXPECT_TRUE(r.rows[3].outX.empty() && r.rows[3].outY.empty());
+    ASSERT_EQ(r.log.size(), 2u);
+    EXPECT_EQ(r.log[0].rfind("row 4: ", 0), 0u) << r.log[0];
+    EXPECT_EQ(r.log[1], "row 7: empty cell");
+    EXPECT_EQ(orvtest::readFile(file), bytes);
+}
+
+TEST(PointTranslation, TableRunRefusals) {
+    PointTableRequest req;
+    req.srcDef = def(4326);
+    req.dstDef = def(32633);
+    req.cells = {{"x", "y", "Col2", "Col3"}, {"15", "0", "", ""}};
+    req.mapping = {"x", "y", "Col2", "Col3"};
+    EXPECT_TRUE(translatePointTable(req).ok);
+    auto refused = [&](PointTableRequest q, const std::string& msg) {
+        PointTableResult r = translatePointTable(q);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.rows.empty());
+        EXPECT_NE(r.message.find(msg), std::string::npos) << r.message;
+    };
+    PointTableRequest q = req;
+    q.dstDef.clear();
+    refused(q, kNoSystemsMessage);
+    q = req;
+    q.dstDef = "+proj=bogus";
+    refused(q, "target");
+    q = req;
+    q.mapping.inX = "Longitude";   // a name no header has
+    refused(q, kSettingsMissingMessage);
+    q = req;
+    q.mapping.outY = "Col9";
+    refused(q, "Col9");
+    // Only the header row: nothing to translate, still done.
+    q = req;
+    q.cells.resize(1);
+    PointTableResult r = translatePointTable(q);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.message, "Translation is Done! Rows translated: 0, failed: 0.");
+}

@@ -1,0 +1,337 @@
+// Point tables from databases and workbooks, and the point table's export,
+// each checked by an independent reader (mdb-export, GDAL, Python, xmllint,
+// sqlite3).
+#include "testutil.h"
+#include "workbench/points/pointdbload.h"
+#include "workbench/points/tableexport.h"
+#include "workbench/points/xmlreader.h"
+#include "workbench/points/xmltable.h"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+extern "C" {
+#include <paradox.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+using namespace orv;
+
+namespace {
+
+const std::string kAccess = std::string(ORV_SOURCE_DIR) + "/../shared/fixtures/access/DateTestDatabase.mdb";
+
+// Splits CSV text as RFC 4180 reads it (for the mdb-export referee).
+std::vector<std::vector<std::string>> parseCsv(const std::string& t) {
+    std::vector<std::vector<std::string>> rows(1);
+    std::string cur;
+    bool quoted = false, any = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        char c = t[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < t.size() && t[i + 1] == '"') cur += '"', ++i;
+            else if (c == '"') quoted = false;
+            else cur += c;
+        } else if (c == '"') quoted = any = true;
+        else if (c == ',') rows.back().push_back(cur), cur.clear();
+        else if (c == '\n') {
+            rows.back().push_back(cur), cur.clear();
+            rows.emplace_back();
+        } else if (c != '\r') cur += c, any = true;
+    }
+    if (!cur.empty() || !rows.back().empty()) rows.back().push_back(cur);
+    if (rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+std::string stripQuotesTrim(std::string v) {
+    v.erase(std::remove(v.begin(), v.end(), '"'), v.end());
+    size_t b = v.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    return v.substr(b, v.find_last_not_of(' ') - b + 1);
+}
+
+DatabaseLoadRequest request(int filter, const std::string& path, std::string answer,
+                            std::vector<std::string>* offered = nullptr) {
+    DatabaseLoadRequest r;
+    r.filterPosition = filter;
+    r.path = path;
+    r.askTable = [answer, offered](const std::vector<std::string>& names, std::string& chosen) {
+        if (offered) *offered = names;
+        chosen = answer;
+        return true;
+    };
+    return r;
+}
+
+// A Paradox table of three records written with pxlib itself.
+void writeParadox(const std::string& path) {
+    PX_boot();
+    pxdoc_t* doc = PX_new();
+    // pxlib owns the field list and its names once the file is created.
+    auto* fields = static_cast<pxfield_t*>(std::malloc(3 * sizeof(pxfield_t)));
+    fields[0] = {strdup("Name"), pxfAlpha, 20, 0};
+    fields[1] = {strdup("X"), pxfNumber, 8, 0};
+    fields[2] = {strdup("Count"), pxfShort, 2, 0};
+    ASSERT_GE(PX_create_file(doc, fields, 3, path.c_str(), pxfFileTypNonIndexDB), 0);
+    PX_set_parameter(doc, "codepage", "1252");
+    const char* names[3] = {"Ath\xEDna", "Wien", "Z\xFCrich"}; // Windows-1252 bytes
+    for (int i = 0; i < 3; ++i) {
+        char rec[30] = {0};
+        PX_put_data_alpha(doc, rec, 20, const_cast<char*>(names[i]));
+        PX_put_data_double(doc, rec + 20, 8, 10.5 + i);
+        PX_put_data_short(doc, rec + 28, 2, short(i + 1));
+        ASSERT_GE(PX_put_record(doc, rec), 0);
+    }
+    PX_close(doc);
+    PX_delete(doc);
+}
+
+// A dBASE III table made byte by byte: fields NAME (C 10) and X (N 8.2),
+// four records of which the second is deleted; code page 1252.
+void writeDbase(const std::string& path) {
+    std::string h(32, '\0');
+    h[0] = 0x03;
+    h[1] = 124, h[2] = 1, h[3] = 1;
+    h[4] = 4;                                   // records
+    h[8] = char(32 + 2 * 32 + 1);               // header length
+    h[10] = char(1 + 10 + 8);                   // record length
+    h[29] = char(0x57);                         // ANSI 1252
+    auto field = [](const char* name, char type, int len, int dec) {
+        std::string f(32, '\0');
+        std::memcpy(&f[0], name, std::strlen(name));
+        f[11] = type, f[16] = char(len), f[17] = char(dec);
+        return f;
+    };
+    std::string bytes = h + field("NAME", 'C', 10, 0) + field("X", 'N', 8, 2) + "\r";
+    auto rec = [](char flag, const std::string& name, const std::string& x) {
+        std::string r(1, flag);
+        r += name + std::string(10 - name.size(), ' ');
+        r += std::string(8 - x.size(), ' ') + x;
+        return r;
+    };
+    bytes += rec(' ', "Ath\xEDna", "1.50") + rec('*', "Gone", "9.00") + rec(' ', "Wien", "-2.25") +
+             rec(' ', "Z\xFCrich", "0.00") + "\x1A";
+    orvtest::writeFile(path, bytes);
+}
+
+GridCells sampleGrid() {
+    return {{"id", "a b", "x\"y", "a b", ""},
+            {"A, B", "say \"hi\"", "two\nlines", "A & <B>", "Athína"},
+            {"12.5", "-3", "", "0", "12 30 45E"}};
+}
+
+int sh(const std::string& script, std::string* out = nullptr) { return orvtest::runProgram({"/bin/sh", "-c", script}, out); }
+
+std::string q(const std::string& s) { return "'" + s + "'"; }
+
+} // namespace
+
+TEST(TableLoad, AccessOffersUserTablesAndMatchesMdbExport) {
+    std::vector<std::string> offered;
+    DatabaseLoadResult r = loadDatabaseTable(request(1, kAccess, "DateTest", &offered));
+    ASSERT_TRUE(r.table.ok) << r.table.error;
+    EXPECT_EQ(offered, std::vector<std::string>{"DateTest"});
+
+    std::string csv;
+    ASSERT_EQ(orvtest::runProgram({"mdb-export", "-D", "%Y-%m-%d", "-T", "%Y-%m-%d %H:%M:%S", kAccess, "DateTest"}, &csv), 0);
+    auto ref = parseCsv(csv);
+    ASSERT_EQ(ref.size(), r.table.rows.size() + 1);
+    EXPECT_EQ(r.table.headers.size(), ref[0].size());
+    EXPECT_EQ(r.table.headers[0], "Col0");
+    for (size_t i = 0; i < r.table.rows.size(); ++i)
+        for (size_t c = 0; c < ref[i + 1].size(); ++c)
+            EXPECT_EQ(r.table.rows[i][c], stripQuotesTrim(ref[i + 1][c])) << "row " << i << " col " << c;
+
+    DatabaseLoadResult missing = loadDatabaseTable(request(1, kAccess, "NoSuchTable"));
+    EXPECT_FALSE(missing.table.ok);
+    EXPECT_EQ(missing.table.errorNumber, 3078);
+    EXPECT_EQ(missing.table.error, "The selected table does not exits!");
+
+    DatabaseLoadResult cancelled = loadDatabaseTable(request(1, kAccess, ""));
+    EXPECT_TRUE(cancelled.cancelled);
+}
+
+TEST(TableLoad, WorkbooksKeepTextAsTextAndDbaseSkipsDeletedRecords) {
+    orvtest::TempDir dir;
+    // .xlsx through GDAL's writer.
+    {
+        GDALAllRegister();
+        GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("XLSX");
+        ASSERT_NE(drv, nullptr);
+        GDALDatasetUniquePtr ds(drv->Create(dir.file("pts.xlsx").c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        OGRLayer* l = ds->CreateLayer("Points", nullptr, wkbNone, nullptr);
+        OGRFieldDefn lon("Lon", OFTString), lat("Lat", OFTString), n("N", OFTReal);
+        l->CreateField(&lon), l->CreateField(&lat), l->CreateField(&n);
+        OGRFeatureUniquePtr f(OGRFeature::CreateFeature(l->GetLayerDefn()));
+        f->SetField(0, "12 30 45E"), f->SetField(1, "48 12 00N"), f->SetField(2, 2.5);
+        l->CreateFeature(f.get());
+    }
+    std::vector<std::string> offered;
+    DatabaseLoadResult x = loadDatabaseTable(request(7, dir.file("pts.xlsx"), "Points", &offered));
+    ASSERT_TRUE(x.table.ok) << x.table.error;
+    EXPECT_EQ(offered, std::vector<std::string>{"Points"});
+    ASSERT_EQ(x.table.rows.size(), 1u);
+    EXPECT_EQ(x.table.rows[0], (std::vector<std::string>{"12 30 45E", "48 12 00N", "2.5"}));
+
+    // .xls through Python's writer.
+    const std::string py = "import xlwt\nwb = xlwt.Workbook()\nws = wb.add_sheet('Sheet1')\n"
+                           "for c, v in enumerate(['Lon', 'Lat']): ws.write(0, c, v)\n"
+                           "ws.write(1, 0, '12 30 45E'); ws.write(1, 1, 41.5)\nwb.save('" + dir.file("pts.xls") + "')\n";
+    ASSERT_EQ(orvtest::runProgram({"/usr/bin/python3", "-c", py}), 0);
+    DatabaseLoadResult xl = loadDatabaseTable(request(7, dir.file("pts.xls"), "Sheet1"));
+    ASSERT_TRUE(xl.table.ok) << xl.table.error;
+    ASSERT_EQ(xl.table.rows.size(), 1u);
+    EXPECT_EQ(xl.table.rows[0][0], "12 30 45E");
+    EXPECT_EQ(xl.table.rows[0][1], "41.5");
+
+    writeDbase(dir.file("pts.dbf"));
+    for (int filter : {4, 5, 6}) {
+        DatabaseLoadResult d = loadDatabaseTable(request(filter, dir.file("pts.dbf"), ""));
+        ASSERT_TRUE(d.table.ok) << d.table.error;
+        EXPECT_EQ(d.table.headers, (std::vector<std::string>{"Col0", "Col1"}));
+        ASSERT_EQ(d.table.rows.size(), 3u);
+        EXPECT_EQ(d.table.rows[0], (std::vector<std::string>{"Athína", "1.5"}));
+        EXPECT_EQ(d.table.rows[1], (std::vector<std::string>{"Wien", "-2.25"}));
+        EXPECT_EQ(d.table.rows[2], (std::vector<std::string>{"Zürich", "0"}));
+    }
+}
+
+TEST(TableLoad, ParadoxLoadsAndADamagedTableIsRefused) {
+    orvtest::TempDir dir;
+    writeParadox(dir.file("pts.db"));
+    DatabaseLoadResult p = loadDatabaseTable(request(8, dir.file("pts.db"), ""));
+    ASSERT_TRUE(p.table.ok) << p.table.error;
+    ASSERT_EQ(p.table.rows.size(), 3u);
+    EXPECT_EQ(p.table.rows[0], (std::vector<std::string>{"Athína", "10.5", "1"}));
+    EXPECT_EQ(p.table.rows[2], (std::vector<std::string>{"Zürich", "12.5", "3"}));
+
+    // The short field's length (type 3, length 2) patched to 7.
+    std::string bytes = orvtest::readFile(dir.file("pts.db"));
+    size_t at = bytes.find(std::string("\x03\x02", 2), 0x58);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] = 7;
+    orvtest::writeFile(dir.file("bad.db"), bytes);
+    DatabaseLoadResult bad = loadDatabaseTable(request(8, dir.file("bad.db"), ""));
+    EXPECT_FALSE(bad.table.ok);
+    EXPECT_NE(bad.table.error.find("damaged"), std::string::npos) << bad.table.error;
+
+    orvtest::writeFile(dir.file("junk.db"), std::string(4096, '\x7f'));
+    DatabaseLoadResult junk = loadDatabaseTable(request(8, dir.file("junk.db"), ""));
+    EXPECT_FALSE(junk.table.ok);
+}
+
+TEST(TableExport, EveryFormatReadsBackWithAnIndependentReader) {
+    orvtest::TempDir dir;
+    const GridCells g = sampleGrid();
+    HtmlPageOptions html;
+    html.title = "Points <1>";
+    html.titleFont = "Comic Sans MS";
+    html.headerFont = "Arial";
+    html.titleSize = "4";
+    html.headerSize = "3";
+    html.border = "Yes";
+    for (const char* name : {"t.csv", "t.xml", "t.html", "t.xlsx", "t.sqlite"}) {
+        ExportChoice k = exportKindOf(dir.file(name));
+        ASSERT_NE(k.kind, ExportKind::None) << name;
+        ExportResult r = exportGrid(k.kind, dir.file(name), g, html);
+        ASSERT_TRUE(r.ok) << name << ": " << r.error;
+    }
+    std::string out;
+    // CSV: exact cells through Python's csv reader.
+    ASSERT_EQ(sh("/usr/bin/python3 -c 'import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\")))))' " +
+                     q(dir.file("t.csv")),
+                 &out),
+              0);
+    EXPECT_NE(out.find("[\"A, B\", \"say \\\"hi\\\"\", \"two\\nlines\", \"A & <B>\", \"Ath\\u00edna\"]"), std::string::npos) << out;
+    // A plain grid stays plain.
+    EXPECT_EQ(csvText({{"x", "y"}, {"1", "2"}}), "x,y\r\n1,2\r\n");
+
+    // XML: well-formed, the value found by XPath, and read back into the same grid.
+    EXPECT_EQ(sh("xmllint --noout " + q(dir.file("t.xml"))), 0);
+    ASSERT_EQ(sh("xmllint --xpath 'string(/Points_Database/record[1]/*[4])' " + q(dir.file("t.xml")), &out), 0);
+    EXPECT_EQ(out.substr(0, out.find_last_not_of('\n') + 1), "A & <B>");
+    clsXMLParser parser;
+    ASSERT_TRUE(parser.Parse(dir.file("t.xml")));
+    XmlTableLayout back = layoutXmlTable(*parser.ParentNode());
+    ASSERT_EQ(back.table.rows.size(), 2u);
+    EXPECT_EQ(back.table.rows[0], g[1]);
+    EXPECT_EQ(xmlElementNames({"Longitude (X In)", "", "id", "id", "1st", "Ok_name"}),
+              (std::vector<std::string>{"Longitude__X_In_", "Col1", "id", "id_2", "_1st", "Ok_name"}));
+
+    // HTML: no parser errors; the texts and colours as a browser reads them.
+    EXPECT_EQ(sh("xmllint --html --noout " + q(dir.file("t.html")) + " 2>&1 | grep -c . | grep -qx 0"), 0);
+    const std::string pyHtml =
+        "import sys\nfrom html.parser import HTMLParser\nclass P(HTMLParser):\n"
+        "  def __init__(s): super().__init__(); s.t=[]; s.c=set(); s.f=set()\n"
+        "  def handle_data(s, d):\n    d=d.strip()\n    if d: s.t.append(d)\n"
+        "  def handle_starttag(s, tag, a):\n    a=dict(a)\n    if tag=='font': s.c.add(a.get('color')); s.f.add(a.get('face'))\n"
+        "p=P(); p.feed(open(sys.argv[1], encoding='utf-8').read())\n"
+        "print('|'.join(p.t)); print(' '.join(sorted(p.c))); print('|'.join(sorted(p.f)))\n";
+    ASSERT_EQ(orvtest::runProgram({"/usr/bin/python3", "-c", pyHtml, dir.file("t.html")}, &out), 0);
+    EXPECT_NE(out.find("A, B|say \"hi\"|two\nlines|A & <B>|Athína"), std::string::npos) << out;
+    EXPECT_NE(out.find("#404040"), std::string::npos);
+    EXPECT_NE(out.find("Comic Sans MS"), std::string::npos);
+
+    // Workbook: GDAL reads texts and numbers; the header row is bold.
+    {
+        CPLSetThreadLocalConfigOption("OGR_XLSX_HEADERS", "FORCE");
+        // The sheet is read when first asked for, so the option stays set until then.
+        GDALDatasetUniquePtr ds(GDALDataset::Open(dir.file("t.xlsx").c_str(), GDAL_OF_VECTOR));
+        ASSERT_TRUE(ds);
+        OGRLayer* l = ds->GetLayer(0);
+        OGRFeatureDefn* d = l->GetLayerDefn();
+        EXPECT_STREQ(d->GetFieldDefn(2)->GetNameRef(), "x\"y");
+        OGRFeatureUniquePtr f1(l->GetNextFeature()), f2(l->GetNextFeature());
+        ASSERT_TRUE(f1 && f2);
+        EXPECT_STREQ(f1->GetFieldAsString(3), "A & <B>");
+        EXPECT_STREQ(f1->GetFieldAsString(4), "Athína");
+        EXPECT_EQ(d->GetFieldDefn(0)->GetType(), OFTString);  // "A, B" above 12.5
+        EXPECT_EQ(d->GetFieldDefn(1)->GetType(), OFTString);
+        EXPECT_DOUBLE_EQ(f2->GetFieldAsDouble(0), 12.5);
+        CPLSetThreadLocalConfigOption("OGR_XLSX_HEADERS", nullptr);
+    }
+    ASSERT_EQ(sh("unzip -p " + q(dir.file("t.xlsx")) + " xl/styles.xml", &out), 0);
+    EXPECT_NE(out.find("<b/>"), std::string::npos);
+
+    // Database: sqlite3 sees the table with unique, quoted column names.
+    ASSERT_EQ(orvtest::runProgram({"sqlite3", "-header", "-separator", "|", dir.file("t.sqlite"),
+                                   "select * from PointsTable order by id"},
+                                  &out),
+              0);
+    EXPECT_EQ(out.substr(0, out.find('\n')), "id|id_2|a_b|x\"y|a_b_2|Col4");
+    EXPECT_NE(out.find("1|A, B|say \"hi\"|two\nlines|A & <B>|Athína"), std::string::npos) << out;
+}
+
+TEST(TableExport, RefusedAndFailedExportsLeaveTheOldFile) {
+    orvtest::TempDir dir;
+    EXPECT_EQ(exportKindOf("a.txt").kind, ExportKind::None);
+    EXPECT_TRUE(exportKindOf("a.txt").refusal.empty());
+    EXPECT_FALSE(exportKindOf("a.mdb").refusal.empty());
+    EXPECT_FALSE(exportKindOf("a.xls").refusal.empty());
+    EXPECT_EQ(exportKindOf("A.XML").kind, ExportKind::Xml);
+    EXPECT_EQ(exportKindOf("a.htm").kind, ExportKind::Html);
+
+    const std::string old = "the user's own file";
+    // A font size that is no number stops the page before anything is written.
+    orvtest::writeFile(dir.file("p.html"), old);
+    HtmlPageOptions bad;
+    bad.title = bad.titleFont = bad.headerFont = bad.border = "x";
+    bad.titleSize = "big";
+    bad.headerSize = "3";
+    EXPECT_FALSE(exportGrid(ExportKind::Html, dir.file("p.html"), sampleGrid(), bad).ok);
+    EXPECT_EQ(orvtest::readFile(dir.file("p.html")), old);
+    // A cell longer than a workbook cell may be.
+    orvtest::writeFile(dir.file("p.xlsx"), old);
+    GridCells big = {{"a"}, {std::string(40000, 'x')}};
+    ExportResult r = exportGrid(ExportKind::Excel, dir.file("p.xlsx"), big);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(orvtest::readFile(dir.file("p.xlsx")), old);
+    EXPECT_FALSE(orvtest::fileExists(dir.file("p.xlsx.orvtmp")));
+    // An unwritable folder.
+    EXPECT_FALSE(exportGrid(ExportKind::Csv, dir.file("no/such/folder/p.csv"), sampleGrid()).ok);
+}
