@@ -297,7 +297,7 @@ void frmMain::buildControls() {
     hiddenLabel(central, Projectimage, "Projectimage");
     hiddenLabel(central, Rasterfile, "Rasterfile");
     hiddenLabel(central, vectorfile, "vectorfile");
-    hiddenLabel(central, gpsfile, "gpsfile");
+    hiddenLabel(central, gpsfile, "gpsfile");  // shown under the input lists
     hiddenLabel(central, gpsid, "gpsid");
     hiddenLabel(central, projdir, "projdir");
     hiddenLabel(central, tilesdirr, "tilesdirr");
@@ -371,6 +371,8 @@ void frmMain::buildControls() {
     place(Label50, fInputs, 8, 314, 312, 18);
     check(fInputs, Check9, "Check9", QStringLiteral("Crop Source Vector"), 8, 334, 150, 20);
     button(fInputs, Command5, "Command5", QStringLiteral("GPS"), QStringLiteral("Open GPS File"), 274, 334, 46, 24);
+    // The loaded GPS file's path, shown under the lists.
+    place(gpsfile, fInputs, 8, 356, 312, 14);
 
     // Crop editors.
     frame(Frame1, Frame8, "Frame8", QStringLiteral(" Raster Crop "), 6, 380, 330, 120);
@@ -446,6 +448,7 @@ void frmMain::buildControls() {
     connect(Command24, &QPushButton::clicked, this, &frmMain::Command24_Click);
     check(Frame3, Check3, "Check3", QStringLiteral("Open Final  KML file when Transformation is finished"), 500, 16,
           490, 20);
+    Check3->setChecked(true);
     check(Frame3, Check1, "Check1", QStringLiteral("Host the Output tiles on Your Webserver"), 500, 38, 490, 20);
     caption(Frame3, QStringLiteral("Webserver URL to server the tiles kml and images"), 500, 58, 490, 18);
     lineEdit(Frame3, Text11, "Text11", 500, 76, 490, 22);

@@ -4,6 +4,7 @@
 // member and object names, so other windows and tests find them by name.
 #include "intake/datasetinfo.h"
 #include "intake/inputlists.h"
+#include "vectorkml/gpsopen.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -83,6 +84,8 @@ public:
     int sizeclass = 0;
     int singlemode = 0;
     int pyr4096 = 0, pyr2048 = 0, pyr1024 = 0;
+    // The GPS open dialog's list position and folder, kept between opens.
+    orv::OpenDialogMemory gpsDialogMemory;
 
     // ---- Controls ----
     // Labels Label1..Label65 (index = number; [0] unused). The ones with a

@@ -12,7 +12,7 @@
 #include "intake/rasteropen.h"
 #include "intake/reproject.h"
 #include "intake/vectoropen.h"
-#include "vectorkml/gpsformats.h"
+#include "vectorkml/gpsopen.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -152,43 +152,16 @@ bool frmMain::mnuErdas_Click() {
 // ---------------------------------------------------------------- GPS open
 
 void frmMain::Command8_Click() {
-    int filter = 0;
-    const std::string path = s(orv::Dialogs::instance().openFile(this, QStringLiteral("Open GPS File"), QString(),
-                                                                 orv::qtFilterList(orv::GpsFormatFilter()),
-                                                                 &filter));
-    if (path.empty()) return;
-    const orv::ProjDirParts parts = orv::GetProjDir(path);
-    if (parts.imagename.find(' ') != std::string::npos) {
-        orv::msgBox(this, q(orv::kNoSpacesMessage));
-        return;
-    }
-    if (orv::iequals(orv::GetExtension(path), "kml")) {
-        orv::msgBox(this, QStringLiteral("KML Import is not supported Yet!"));
-        return;
-    }
-    const int id = orv::filterKey(orv::GpsFormatFilter(), filter);
-    if (id > 0) {
-        if (auto format = orv::gpsFormatCommand(id)) {
-            const std::string name = orv::GpsFormatFilter()[static_cast<size_t>(id - 1)].name;
-            const std::string refusal = orv::gpsbabelReadRefusal(*format, name);
-            if (!refusal.empty()) {
-                orv::msgBox(this, q(refusal));
-                return;
-            }
-        }
-    }
-    // The window is reset only once a readable file is chosen.
-    mnuFileClose_Click();
-    gpsfile->setText(q(path));
-    gpsid->setText(QString::number(id));
-    projdir->setText(q(parts.dir));
-    kmlpath->setText(q(parts.dir));
-    imagename->setText(q(parts.imagename));
-    completerfilename->setText(q(parts.completerfilename));
-    statlab->setText(QStringLiteral("GPS file loaded..."));
-    Text1->setText(QStringLiteral("4326"));
-    Command25->setEnabled(true);
-    menstartr->setEnabled(true);
+    orv::DatasetInfo info = datasetInfo();
+    const orv::GpsOpenResult r = orv::openGpsFile(this, gpsDialogMemory, info, [this, &info] {
+        mnuFileClose_Click();
+        info = datasetInfo();
+    });
+    setDatasetInfo(info);
+    if (!r.status.empty()) statlab->setText(q(r.status));
+    gpsfile->setToolTip(gpsfile->text());
+    Command25->setEnabled(r.enableTransform);
+    menstartr->setEnabled(r.enableTransform);
 }
 
 // ---------------------------------------------------------------- reprojection

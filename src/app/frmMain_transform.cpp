@@ -557,6 +557,8 @@ void frmMain::Command19_Click() {
 
 void frmMain::Command46_Click() {
     const bool open = Check3->isChecked();
+    // The style classes the user sets stay for every row of the run.
+    kmlOptionsDialog()->setKeepClasses(true);
     statlab->setText(QStringLiteral("Processing please wait..."));
     const size_t count = vectorInputs.paths.size();
     orv::GeoBox box;
@@ -585,22 +587,17 @@ void frmMain::Command46_Click() {
         // A layer without features has no extent (ogrinfo prints zeros):
         // it is linked but leaves the box alone.
         if (doc.empty() || orv::trim(s(Label45->text())) == "0") continue;
-        // The row's extent in degrees: its south-west and north-east corners;
-        // a corner that cannot be transformed leaves the row out of the box.
+        // The row's whole extent in degrees (a projected extent's edges bow
+        // out); an extent that cannot be transformed leaves the row out of
+        // the box.
         Text4->setText(q(crsDefinition(code)));
-        double corner[4];
-        bool ok = true;
-        for (int k = 0; k < 2 && ok; ++k) {
-            InX->setText(q(orv::fmtG15(k == 0 ? x0 : x1)));
-            InY->setText(q(orv::fmtG15(k == 0 ? y0 : y1)));
-            orv::pumpEvents();
-            ok = Gtransf_Click();
-            corner[2 * k] = orv::VbVal(s(OutX->text()));
-            corner[2 * k + 1] = orv::VbVal(s(OutY->text()));
-        }
-        if (ok) widenBox(box, corner[0], corner[1], corner[2], corner[3]);
+        orv::pumpEvents();
+        const orv::PointTransformer t(s(Text4->text()), s(Text5->text()));
+        double w = 0, so = 0, e = 0, n = 0;
+        if (t.transformBounds(x0, y0, x1, y1, w, so, e, n)) widenBox(box, w, so, e, n);
     }
     Check3->setChecked(open);
+    if (kmlOptions_) kmlOptions_->setKeepClasses(false);
     vectorfile->clear();
     finishProject(this, box, rows);
 }

@@ -116,6 +116,21 @@ PointResult PointTransformer::transform(double x, double y, double z) const {
     return r;
 }
 
+bool PointTransformer::transformBounds(double xmin, double ymin, double xmax, double ymax, double& west,
+                                       double& south, double& east, double& north) const {
+    if (!d_->op || !finite(xmin) || !finite(ymin) || !finite(xmax) || !finite(ymax) || xmin > xmax || ymin > ymax)
+        return false;
+    // 21 points on each edge.
+    double w = 0, s = 0, e = 0, n = 0;
+    if (!proj_trans_bounds(d_->ctx.c, d_->op, PJ_FWD, xmin, ymin, xmax, ymax, &w, &s, &e, &n, 21)) return false;
+    if (!finite(w) || !finite(s) || !finite(e) || !finite(n)) return false;
+    west = w;
+    south = s;
+    east = e;
+    north = n;
+    return true;
+}
+
 PointResult transformPoint(const std::string& srcDef, const std::string& dstDef, double x, double y, double z) {
     PointTransformer t(srcDef, dstDef);
     return t.transform(x, y, z);

@@ -80,6 +80,11 @@ public:
                            QMessageBox::Yes
                        ? MsgAnswer::Yes
                        : MsgAnswer::No;
+        case MsgButtons::YesNoCancel: {
+            const auto b = QMessageBox::question(parent, programTitle(), text,
+                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            return b == QMessageBox::Yes ? MsgAnswer::Yes : b == QMessageBox::No ? MsgAnswer::No : MsgAnswer::Cancel;
+        }
         case MsgButtons::OkCancel:
             return QMessageBox::information(parent, programTitle(), text, QMessageBox::Ok | QMessageBox::Cancel) ==
                            QMessageBox::Ok

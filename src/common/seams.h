@@ -22,7 +22,7 @@ public:
     static void setInstance(Opener* opener);
 };
 
-enum class MsgButtons { Ok, YesNo, OkCancel };
+enum class MsgButtons { Ok, YesNo, OkCancel, YesNoCancel };
 enum class MsgAnswer { Ok, Yes, No, Cancel };
 
 class Dialogs {

@@ -14,6 +14,26 @@
 
 namespace drovik {
 
+std::string ReadCodePageFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct stat st;
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buf[256];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) text.assign(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    text = text.substr(0, text.find_first_of("\r\n"));
+    return TrimControls(text);
+}
+
+bool IsUtf8CodePage(const std::string& name) {
+    const std::string up = UpperAscii(name);
+    return up == "UTF-8" || up == "UTF8" || up == "65001";
+}
+
 int FindField(const std::vector<FieldInfo>& fields, const std::string& name) {
     const std::string up = UpperAscii(name);
     for (size_t i = 0; i < fields.size(); ++i)
@@ -99,17 +119,21 @@ bool ParseFraction(const std::string& text, double& out) {
 
 FileDBF::FileDBF(const std::string& path, std::vector<FieldInfo>& fields)
     : path_(path), fields_(&fields) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO cannot hold the open; anything but a
+    // regular file is refused.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
         const int err = errno;
         throw EGIS_Exception("Cannot open file \"" + path + "\". " + std::strerror(err), 0,
                              "EFOpenError");
     }
     struct stat st;
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool dir = S_ISDIR(st.st_mode);
         ::close(fd_);
-        throw EGIS_Exception("Cannot open file \"" + path + "\". " + std::strerror(EISDIR), 0,
-                             "EFOpenError");
+        throw EGIS_Exception("Cannot open file \"" + path + "\". " +
+                                 (dir ? std::string(std::strerror(EISDIR)) : std::string(kNotRegularFile)),
+                             0, "EFOpenError");
     }
     fileSize_ = st.st_size;
     try {
@@ -121,11 +145,15 @@ FileDBF::FileDBF(const std::string& path, std::vector<FieldInfo>& fields)
         recordLength_ = h[10] | h[11] << 8;
 
         fields.clear();
-        // Descriptors fill the header up to its terminator byte.
-        for (int64_t k = 1; 32 * k + 32 < headerLength_; ++k) {
+        // Descriptors follow the first 32 bytes up to their terminator byte;
+        // the header length must cover them.
+        if (recordCount_ < 0) throw EGIS_Exception(kMsgCorrupt, path_);
+        for (int64_t k = 1;; ++k) {
+            unsigned char first = 0;
+            readAt(32 * k, &first, 1);
+            if (first == 0x0D) break;  // descriptor terminator
             unsigned char d[32];
             readAt(32 * k, d, 32);
-            if (d[0] == 0x0D) break;  // descriptor terminator
             std::string name(reinterpret_cast<const char*>(d), 11);
             name = TrimControls(name);
             name = name.substr(0, name.find('\0'));
@@ -150,13 +178,18 @@ FileDBF::FileDBF(const std::string& path, std::vector<FieldInfo>& fields)
                 break;
             }
         }
+        for (const FieldInfo& f : fields) {
+            offsets_.push_back(rowBytes_);
+            rowBytes_ += f.width;
+        }
+        // The header covers the descriptors and their terminator and lies in
+        // the file; a row is its deletion flag and the fields.
+        const int64_t descriptors = 32 * (static_cast<int64_t>(fields.size()) + 1) + 1;
+        if (headerLength_ < descriptors || headerLength_ > fileSize_ || recordLength_ != rowBytes_ + 1)
+            throw EGIS_Exception(kMsgCorrupt, path_);
     } catch (...) {
         ::close(fd_);
         throw;
-    }
-    for (const FieldInfo& f : fields) {
-        offsets_.push_back(rowBytes_);
-        rowBytes_ += f.width;
     }
     cache_.resize(fields.size());
 }
@@ -178,8 +211,13 @@ void FileDBF::loadRow(int64_t row) {
     if (rowBytes_ > 0) readAt((row - 1) * recordLength_ + headerLength_ + 1, row_.data(), rowBytes_);
 }
 
+bool FileDBF::rowStored(int64_t row) const {
+    return (row - 1) * recordLength_ + recordLength_ <= fileSize_ - headerLength_;
+}
+
 DbfValue FileDBF::ReadDbfValue(int64_t row, int index) {
-    if (row < 1 || row > recordCount_ || index < 0 || index >= static_cast<int>(cache_.size()))
+    // A row the header counts but the file does not hold reads as missing.
+    if (row < 1 || row > recordCount_ || index < 0 || index >= static_cast<int>(cache_.size()) || !rowStored(row))
         return DbfValue();
     if (row != cachedRow_) loadRow(row);
     DbfValue& v = cache_[index];

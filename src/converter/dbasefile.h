@@ -33,6 +33,12 @@ struct DbfValue {
     bool isEmptyOrNull() const { return kind == Empty || kind == Null; }
 };
 
+// The code page named by a shapefile's .cpg file (its first line, trimmed);
+// empty when the file is missing, unreadable or no regular file.
+std::string ReadCodePageFile(const std::string& path);
+// True for the names of UTF-8 ("UTF-8", "UTF8", "65001"), any letter case.
+bool IsUtf8CodePage(const std::string& name);
+
 // Index of the field named `name`, letter case ignored; -1 when none.
 int FindField(const std::vector<FieldInfo>& fields, const std::string& name);
 
@@ -54,14 +60,16 @@ public:
 
     int32_t recordCount() const { return recordCount_; }
     // The value of field `index` in row `row` (1-based). Rows outside the
-    // table give the empty value; a row that the header places past the end
-    // of the file is a corrupt file. A float text that cannot be read raises
-    // "0051 Field ... not exist".
+    // table, and rows the header counts that the file does not hold, give
+    // the empty value. A float text that cannot be read raises "0051 Field
+    // ... not exist". A header that disagrees with itself or the file
+    // (header length, record length, record count) was refused at the open.
     DbfValue ReadDbfValue(int64_t row, int index);
 
 private:
     void readAt(int64_t offset, void* buf, int64_t count);
     void loadRow(int64_t row);
+    bool rowStored(int64_t row) const;
 
     std::string path_;
     int fd_ = -1;

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -15,15 +18,24 @@ namespace {
 char g_tempPath[4096];
 std::atomic<bool> g_tempActive{false};
 
-// The output file, written in large blocks.
+// The output file under a new unique name beside the target (target +
+// ".XXXXXX"), written in large blocks.
 class DxfOut {
 public:
-    explicit DxfOut(const std::string& path) : path_(path) {
-        ::unlink(path.c_str());  // a stale temporary file or a link placed there
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0) fail(errno);
+    explicit DxfOut(const std::string& target) : path_(target + ".XXXXXX") {
+        fd_ = ::mkstemp(path_.data());
+        if (fd_ < 0) {
+            path_ = target;
+            fail(errno);
+        }
+        // The drawing gets the usual permissions of a new file, not mkstemp's.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, 0666 & ~mask);
+        ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
         buf_.reserve(kBlock + 4096);
     }
+    const std::string& path() const { return path_; }
     ~DxfOut() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -67,7 +79,77 @@ private:
 
 std::string crlf(const std::string& s) { return s + "\r\n"; }
 
+// The Windows-1252 byte of a code point, 0 when the code page lacks it.
+unsigned char cp1252Byte(uint32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
+    static const uint16_t k80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i)
+        if (k80[i] == cp) return static_cast<unsigned char>(0x80 + i);
+    return 0;
+}
+
+// The length of the UTF-8 sequence at s[i] and its code point; 0 when the
+// bytes there are no valid sequence.
+size_t utf8At(const std::string& s, size_t i, uint32_t& cp) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    for (size_t k = 1; k < n; ++k) {
+        const unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (t & 0x3F);
+    }
+    static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
 }  // namespace
+
+std::vector<std::string> DrawingCharacters(const std::string& text, bool utf8) {
+    std::vector<std::string> out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const size_t n = utf8 ? utf8At(text, i, cp) : 0;
+        if (n == 0) {
+            // A byte of the drawing's own code page (or a stray byte).
+            out.emplace_back(1, text[i]);
+            ++i;
+            continue;
+        }
+        if (const unsigned char b = cp1252Byte(cp)) {
+            out.emplace_back(1, static_cast<char>(b));
+        } else {
+            char esc[16];
+            std::snprintf(esc, sizeof esc, "\\U+%04X", static_cast<unsigned>(cp));
+            out.emplace_back(esc);
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string DrawingText(const std::string& text, bool utf8) {
+    if (!utf8) return text;
+    std::string s;
+    for (const std::string& c : DrawingCharacters(text, utf8)) s += c;
+    return s;
+}
+
+std::string ExtendedDataValue(const std::string& key, const std::string& value, bool utf8) {
+    std::string s = key;
+    for (const std::string& c : DrawingCharacters(value, utf8)) {
+        if (s.size() + c.size() > kMaxExtendedDataBytes) break;
+        s += c;
+    }
+    if (s.size() > kMaxExtendedDataBytes) s.resize(kMaxExtendedDataBytes);
+    return s;
+}
 
 const char* ActiveTemporaryFile() { return g_tempActive.load() ? g_tempPath : nullptr; }
 
@@ -95,13 +177,29 @@ std::string FormatValue(const DbfValue& v) {
     }
 }
 
-bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent& extent) {
-    const std::string tmp = TemporaryName(target);
-    if (tmp.size() >= sizeof g_tempPath) throw EGIS_Exception(kMsgWriting, target, ENAMETOOLONG);
-    std::memcpy(g_tempPath, tmp.c_str(), tmp.size() + 1);
+namespace {
+
+// Every coordinate of the shape is a number.
+bool finiteShape(const Shape& s) {
+    for (int p = 0; p < s.PartCount(); ++p)
+        for (int i = 0; i < s.PartPointCount(p); ++i) {
+            const MapPoint m = s.PointAt(p, i);
+            if (!std::isfinite(m.x) || !std::isfinite(m.y)) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent& extent, int64_t* skipped) {
+    if (target.size() + 8 >= sizeof g_tempPath) throw EGIS_Exception(kMsgWriting, target, ENAMETOOLONG);
+    if (skipped) *skipped = 0;
     bool written = false;
+    std::string tmp;
     try {
-        DxfOut out(tmp);
+        DxfOut out(target);
+        tmp = out.path();
+        std::memcpy(g_tempPath, tmp.c_str(), tmp.size() + 1);
         g_tempActive = true;
         const Extent w = IntersectExtents(layer.extent(), extent);
         out.append(
@@ -114,18 +212,21 @@ bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent&
             "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
 
         // The layer group and the field names are the same for every shape.
+        // Texts go into the drawing's code page (Windows-1252).
+        const bool utf8 = layer.textIsUtf8();
         const std::string layerGroup = "  8\r\n" + crlf(BlankControls(NameWithoutExtension(layer.name())));
         const std::vector<FieldInfo>& fields = layer.fields();
         std::vector<std::string> keys;
-        for (const FieldInfo& f : fields) keys.push_back("1000\r\n" + BlankControls(f.name) + "=");
+        for (const FieldInfo& f : fields) keys.push_back(BlankControls(DrawingText(f.name, utf8)) + "=");
         std::string xdata;
         auto makeXData = [&](const Shape& s) {
             xdata.clear();
             if (fields.empty()) return;
             xdata = "1001\r\nADE\r\n1002\r\n{\r\n1011\r\n0\r\n1021\r\n0\r\n1031\r\n0\r\n";
             for (size_t i = 0; i < fields.size(); ++i) {
-                xdata += keys[i];
-                xdata += BlankControls(FormatValue(layer.FieldValueOrDefault(s, static_cast<int>(i))));
+                xdata += "1000\r\n";
+                xdata += BlankControls(ExtendedDataValue(
+                    keys[i], FormatValue(layer.FieldValueOrDefault(s, static_cast<int>(i))), utf8));
                 xdata += "\r\n";
             }
             xdata += "1002\r\n}\r\n";
@@ -140,6 +241,11 @@ bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent&
         };
 
         for (const Shape* s = layer.FirstShape(); s; s = layer.NextShape()) {
+            // A coordinate that is no number has no place in a drawing.
+            if (!finiteShape(*s)) {
+                if (skipped) ++*skipped;
+                continue;
+            }
             makeXData(*s);
             switch (s->kind) {
             case kKindPoint:
@@ -187,7 +293,7 @@ bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent&
         if (written && std::rename(tmp.c_str(), target.c_str()) != 0)
             throw EGIS_Exception(kMsgWriting, target, errno);
     } catch (...) {
-        ::unlink(tmp.c_str());
+        if (!tmp.empty()) ::unlink(tmp.c_str());
         g_tempActive = false;
         throw;
     }

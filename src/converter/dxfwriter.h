@@ -2,7 +2,9 @@
 // carrying its attribute values as extended data of the application "ADE".
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dbasefile.h"
 #include "giscore.h"
@@ -18,12 +20,27 @@ std::string FormatValue(const DbfValue& v);
 // drawing's line pairs.
 std::string BlankControls(std::string s);
 
-// Writes the drawing of `layer` to `target` under the temporary name
-// target + "~tmp", which replaces the target at the end. Returns false when
-// the layer has no shape to write (no file is created or changed). On any
-// failure the temporary file is removed, the target is left as it was and
-// the error is raised.
-bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent& extent);
+// The characters of a text as the drawing (Windows-1252) writes them, one
+// entry per character: a UTF-8 text (utf8 true) is recoded, a character the
+// code page lacks becomes the escape "\U+XXXX"; other texts are bytes of
+// the code page already and stay as they are.
+std::vector<std::string> DrawingCharacters(const std::string& text, bool utf8);
+std::string DrawingText(const std::string& text, bool utf8);
+
+// A group 1000 value holds at most 255 bytes.
+constexpr size_t kMaxExtendedDataBytes = 255;
+// key (already in the drawing's code page) followed by value, cut at a
+// character boundary to fit the limit.
+std::string ExtendedDataValue(const std::string& key, const std::string& value, bool utf8);
+
+// Writes the drawing of `layer` to `target` under a new unique temporary
+// name in the target's folder, which replaces the target at the end. A shape
+// with a coordinate that is no number is left out and counted in *skipped.
+// Returns false when the layer has no shape to write (no file is created or
+// changed). On any failure the temporary file is removed, the target is left
+// as it was and the error is raised.
+bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent& extent,
+                       int64_t* skipped = nullptr);
 
 // The temporary file being written, or nullptr; read by the interrupt
 // handler so that an interrupted run leaves no partial file behind.

@@ -19,6 +19,7 @@ const char* const kMsgFieldType = "0011 Wrong or incompatible field type";
 const char* const kMsgFieldExists = "0050 Field \"%s\" already exist";
 const char* const kMsgFieldMissing = "0051 Field \"%s\" not exist";
 const char* const kMsgBadExtent = "0082 Layer \"%s\" has bad extent. Probably corrupted world file";
+const char* const kNotRegularFile = "Not a regular file";
 
 namespace {
 volatile std::sig_atomic_t g_interrupt = 0;
@@ -110,7 +111,25 @@ std::string AbsolutePath(const std::string& path) {
     return p.lexically_normal().string();
 }
 
-std::string TemporaryName(const std::string& path) { return path + "~tmp"; }
+std::string FindSideFile(const std::string& base, const std::string& ext) {
+    const std::string lower = base + "." + ext;
+    if (FileExists(lower)) return lower;
+    const std::string upper = base + "." + UpperAscii(ext);
+    if (FileExists(upper)) return upper;
+    namespace fs = std::filesystem;
+    const fs::path b(base);
+    const std::string want = UpperAscii(b.filename().string() + "." + ext);
+    std::error_code ec;
+    const fs::path dir = b.has_parent_path() ? b.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // The base name as it stands, the extension in any case.
+        if (name.size() == want.size() && name.compare(0, b.filename().string().size(), b.filename().string()) == 0 &&
+            UpperAscii(name) == want && FileExists(it->path().string()))
+            return it->path().string();
+    }
+    return lower;
+}
 
 bool FileExists(const std::string& path) {
     struct stat st;

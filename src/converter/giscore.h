@@ -28,6 +28,8 @@ extern const char* const kMsgFieldType;     // 0011
 extern const char* const kMsgFieldExists;   // 0050
 extern const char* const kMsgFieldMissing;  // 0051
 extern const char* const kMsgBadExtent;     // 0082
+// The reason given when a path names a FIFO, device or socket.
+extern const char* const kNotRegularFile;   // "Not a regular file"
 
 // An error of the converter. `className` names its kind in the last-chance
 // report: "EGIS_Exception" for the numbered errors, "EFOpenError" for files
@@ -63,8 +65,11 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 std::string PathWithoutExtension(const std::string& path);
 std::string NameWithoutExtension(const std::string& path);
 std::string AbsolutePath(const std::string& path);
-std::string TemporaryName(const std::string& path);
 bool FileExists(const std::string& path);  // exists and is no folder
+// The side file of a shapefile: `base` (the main file's path without its
+// extension) with the extension `ext` ("dbf") in any letter case, the
+// lower-case name first; base + "." + ext when there is none.
+std::string FindSideFile(const std::string& base, const std::string& ext);
 
 std::string UpperAscii(std::string s);
 std::string TrimControls(const std::string& s);  // drops bytes <= blank at both ends

@@ -35,13 +35,18 @@ SharedView* AcquireView(const std::string& path) {
             return &v;
         }
     }
-    int fd = ::open(abs.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO cannot hold the open.
+    int fd = ::open(abs.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) mappingError(abs, 1000000, errno);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);
         mappingError(abs, 2000000, err);
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw EGIS_Exception("Cannot open file \"" + abs + "\". " + kNotRegularFile, 0, "EFOpenError");
     }
     if (st.st_size <= 0 || S_ISDIR(st.st_mode)) {
         // An empty file cannot be mapped; a folder is no file to map.

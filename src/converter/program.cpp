@@ -164,8 +164,12 @@ int runProgram(Console& con, bool terminal, int argc, char** argv) {
     try {
         LayerSHP layer(cl.shapefilePath);
         layer.OpenLayer();
-        const bool written = WriteDxfFromLayer(layer, cl.dxfPath, layer.extent());
+        int64_t skipped = 0;
+        const bool written = WriteDxfFromLayer(layer, cl.dxfPath, layer.extent(), &skipped);
         endBar();
+        if (skipped > 0)
+            con.WriteLn("Skipped " + std::to_string(skipped) + (skipped == 1 ? " shape" : " shapes") +
+                        " with a coordinate that is no number");
         if (!written) con.WriteLn("No shape to write: no drawing made");
         return kExitOk;
     } catch (const Interrupted&) {

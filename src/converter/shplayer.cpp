@@ -59,11 +59,13 @@ void LayerSHP::OpenLayer() {
     shp_ = std::make_unique<FileSHP>(path_);
     extent_ = shp_->ReadShpHeader().box;
     const std::string base = PathWithoutExtension(path_);
-    if (FileExists(base + ".shx")) {
-        shx_ = std::make_unique<FileSHX>(base + ".shx");
+    const std::string shx = FindSideFile(base, "shx");
+    if (FileExists(shx)) {
+        shx_ = std::make_unique<FileSHX>(shx);
         shx_->ReadShpHeader();
     }
-    dbf_ = std::make_unique<FileDBF>(base + ".dbf", fields_);
+    dbf_ = std::make_unique<FileDBF>(FindSideFile(base, "dbf"), fields_);
+    utf8_ = IsUtf8CodePage(ReadCodePageFile(FindSideFile(base, "cpg")));
 
     const Extent& e = extent_;
     if (!e.isEmpty()) {
@@ -75,7 +77,11 @@ void LayerSHP::OpenLayer() {
         Extent u;
         bool any = false;
         for (const Shape* s = FirstShape(); s; s = NextShape()) {
-            u = any ? UnionExtents(u, s->GeometryExtent()) : s->GeometryExtent();
+            const Extent g = s->GeometryExtent();
+            // A shape with a coordinate that is no number is not drawn.
+            if (!std::isfinite(g.xmin) || !std::isfinite(g.ymin) || !std::isfinite(g.xmax) || !std::isfinite(g.ymax))
+                continue;
+            u = any ? UnionExtents(u, g) : g;
             any = true;
         }
         if (any) extent_ = u;

@@ -52,6 +52,9 @@ public:
     const std::string& path() const { return path_; }
     const Extent& extent() const { return extent_; }
     const std::vector<FieldInfo>& fields() const { return fields_; }
+    // True when the layer's .cpg names UTF-8: its texts are UTF-8, not
+    // bytes of the drawing's own code page.
+    bool textIsUtf8() const { return utf8_; }
 
     // The scan over every non-null, non-empty shape in file order. The shape
     // returned stays valid until the next call.
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<FileSHX> shx_;
     std::unique_ptr<FileDBF> dbf_;
     std::vector<FieldInfo> fields_;
+    bool utf8_ = false;
     Shape current_;
 };
 

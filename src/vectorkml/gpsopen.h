@@ -2,6 +2,7 @@
 // Opening a GPS file into the main window: the user picks the file and, with
 // the list of file types, its format; the position of that format in
 // GpsFormatFilter is the file's format key (gpsid).
+#include "catalogue/formats.h"
 #include "intake/datasetinfo.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ struct OpenDialogMemory {
 
 struct GpsOpenResult {
     enum class Outcome {
-        Cancelled,  // no file chosen: the window is left as it was
+        Cancelled,  // no file chosen, or the user stopped: the window stays reset
         Refused,    // a message was shown; Transform stays disabled
         Loaded,     // the GPS file is the loaded dataset
     };
@@ -37,13 +38,21 @@ extern const char* const kGpsLoaded;        // "GPS file loaded..."
 extern const char* const kGpsNoKmlImport;   // "KML Import is not supported Yet!"
 extern const char* const kGpsNoSpaces;      // "Please Do not use spaces in the file name!"
 
+// True when the file's extension fits one of the entry's patterns ("*.gpx"),
+// whatever the letter case.
+bool fitsPatterns(const FormatFilterEntry& entry, const std::string& path);
+
 // The GPS open of the main window (its "GPS Files" button, its GPS icon
-// button and the menu item "Open GPS Files..."). Shows the open dialog with
-// GpsFormatFilter; once a file is chosen it calls resetWindow (the main
-// window's reset to an empty project), records gpsfile and gpsid in info and
-// either refuses the file with a message, or loads it: EPSG code "4326",
-// kmlpath the file's folder, projdir, imagename and completerfilename empty.
-// A format the installed gpsbabel cannot read is refused.
+// button and the menu item "Open GPS Files..."). Resets the main window
+// (resetWindow), then shows the open dialog with GpsFormatFilter on the
+// position memory kept from the last open. A cancelled dialog leaves the
+// window reset with "..." in the status line. Once a file is chosen it
+// records gpsfile and gpsid in info and either refuses the file with a
+// message, or loads it: EPSG code "4326", kmlpath the file's folder, projdir,
+// imagename and completerfilename empty. When the file's extension does not
+// fit the chosen format's patterns the user is asked first: read it as the
+// first readable format that fits the extension, keep the chosen one, or
+// stop. A format the installed gpsbabel cannot read is refused.
 GpsOpenResult openGpsFile(QWidget* parent, OpenDialogMemory& memory, DatasetInfo& info,
                           const std::function<void()>& resetWindow);
 

@@ -323,7 +323,12 @@ kmlOptions::kmlOptions(QWidget* parent, std::string* wanttocancel) : QDialog(par
     }
     top->addLayout(buttons);
 
-    connect(Geometrytype, qOverload<int>(&QComboBox::activated), this, [this](int) { Geometrytype_Click(); });
+    // The editable list also reports an activation whenever its text box
+    // loses the focus: only a geometry other than the one the grid was made
+    // for starts the grid afresh.
+    connect(Geometrytype, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        if (Geometrytype->currentText() != gridGeometry_) Geometrytype_Click();
+    });
     for (QRadioButton* o : Option1) connect(o, &QRadioButton::clicked, this, [this] { Option1_Click(); });
     for (QRadioButton* o : Option2) connect(o, &QRadioButton::clicked, this, [this] { Option2_Click(); });
     connect(Check3, &QCheckBox::clicked, this, [this] { Check3_Click(); });
@@ -383,7 +388,6 @@ orv::VectorKmlResult runVectorConversion(QWidget* parent, const orv::VectorKmlJo
 
 void kmlOptions::Form_Activate() {
     if (QScreen* screen = this->screen()) move((screen->geometry().width() - width()) / 2, 0);
-    currow = 1;
     Combo1->clear();
     Combo8->clear();
     Combo4->clear();
@@ -405,12 +409,14 @@ void kmlOptions::Form_Activate() {
         Combo1->setCurrentIndex(0);
         Combo8->setCurrentText("Z-Value");
     }
+    Text1->clear();
+    Text2->clear();
+    if (keepClasses_ && !classes.empty()) return;
+    currow = 1;
     Geometrytype->setCurrentText(dataset_.geometry != "Unknown (any)" && !dataset_.geometry.empty()
                                      ? q(dataset_.geometry)
                                      : QStringLiteral("Select Type"));
     Combo5->setCurrentText("2");
-    Text1->clear();
-    Text2->clear();
     Geometrytype_Click();
 }
 
@@ -420,6 +426,7 @@ void kmlOptions::Geometrytype_Click() {
     static const QStringList line{"Line Color", "Line Width", "Line Capacity", "SQL", "", "", "", "", ""};
     static const QStringList poly{"Line Color", "Line Width", "Line Capacity", "Area Color", "Area Type",
                                   "Area Capacity", "SQL", "", ""};
+    gridGeometry_ = Geometrytype->currentText();
     const GeomKind kind = orv::geometryKind(s(Geometrytype->currentText()));
     if (kind == GeomKind::Point || kind == GeomKind::Other) ImageCombo3->setEnabled(true);
     MSFlexGrid1->clearContents();

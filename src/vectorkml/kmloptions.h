@@ -21,6 +21,7 @@
 #include "vectorkml/vectorconvert.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ public:
 
     // The dataset whose fields and geometry each showing starts from.
     void setDataset(const orv::DatasetInfo& d) { dataset_ = d; }
+
+    // While on (a run over the vector list), each showing keeps the geometry
+    // type, class count and class grid the user set: the classes stay for
+    // the whole run.
+    void setKeepClasses(bool on) { keepClasses_ = on; }
 
     // Snapshot of the controls for the conversion.
     orv::VectorKmlStyle style() const;
@@ -141,4 +147,6 @@ private:
     std::string* wanttocancel_;
     orv::DatasetInfo dataset_;
     bool unload_ = false;
+    bool keepClasses_ = false;
+    QString gridGeometry_;  // the geometry type the class grid was made for
 };

@@ -81,22 +81,25 @@ bool extentInDegrees(const VectorKmlJob& job, double& north, double& south, doub
         auto trans = Catalogue().epsgTrans(static_cast<int>(VbVal(d.epsgcode)));
         src = trans && !trim(*trans).empty() ? *trans : "EPSG:" + trim(d.epsgcode);
     }
-    PointResult lo = transformPoint(src, kWgs84Definition, xmin, ymin, 1.0);
-    PointResult hi = transformPoint(src, kWgs84Definition, xmax, ymax, 1.0);
-    if (!lo.ok || !hi.ok) {
+    // The whole extent, not only two of its corners: a projected extent's
+    // edges bow out in degrees.
+    PointTransformer t(src, kWgs84Definition);
+    if (!t.transformBounds(xmin, ymin, xmax, ymax, west, south, east, north)) {
         error = "Error in Transformation! The Region is left out.";
         return false;
     }
-    west = lo.x;
-    south = lo.y;
-    east = hi.x;
-    north = hi.y;
     return true;
 }
 
 bool regionWanted(const VectorKmlJob& job) { return job.style.useRegion && !trim(job.dataset.epsgcode).empty(); }
 
+// A Region without area (one point, or points on one line of latitude or
+// longitude) never reaches its minimum pixels, so it would hide its features
+// for good: such an extent gets no Region.
+bool hasArea(double n, double s, double e, double w) { return n > s && e != w; }
+
 void setRegion(KmlRewriteOptions& o, double n, double s, double e, double w) {
+    if (!hasArea(n, s, e, w)) return;
     o.regionWanted = true;
     o.north = n;
     o.south = s;
@@ -349,10 +352,12 @@ VectorKmlResult convertVectorClasses(const VectorKmlJob& job) {
     if (region) {
         double n2, s2, e2, w2;
         std::string why;
-        if (extentInDegrees(job, n2, s2, e2, w2, why))
-            m += kmlRegionBlock(n2, s2, e2, w2, s.minLodPixels, s.maxLodPixels, s.minFadeExtent, s.maxFadeExtent);
-        else
+        if (extentInDegrees(job, n2, s2, e2, w2, why)) {
+            if (hasArea(n2, s2, e2, w2))
+                m += kmlRegionBlock(n2, s2, e2, w2, s.minLodPixels, s.maxLodPixels, s.minFadeExtent, s.maxFadeExtent);
+        } else {
             r.warnings.push_back(why);
+        }
     }
     for (size_t j = 0; j < docs.size(); ++j) {
         line("<NetworkLink>");

@@ -1,6 +1,7 @@
 #include "mainwindow_fixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,7 @@ TEST_F(MainWindow, StartsWithDefaultOptionsAndTheWholeCatalogue) {
     EXPECT_EQ(w->Combo6->count(), 14);
     EXPECT_EQ(w->findChild<QLineEdit*>("projname")->text(), "Default");
     EXPECT_EQ(w->statlab->text(), "Status...");
+    EXPECT_TRUE(w->Check3->isChecked()) << "Open Final KML file starts ticked";
 
     // The lists: every row of Proj, in ascending EPSG order, codes beside names.
     const long long n = projRowCount(ORV_TEST_CATALOGUE);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -106,6 +107,24 @@ void makePoints(const std::string& path, int epsg, const std::vector<std::pair<d
                                    src}),
               0);
     fs::remove(src);
+}
+
+// A GPX file of two waypoints, at 15.1 E 45.1 N and 15.2 E 45.2 N.
+void writeWalkGpx(const std::string& path) {
+    orvtest::writeFile(path, R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+<wpt lat="45.1" lon="15.1"><name>A</name></wpt>
+<wpt lat="45.2" lon="15.2"><name>B</name></wpt>
+</gpx>
+)");
+}
+
+// The 0-based position of the GPX entry in the GPS open dialog's list.
+int gpxListIndex() {
+    const auto& list = orv::GpsFormatFilter();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].ext == "gpx") return static_cast<int>(i);
+    return -1;
 }
 
 class Transform : public MainWindow {
@@ -269,16 +288,8 @@ TEST_F(Transform, VectorAndGpsFilesGoToTheirConversions) {
 
     // A GPS file loaded on top goes to the GPS conversion.
     const std::string gpx = tmp.file("walk.gpx");
-    orvtest::writeFile(gpx, R"(<?xml version="1.0"?>
-<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
-<wpt lat="45.1" lon="15.1"><name>A</name></wpt>
-<wpt lat="45.2" lon="15.2"><name>B</name></wpt>
-</gpx>
-)");
-    int gpxIndex = -1;
-    const auto& list = orv::GpsFormatFilter();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].ext == "gpx") gpxIndex = static_cast<int>(i);
+    writeWalkGpx(gpx);
+    const int gpxIndex = gpxListIndex();
     ASSERT_GE(gpxIndex, 0);
     dialogs.files.push_back({q(gpx), gpxIndex});
     QTest::mouseClick(w->Command8, Qt::LeftButton);
@@ -363,6 +374,7 @@ TEST_F(Transform, RasterListEndsInOneProjectDocument) {
     }
     ASSERT_EQ(w->List1->count(), 3) << dialogs.messages.join("\n").toStdString();
     dialogs.messages.clear();
+    w->Check3->setChecked(false);  // the closing message, not the opened document
     transform();
     EXPECT_EQ(w->lastRoute, "raster list");
     const std::string project = tmp.file("My Maps.kml");
@@ -435,6 +447,84 @@ TEST_F(Transform, VectorListEndsInOneProjectDocumentInDegrees) {
     EXPECT_GT(p.north, 46.0);
     EXPECT_LT(p.east, 16.5);
     EXPECT_LT(p.north, 46.7);
+}
+
+TEST_F(Transform, VectorListInClassesModeKeepsTheClassesForEveryRow) {
+    // Classes set at the first row's dialog stay for the second row; the
+    // project box holds every vertex of a UTM layer far from its meridian.
+    const std::string a = tmp.file("north.shp"), b = tmp.file("south.shp");
+    makePoints(a, 32633, {{263000, 4987000}, {667000, 6650000}, {263000, 6600000}});
+    makePoints(b, 32633, {{500000, 5000000}, {550000, 5075000}});
+    w->Check7->setChecked(true);
+    for (const std::string& f : {a, b}) {
+        openVector(f);
+        w->Command15_Click();
+        pickCode("32633");
+    }
+    ASSERT_EQ(w->List9->count(), 2) << dialogs.messages.join("\n").toStdString();
+    {
+        StyleDialogAnswerer answer([&](QDialog* d) {
+            auto* k = qobject_cast<kmlOptions*>(d);
+            if (!k || answer.shown != 1) return;
+            k->Geometrytype->setCurrentText("Point");
+            k->Geometrytype_Click();
+            k->Option1[1]->click();
+            for (const char* where : {"\"NAME\" = 'p0'", "\"NAME\" <> 'p0'"}) {
+                k->Text2->setPlainText(QString::fromLatin1(where));
+                k->Combo3->setCurrentIndex(0);
+                k->Command13_Click();
+            }
+            ASSERT_EQ(k->classes.size(), 2u);
+        });
+        transform();
+        EXPECT_EQ(answer.shown, 2);
+    }
+    for (const char* doc : {"north1.kml", "north2.kml", "south1.kml", "south2.kml"})
+        EXPECT_TRUE(fs::exists(tmp.file(doc))) << doc << "\n" << dialogs.messages.join("\n").toStdString();
+    EXPECT_FALSE(dialogs.messages.join("\n").contains("No class has been added"));
+    EXPECT_EQ(kmlFacts(tmp.file("south2.kml")).placemarks, 1);
+
+    const KmlFacts p = kmlFacts(tmp.file("Default.kml"));
+    for (const char* doc : {"north1.kml", "north2.kml"}) {
+        const std::string t = orvtest::readFile(tmp.file(doc));
+        const std::regex coords("<coordinates>([-0-9.]+),([-0-9.]+)");
+        for (auto it = std::sregex_iterator(t.begin(), t.end(), coords); it != std::sregex_iterator(); ++it) {
+            const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+            EXPECT_TRUE(x >= p.west && x <= p.east && y >= p.south && y <= p.north)
+                << x << " " << y << " outside " << p.west << " " << p.south << " " << p.east << " " << p.north;
+        }
+    }
+}
+
+TEST_F(Transform, GpxOpenedWithoutTouchingTheTypeConvertsAsGpx) {
+    const std::string gpx = tmp.file("walk.gpx");
+    writeWalkGpx(gpx);
+    const int gpxIndex = gpxListIndex();
+    ASSERT_GE(gpxIndex, 0);
+    // The list is left where it starts; asked, the user takes the GPX entry.
+    dialogs.files.push_back({q(gpx), -1});
+    dialogs.answers = {orv::MsgAnswer::Yes};
+    QTest::mouseClick(w->Command8, Qt::LeftButton);
+    ASSERT_EQ(w->statlab->text(), "GPS file loaded...") << dialogs.messages.join("\n").toStdString();
+    EXPECT_EQ(w->gpsid->text(), QString::number(gpxIndex + 1));
+    EXPECT_EQ(w->gpsfile->text(), q(gpx));
+    EXPECT_TRUE(w->gpsfile->isVisibleTo(w.get()));
+    {
+        StyleDialogAnswerer answer;
+        transform();
+    }
+    const std::string kml = orvtest::readFile(tmp.file("walk.kml"));
+    EXPECT_NE(kml.find("15.100000,45.100000"), std::string::npos) << kml;
+    EXPECT_NE(kml.find("15.200000,45.200000"), std::string::npos);
+    EXPECT_EQ(kml.find("0.000000,0.000000"), std::string::npos);
+
+    // The next open starts on the GPX entry; a cancelled one leaves the
+    // window reset.
+    QTest::mouseClick(w->Command8, Qt::LeftButton);
+    EXPECT_EQ(dialogs.startFilters.last(), gpxIndex);
+    EXPECT_EQ(w->statlab->text(), "...");
+    EXPECT_EQ(w->gpsfile->text(), "");
+    EXPECT_FALSE(w->Command25->isEnabled());
 }
 
 TEST_F(Transform, EmptyLayerInAVectorListLeavesTheProjectBoxAlone) {

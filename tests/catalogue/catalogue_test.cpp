@@ -1,5 +1,6 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/formats.h"
+#include "catalogue/transform.h"
 #include "common/numtext.h"
 #include "testutil.h"
 
@@ -114,6 +115,49 @@ TEST(Catalogue, EveryTransIsAcceptedByProj) {
     EXPECT_EQ(*cat.epsgTrans(4326), "+proj=longlat +datum=WGS84 +no_defs");
     EXPECT_NE(cat.epsgTrans(32633)->find("+proj=utm +zone=33"), std::string::npos);
     EXPECT_FALSE(cat.epsgTrans(1));
+}
+
+TEST(Catalogue, DatumShiftsFollowProjsPreferredHelmertStep) {
+    // A system whose own definition lacks a datum shift carries the shift of
+    // the operation PROJ prefers to WGS 84: a point goes where cs2cs puts it
+    // with the authority codes, not some hundred metres away.
+    Catalogue cat = built();
+    ASSERT_TRUE(cat.ok()) << cat.error();
+    struct Case {
+        int epsg;
+        double x, y;
+        const char* towgs84;  // the parameters, rotations position-vector
+    } cases[] = {
+        // OSGB36 to WGS 84 (6), a position-vector step.
+        {27700, 530000, 180000, "+towgs84=446.448,-125.157,542.06,0.15,0.247,0.842,-20.489"},
+        // AGD66 to WGS 84 (18), a coordinate-frame step: rotations turn sign.
+        {20255, 700000, 5500000, "+towgs84=-117.808,-51.536,137.784,0.303,0.446,0.234,-0.29"},
+        // TM75 to WGS 84 (2) on an ellipsoid given by its axes.
+        {29903, 300000, 250000, "+towgs84=482.5,-130.6,564.6,-1.042,-0.214,-0.631,8.15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.epsg);
+        auto trans = cat.epsgTrans(c.epsg);
+        ASSERT_TRUE(trans);
+        EXPECT_NE(trans->find(c.towgs84), std::string::npos) << *trans;
+        orvtest::TempDir tmp("shift");
+        orvtest::writeFile(tmp.file("in.txt"), orv::fmtG15(c.x) + " " + orv::fmtG15(c.y) + "\n");
+        std::string out;
+        ASSERT_EQ(orvtest::runProgram({"cs2cs", "-f", "%.10f", "EPSG:" + std::to_string(c.epsg), "EPSG:4326",
+                                       tmp.file("in.txt")}, &out), 0);
+        double lat = 0, lon = 0;
+        std::istringstream in(out);
+        ASSERT_TRUE(in >> lat >> lon) << out;  // EPSG:4326 is latitude first
+        orv::PointResult p = orv::transformPoint(*trans, orv::kWgs84Definition, c.x, c.y);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_NEAR(p.x, lon, 2e-5);  // about 1.5 m
+        EXPECT_NEAR(p.y, lat, 2e-5);
+    }
+    // Definitions that carry their datum stay as GDAL writes them; a null
+    // shift (ETRS89) adds nothing.
+    EXPECT_EQ(*cat.epsgTrans(4326), "+proj=longlat +datum=WGS84 +no_defs");
+    EXPECT_EQ(*cat.epsgTrans(32633), "+proj=utm +zone=33 +datum=WGS84 +units=m +no_defs");
+    EXPECT_EQ(cat.epsgTrans(3035)->find("+towgs84"), std::string::npos);
 }
 
 TEST(Catalogue, PickerListsAndFilters) {

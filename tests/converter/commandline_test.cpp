@@ -76,8 +76,7 @@ TEST(CommandLine, TableOfArgumentsNamesMessagesAndExitCodes) {
             const std::string dxf = readFile(dir.file(c.dxf));
             EXPECT_EQ(dxf.rfind("  0\r\nSECTION\r\n", 0), 0u) << what;
             EXPECT_NE(dxf.find("NAME=x"), std::string::npos) << what;
-            EXPECT_FALSE(exists(dir.file(c.dxf + "~tmp"))) << what;
-            EXPECT_FALSE(exists(dir.file(c.dxf + "~"))) << what;
+            EXPECT_TRUE(temporaryLeftovers(dir.path(), c.dxf).empty()) << what;
         }
     }
 }
@@ -108,5 +107,5 @@ TEST(CommandLine, InterruptStopsTheConversionKeepsTheOldDrawingAndLeavesNoTempor
     EXPECT_EQ(r.exitCode, 130) << r.out << r.err;
     EXPECT_EQ(r.out.substr(r.out.size() - 5), "Done\n");
     EXPECT_EQ(readFile(dir.file("big.dxf")), "old");
-    EXPECT_FALSE(exists(dir.file("big.dxf~tmp")));
+    EXPECT_TRUE(temporaryLeftovers(dir.path(), "big.dxf").empty());
 }

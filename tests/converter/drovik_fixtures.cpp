@@ -56,6 +56,15 @@ std::vector<std::string> listDir(const std::string& dir) {
     return names;
 }
 
+std::vector<std::string> temporaryLeftovers(const std::string& dir, const std::string& dxfName) {
+    std::vector<std::string> found;
+    for (const std::string& n : listDir(dir))
+        if (n.size() > dxfName.size() + 1 && n.compare(0, dxfName.size(), dxfName) == 0 &&
+            (n[dxfName.size()] == '.' || n[dxfName.size()] == '~'))
+            found.push_back(n);
+    return found;
+}
+
 Started start(const std::vector<std::string>& argv, const std::string& cwd) {
     Started s;
     char outName[] = "/tmp/drovik_out_XXXXXX";

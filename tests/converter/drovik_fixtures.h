@@ -24,6 +24,9 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool exists(const std::string& path);
 std::vector<std::string> listDir(const std::string& dir);
+// Files beside a drawing that look like its temporary file: its name
+// followed by "." or "~" and more.
+std::vector<std::string> temporaryLeftovers(const std::string& dir, const std::string& dxfName);
 
 struct RunResult {
     int exitCode = -1;  // -1: killed after the time limit

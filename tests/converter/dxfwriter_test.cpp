@@ -1,6 +1,8 @@
 // The DXF writer, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "drovik_fixtures.h"
 #include "dxfwriter.h"
 #include "shplayer.h"
@@ -110,7 +112,7 @@ TEST(DxfWriter, FailureAfterSomeShapesKeepsTheOldTargetAndLeavesNoTemporaryFile)
         EXPECT_EQ(std::string(e.what()), "0034 File \"" + dir.file("b.shp") + "\" has wrong format or was corrupted");
     }
     EXPECT_EQ(readFile(dir.file("b.dxf")), "old drawing");
-    EXPECT_FALSE(exists(dir.file("b.dxf~tmp")));
+    EXPECT_TRUE(temporaryLeftovers(dir.path(), "b.dxf").empty());
 }
 
 TEST(DxfWriter, AllNullShapesMakeNoFile) {
@@ -120,7 +122,7 @@ TEST(DxfWriter, AllNullShapesMakeNoFile) {
     const auto r = runDrovik({"z.shp"}, dir.path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_FALSE(exists(dir.file("z.dxf")));
-    EXPECT_FALSE(exists(dir.file("z.dxf~tmp")));
+    EXPECT_TRUE(temporaryLeftovers(dir.path(), "z.dxf").empty());
 }
 
 TEST(DxfWriter, ShapesOutsideAStaleHeaderBoxAreStillWritten) {
@@ -133,4 +135,37 @@ TEST(DxfWriter, ShapesOutsideAStaleHeaderBoxAreStillWritten) {
     const std::string dxf = readFile(dir.file("stale.dxf"));
     EXPECT_EQ(dxf.rfind(head("0", "0", "1", "1"), 0), 0u);  // the header box as the file has it
     EXPECT_NE(dxf.find(lines({" 10", "500", " 20", "-500"})), std::string::npos);
+}
+
+TEST(DxfWriter, AUsersFileNamedLikeTheOldTemporaryIsLeftAlone) {
+    TempDir dir;
+    writeShapefile(dir.file("t"), 1, 0, 0, 1, 1, {shpRecord(1, pointContent(1, 1))},
+                   dbfFile({{"K", 'N', 3, 0}}, {{"1"}}));
+    writeFile(dir.file("t.dxf~tmp"), "the user's own file");
+    const auto r = runDrovik({"t.shp"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(readFile(dir.file("t.dxf~tmp")), "the user's own file");
+    EXPECT_EQ(readFile(dir.file("t.dxf")).rfind("  0\r\nSECTION\r\n", 0), 0u);
+    EXPECT_EQ(temporaryLeftovers(dir.path(), "t.dxf"), std::vector<std::string>{"t.dxf~tmp"});
+}
+
+TEST(DxfWriter, ShapesWithCoordinatesThatAreNoNumbersAreSkippedAndCounted) {
+    TempDir dir;
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    writeShapefile(dir.file("n"), 3, 0, 0, 3, 3,
+                   {shpRecord(1, polyContent(3, {0}, {{0, 0}, {1, 1}})),
+                    shpRecord(2, polyContent(3, {0}, {{0, 0}, {nan, 1}})),
+                    shpRecord(3, polyContent(3, {0}, {{inf, 0}, {1, 1}})),
+                    shpRecord(4, polyContent(3, {0}, {{2, 2}, {3, 3}}))},
+                   dbfFile({{"K", 'N', 3, 0}}, {{"1"}, {"2"}, {"3"}, {"4"}}));
+    const auto r = runDrovik({"n.shp"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Skipped 2 shapes with a coordinate that is no number"), std::string::npos) << r.out;
+    const std::string dxf = readFile(dir.file("n.dxf"));
+    EXPECT_EQ(dxf.find("NAN"), std::string::npos);
+    EXPECT_EQ(dxf.find("INF"), std::string::npos);
+    EXPECT_NE(dxf.find("K=1"), std::string::npos);
+    EXPECT_NE(dxf.find("K=4"), std::string::npos);
+    EXPECT_EQ(dxf.find("K=2"), std::string::npos);
+    EXPECT_EQ(dxf.find("K=3"), std::string::npos);
 }

@@ -4,6 +4,9 @@
 // UndefinedBehaviorSanitizer.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <functional>
 
 #include "drovik_fixtures.h"
@@ -29,6 +32,14 @@ std::string rawRecord(int32_t words, const std::string& content) { return be32(1
 
 void polyFile(const std::string& base, const std::vector<std::string>& records) {
     writeShapefile(base, 3, 0, 0, 3, 3, records, kDbf);
+}
+
+// A one-line shapefile whose table has `bytes` written over its header at `at`.
+void patchedDbf(const std::string& base, size_t at, const std::vector<unsigned char>& bytes) {
+    polyFile(base, {shpRecord(1, polyContent(3, {0}, line4()))});
+    std::string d = kDbf;
+    for (size_t i = 0; i < bytes.size(); ++i) d[at + i] = static_cast<char>(bytes[i]);
+    writeFile(base + ".dbf", d);
 }
 
 }  // namespace
@@ -105,8 +116,13 @@ TEST(Malformed, EveryBrokenInputGivesANumberedMessageExitOneAndNoDrawing) {
         {"dbf cut in its descriptors",
          [](const std::string& b) { polyFile(b, {shpRecord(1, polyContent(3, {0}, line4()))}), writeFile(b + ".dbf", kDbf.substr(0, 50)); },
          "0034 File \"@/x.dbf\""},
-        {"dbf cut in its rows",
-         [](const std::string& b) { polyFile(b, {shpRecord(1, polyContent(3, {0}, line4()))}), writeFile(b + ".dbf", kDbf.substr(0, 67)); },
+        // Headers that disagree with themselves: refused, never read as a
+        // table of other values.
+        {"dbf record length 0", [](const std::string& b) { patchedDbf(b, 10, {0, 0}); }, "0034 File \"@/x.dbf\""},
+        {"dbf record length too long", [](const std::string& b) { patchedDbf(b, 10, {6, 0}); }, "0034 File \"@/x.dbf\""},
+        {"dbf header length 0", [](const std::string& b) { patchedDbf(b, 8, {0, 0}); }, "0034 File \"@/x.dbf\""},
+        {"dbf header length 40", [](const std::string& b) { patchedDbf(b, 8, {40, 0}); }, "0034 File \"@/x.dbf\""},
+        {"dbf record count -1", [](const std::string& b) { patchedDbf(b, 4, {0xFF, 0xFF, 0xFF, 0xFF}); },
          "0034 File \"@/x.dbf\""},
         {"dbf header length past the file",
          [](const std::string& b) {
@@ -141,5 +157,21 @@ TEST(Malformed, EveryBrokenInputGivesANumberedMessageExitOneAndNoDrawing) {
         EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << c.what << ": " << r.err;  // UBSan
         EXPECT_EQ(listDir(dir.path()), before) << c.what;
         EXPECT_EQ(readFile(dir.file("keep.dxf")), "old") << c.what;
+    }
+}
+
+TEST(Malformed, FifosAreRefusedNotWaitedOn) {
+    // Reading a FIFO would wait for a writer for ever: a clear refusal.
+    for (const char* ext : {".shp", ".dbf", ".shx"}) {
+        TempDir dir;
+        polyFile(dir.file("x"), {shpRecord(1, polyContent(3, {0}, line4()))});
+        std::remove(dir.file(std::string("x") + ext).c_str());
+        ASSERT_EQ(::mkfifo(dir.file(std::string("x") + ext).c_str(), 0600), 0);
+        const RunResult r = run({DROVIK_EXE, "x.shp"}, dir.path(), 10);
+        EXPECT_EQ(r.exitCode, 1) << ext << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("Cannot open file \"" + dir.file(std::string("x") + ext) + "\". Not a regular file"),
+                  std::string::npos)
+            << ext << ": " << r.err;
+        EXPECT_FALSE(exists(dir.file("x.dxf"))) << ext;
     }
 }

@@ -3,6 +3,8 @@
 // name=value list of each shape.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -195,4 +197,99 @@ TEST(RoundTrip, ZShapesAreWrittenAsTheirXY) {
         collection({feature(R"("k":1)", R"({"type":"LineString","coordinates":[[0,0,5],[1,1,6],[2,0.5,7]]})"),
                     feature(R"("k":2)", R"({"type":"LineString","coordinates":[[3,3,1],[4,4,1]]})")}),
         {{"k=1"}, {"k=2"}});
+}
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The 1000 values of every shape in a drawing, as GDAL reads them.
+std::vector<std::vector<std::string>> drawingXData(const std::string& dxf) {
+    std::vector<std::vector<std::string>> out;
+    for (const Feature& f : ogrFeatures(dxf, true)) out.push_back(f.xdata);
+    return out;
+}
+
+// Every group 1000 value line of a drawing's bytes.
+std::vector<std::string> group1000Lines(const std::string& bytes) {
+    std::vector<std::string> values;
+    for (size_t at = bytes.find("\r\n1000\r\n"); at != std::string::npos; at = bytes.find("\r\n1000\r\n", at + 1)) {
+        const size_t from = at + 8;
+        values.push_back(bytes.substr(from, bytes.find("\r\n", from) - from));
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST(RoundTrip, SideFilesInAnyLetterCase) {
+    TempDir dir;
+    writeFile(dir.file("src.geojson"), collection({feature(R"("n":"a")", R"({"type":"Point","coordinates":[1,2]})")}));
+    ASSERT_EQ(run({"ogr2ogr", "-f", "ESRI Shapefile", dir.file("up.shp"), dir.file("src.geojson")}).exitCode, 0);
+    for (const char* ext : {"shp", "shx", "dbf"})
+        std::rename(dir.file(std::string("up.") + ext).c_str(), dir.file(std::string("UP.") + upper(ext)).c_str());
+    const RunResult r = runDrovik({"UP.SHP", "out.dxf"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(drawingXData(dir.file("out.dxf")), (std::vector<std::vector<std::string>>{{"n=a"}}));
+}
+
+TEST(RoundTrip, TextOfAUtf8TableGoesIntoTheDrawingsCodePage) {
+    // "Zürich" reads back as itself; a character Windows-1252 lacks becomes
+    // its \U+ escape; a Latin-1 table (no .cpg) keeps its bytes.
+    TempDir dir;
+    writeFile(dir.file("src.geojson"),
+              collection({feature(R"("s":"Zürich","t":"Ωmega €")", R"({"type":"Point","coordinates":[1,2]})")}));
+    ASSERT_EQ(run({"ogr2ogr", "-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8", dir.file("u.shp"),
+                   dir.file("src.geojson")}).exitCode, 0);
+    ASSERT_EQ(run({"ogr2ogr", "-f", "ESRI Shapefile", dir.file("l.shp"), dir.file("src.geojson"), "-select", "s"})
+                  .exitCode, 0);
+    for (const char* base : {"u", "l"}) ASSERT_EQ(runDrovik({base}, dir.path()).exitCode, 0) << base;
+    // GDAL reads the drawing's bytes as Latin-1, so only the euro sign's
+    // byte (0x80) is compared below, not what GDAL makes of it.
+    const auto u = drawingXData(dir.file("u.dxf"));
+    ASSERT_EQ(u.size(), 1u);
+    ASSERT_EQ(u[0].size(), 2u);
+    EXPECT_EQ(u[0][0], "s=Zürich");
+    EXPECT_EQ(u[0][1].rfind("t=\\U+03A9mega ", 0), 0u) << u[0][1];
+    EXPECT_EQ(group1000Lines(readFile(dir.file("u.dxf"))), (std::vector<std::string>{"s=Z\xFCrich", "t=\\U+03A9mega \x80"}));
+    EXPECT_EQ(group1000Lines(readFile(dir.file("l.dxf"))), std::vector<std::string>{"s=Z\xFCrich"});
+    EXPECT_EQ(drawingXData(dir.file("l.dxf")), (std::vector<std::vector<std::string>>{{"s=Zürich"}}));
+}
+
+TEST(RoundTrip, ATableShorterThanItsCountGivesEmptyValues) {
+    TempDir dir;
+    writeShapefile(dir.file("s"), 1, 0, 0, 3, 3,
+                   {shpRecord(1, pointContent(1, 1)), shpRecord(2, pointContent(2, 2)), shpRecord(3, pointContent(3, 3))},
+                   "");
+    std::string dbf = dbfFile({{"NAME", 'C', 4, 0}, {"K", 'N', 3, 0}}, {{"ab", "7"}});
+    dbf.replace(4, 4, le32(3));  // the header counts three rows, the file holds one
+    writeFile(dir.file("s.dbf"), dbf);
+    const RunResult r = runDrovik({"s"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(drawingXData(dir.file("s.dxf")),
+              (std::vector<std::vector<std::string>>{{"NAME=ab", "K=7"}, {"NAME=", "K=0"}, {"NAME=", "K=0"}}));
+}
+
+TEST(RoundTrip, ExtendedDataValuesStayWithin255Bytes) {
+    // A 254-character field with its name would make 256 bytes; a UTF-8 text
+    // of escapes is cut between two escapes, never inside one.
+    TempDir dir;
+    const std::string longText(254, 'x');
+    std::string omegas;
+    for (int i = 0; i < 40; ++i) omegas += "Ω";
+    writeFile(dir.file("src.geojson"),
+              collection({feature(R"("s":")" + longText + R"(","t":")" + omegas + R"(")",
+                                  R"({"type":"Point","coordinates":[1,2]})")}));
+    ASSERT_EQ(run({"ogr2ogr", "-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8", "-lco", "RESIZE=YES", dir.file("w.shp"),
+                   dir.file("src.geojson")}).exitCode, 0);
+    const RunResult r = runDrovik({"w"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::string escapes;
+    for (int i = 0; i < 36; ++i) escapes += "\\U+03A9";
+    EXPECT_EQ(group1000Lines(readFile(dir.file("w.dxf"))),
+              (std::vector<std::string>{"s=" + std::string(253, 'x'), "t=" + escapes}));
+    EXPECT_EQ(drawingXData(dir.file("w.dxf")).size(), 1u);
 }

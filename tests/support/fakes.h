@@ -38,6 +38,7 @@ public:
     QStringList messages;       // every message text shown
     QStringList fileCaptions;   // captions of the file dialogs asked for
     QStringList lastFilters;    // filters of the last file dialog
+    QList<int> startFilters;    // the filter each file dialog started on (-1: none given)
 
     QString openFile(QWidget*, const QString& caption, const QString&, const QStringList& filters,
                      int* filterIndex) override {
@@ -80,6 +81,7 @@ private:
     QString nextFile(const QString& caption, const QStringList& filters, int* filterIndex) {
         fileCaptions << caption;
         lastFilters = filters;
+        startFilters << (filterIndex ? *filterIndex : -1);
         if (files.empty()) return {};
         FileAnswer a = files.front();
         files.pop_front();

@@ -96,14 +96,17 @@ TEST(GpsOpen, LoadsTheFileWithThePositionOfItsFormat) {
     EXPECT_TRUE(r.enableTransform);
     EXPECT_TRUE(run.dialogs.messages.isEmpty());
 
-    // The list position, not the extension, is the format; the dialog keeps
-    // its position for the next open.
+    // The list position, not the extension, is the format once the user
+    // keeps it when asked; the dialog starts on it at the next open.
+    run.dialogs.answers = {MsgAnswer::No};
     r = run.open(gpx, 5);
     EXPECT_EQ(r.outcome, GpsOpenResult::Outcome::Loaded);
     EXPECT_EQ(run.info.gpsid, "5");
     EXPECT_EQ(run.memory.filterIndex, 4);
     run.dialogs.files.push_back({QString::fromStdString(gpx), -1});
+    run.dialogs.answers = {MsgAnswer::No};
     r = openGpsFile(nullptr, run.memory, run.info, {});
+    EXPECT_EQ(run.dialogs.startFilters.last(), 4);
     EXPECT_EQ(run.info.gpsid, "5");
 
     // Twin display texts are separate positions.
@@ -118,19 +121,68 @@ TEST(GpsOpen, LoadsTheFileWithThePositionOfItsFormat) {
     }
 }
 
-TEST(GpsOpen, CancelLeavesTheLoadedDatasetAlone) {
+TEST(GpsOpen, CancelLeavesTheWindowReset) {
     OpenRun run;
     run.info.vectorfile = "/data/roads.shp";
     run.info.epsgcode = "31467";
     run.memory.filterIndex = 40;
     GpsOpenResult r = run.open("", 0);
     EXPECT_EQ(r.outcome, GpsOpenResult::Outcome::Cancelled);
-    EXPECT_EQ(run.resets, 0);
-    EXPECT_EQ(run.info.vectorfile, "/data/roads.shp");
-    EXPECT_EQ(run.info.epsgcode, "31467");
-    EXPECT_EQ(r.status, "");
+    EXPECT_EQ(run.resets, 1);
+    EXPECT_EQ(run.info.vectorfile, "");
+    EXPECT_EQ(run.info.epsgcode, "");
+    EXPECT_EQ(r.status, "...");
     EXPECT_FALSE(r.enableTransform);
+    EXPECT_EQ(run.dialogs.startFilters, QList<int>{40});
     EXPECT_EQ(run.memory.filterIndex, 40);
+}
+
+TEST(GpsOpen, AFileThatDoesNotFitTheChosenTypeIsAskedAbout) {
+    orvtest::TempDir d("orv gps fit");
+    const std::string gpx = d.file("walk.gpx"), odd = d.file("walk.zzz");
+    orvtest::writeFile(gpx, "<gpx/>");
+    orvtest::writeFile(odd, "<gpx/>");
+    const int gpxKey = keyOf("GPX XML (*.gpx)");
+
+    // A first open starts on the first entry; the user names a GPX file
+    // without touching the list: asked, Yes reads it as GPX, and the next
+    // open starts on the GPX entry.
+    OpenRun run;
+    run.dialogs.files.push_back({QString::fromStdString(gpx), -1});
+    run.dialogs.answers = {MsgAnswer::Yes};
+    GpsOpenResult r = openGpsFile(nullptr, run.memory, run.info, {});
+    ASSERT_EQ(r.outcome, GpsOpenResult::Outcome::Loaded) << run.dialogs.messages.join("\n").toStdString();
+    EXPECT_EQ(run.dialogs.startFilters, QList<int>{0});
+    ASSERT_EQ(run.dialogs.messages.size(), 1);
+    EXPECT_TRUE(run.dialogs.messages[0].contains("Cambridge/Winpilot glider software (*.dat)"));
+    EXPECT_TRUE(run.dialogs.messages[0].contains("GPX XML (*.gpx)"));
+    EXPECT_EQ(run.info.gpsid, std::to_string(gpxKey));
+    EXPECT_EQ(r.position, gpxKey);
+    run.dialogs.files.push_back({QString::fromStdString(gpx), -1});
+    r = openGpsFile(nullptr, run.memory, run.info, {});
+    EXPECT_EQ(r.outcome, GpsOpenResult::Outcome::Loaded);
+    EXPECT_EQ(run.dialogs.startFilters.last(), gpxKey - 1);
+    EXPECT_EQ(run.dialogs.messages.size(), 1) << "a fitting file is not asked about";
+
+    // Cancel stops with the window reset.
+    run.dialogs.answers = {MsgAnswer::Cancel};
+    r = run.open(gpx, 1);
+    EXPECT_EQ(r.outcome, GpsOpenResult::Outcome::Cancelled);
+    EXPECT_EQ(r.status, "...");
+    EXPECT_FALSE(r.enableTransform);
+    EXPECT_EQ(run.info.epsgcode, "");
+
+    // No entry fits the extension: asked whether to go on with the chosen one.
+    for (MsgAnswer a : {MsgAnswer::No, MsgAnswer::Yes}) {
+        run.dialogs.answers = {a};
+        run.dialogs.messages.clear();
+        r = run.open(odd, gpxKey);
+        ASSERT_EQ(run.dialogs.messages.size(), 1);
+        EXPECT_TRUE(run.dialogs.messages[0].contains("walk.zzz"));
+        EXPECT_EQ(r.outcome, a == MsgAnswer::Yes ? GpsOpenResult::Outcome::Loaded : GpsOpenResult::Outcome::Cancelled);
+    }
+    EXPECT_TRUE(fitsPatterns(GpsFormatFilter()[5], d.file("x.TRK")));  // CompeGPS: *.wpt;*.trk;*.rte
+    EXPECT_FALSE(fitsPatterns(GpsFormatFilter()[5], d.file("x.trkx")));
 }
 
 TEST(GpsOpen, RefusalsShowTheirMessageAndKeepTransformOff) {

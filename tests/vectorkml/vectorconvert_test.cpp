@@ -122,6 +122,48 @@ TEST(VectorSingle, EveryGeometryWithHeightsFromAttributeAndRegion) {
     }
 }
 
+TEST(VectorSingle, RegionHoldsEveryVertexOfAProjectedLayer) {
+    // Far from the central meridian a UTM extent's western edge bows west
+    // of its south-west corner: the Region comes from the whole extent.
+    orvtest::TempDir dir("vkml region");
+    makeShapefile(dir.file("wide.shp"), "point",
+                  {{"a", "1", "POINT (263000 4987000)"},
+                   {"b", "2", "POINT (667000 6650000)"},
+                   {"c", "3", "POINT (263000 6600000)"}});
+    makeShapefile(dir.file("one.shp"), "point", {{"a", "1", "POINT (500000 5000000)"}});
+    struct Case {
+        const char* base;
+        const char* xmin; const char* ymin; const char* xmax; const char* ymax;
+        bool region;  // a one-point extent has no area: no Region
+    } cases[] = {
+        {"wide", "263000", "4987000", "667000", "6650000", true},
+        {"one", "500000", "5000000", "500000", "5000000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        auto j = jobFor(dir.path(), c.base);
+        j.dataset.xmin = c.xmin;
+        j.dataset.ymin = c.ymin;
+        j.dataset.xmax = c.xmax;
+        j.dataset.ymax = c.ymax;
+        j.style.enable3D = false;
+        auto r = orv::convertVectorSingle(j);
+        ASSERT_TRUE(r.ok) << r.message;
+        const std::string text = orvtest::readFile(r.output);
+        ASSERT_EQ(countOf(text, "<Region>"), c.region ? 1 : 0);
+        if (!c.region) continue;
+        const double n = tagValue(text, "north"), s = tagValue(text, "south"), e = tagValue(text, "east"),
+                     w = tagValue(text, "west");
+        auto feats = readKml(r.output);
+        ASSERT_EQ(feats.size(), 3u);
+        for (const auto& f : feats) {
+            ASSERT_EQ(f.x.size(), 1u);
+            EXPECT_TRUE(f.x[0] >= w && f.x[0] <= e && f.y[0] >= s && f.y[0] <= n)
+                << f.name << ": " << f.x[0] << " " << f.y[0] << " outside " << w << " " << s << " " << e << " " << n;
+        }
+    }
+}
+
 TEST(VectorSingle, FolderAndFileNamesWithShellCharacters) {
     Fixture fx;
     const std::string odd = fx.dir.file("it's $HOME; `x` & \"y\"");
@@ -277,7 +319,8 @@ TEST(VectorClasses, TwoClassesMasterAndCleanFolder) {
         EXPECT_NE(text.find(std::string("pal3/") + icons[i] + "</href>"), std::string::npos);
         EXPECT_NE(text.find(colours[i]), std::string::npos);
         EXPECT_NE(text.find(" <Folder><name>towns</name>"), std::string::npos);
-        EXPECT_EQ(countOf(text, "<Region>"), 1);
+        // A class of one point has no area to give a Region.
+        EXPECT_EQ(countOf(text, "<Region>"), wantNames[i].size() > 1 ? 1 : 0);
     }
     ASSERT_TRUE(wellFormed(r.output));
     const std::string master = orvtest::readFile(r.output);

@@ -2,9 +2,11 @@
 //
 // Coordinate systems come from PROJ's EPSG registry: every projected and
 // geographic 2D system that is not deprecated and whose PROJ.4 form PROJ
-// accepts, with the names GDAL's WKT1 gives it. The raster and GPS format
-// tables follow the open dialogs' lists position for position; what the
-// installed GDAL and gpsbabel can do decides their capability columns.
+// accepts, with the names GDAL's WKT1 gives it. A system whose PROJ.4 form
+// carries no datum shift gets the Helmert parameters of PROJ's preferred
+// operation to WGS 84 as +towgs84, where that operation is one. The raster
+// and GPS format tables follow the open dialogs' lists position for position;
+// what the installed GDAL and gpsbabel can do decides their capability columns.
 //
 // Usage: makecatalogue OUTPUT [GPSBABEL]
 #include "catalogue/formats.h"
@@ -46,6 +48,140 @@ std::string attr(OGRSpatialReferenceH srs, const char* node) {
     return v ? v : "";
 }
 
+// The value of a number as written, with its sign turned.
+std::string negated(const std::string& v) {
+    if (v.empty() || v.find_first_not_of("+-0.") == std::string::npos) return v.empty() ? "0" : v;
+    if (v[0] == '-') return v.substr(1);
+    if (v[0] == '+') return "-" + v.substr(1);
+    return "-" + v;
+}
+
+// The "+towgs84=..." parameters of a PROJ pipeline that is one 3- or
+// 7-parameter Helmert step between geocentric coordinates, framed only by
+// axis, unit, ellipsoid and geocentric conversions; empty for any other
+// pipeline, a null shift (no Helmert step left) included.
+// +towgs84 takes rotations in the position-vector convention, so those of a
+// coordinate-frame step change sign.
+std::string towgs84FromPipeline(const std::string& pipeline) {
+    std::istringstream in(pipeline);
+    std::vector<std::vector<std::string>> steps;
+    for (std::string tok; in >> tok;) {
+        if (tok == "+proj=pipeline") continue;
+        if (tok == "+step" || steps.empty()) steps.emplace_back();
+        if (tok != "+step") steps.back().push_back(tok);
+    }
+    std::map<std::string, std::string> helmert;
+    bool inverse = false;
+    int helmerts = 0;
+    for (const auto& step : steps) {
+        std::string name;
+        bool inv = false;
+        std::map<std::string, std::string> params;
+        for (const auto& t : step) {
+            if (t == "+inv") { inv = true; continue; }
+            if (t.size() < 2 || t[0] != '+') return "";
+            size_t eq = t.find('=');
+            std::string key = t.substr(1, eq == std::string::npos ? std::string::npos : eq - 1);
+            std::string value = eq == std::string::npos ? "" : t.substr(eq + 1);
+            if (key == "proj") name = value;
+            else params[key] = value;
+        }
+        static const char* const kFraming[] = {"axisswap", "unitconvert", "push", "pop", "cart"};
+        if (std::find(std::begin(kFraming), std::end(kFraming), name) != std::end(kFraming)) continue;
+        if (name == "longlat" && !params.count("pm")) continue;
+        if (name != "helmert" || ++helmerts > 1) return "";
+        helmert = params;
+        inverse = inv;
+    }
+    if (helmerts != 1) return "";
+    static const char* const kKeys[] = {"x", "y", "z", "rx", "ry", "rz", "s"};
+    bool rotations = false;
+    for (const auto& [key, value] : helmert) {
+        if (key == "convention") {
+            if (value != "position_vector" && value != "coordinate_frame") return "";
+            continue;
+        }
+        if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys) || value.empty()) return "";
+        if (key != "x" && key != "y" && key != "z") rotations = true;
+    }
+    const bool frame = helmert.count("convention") && helmert["convention"] == "coordinate_frame";
+    std::string out;
+    for (int i = 0; i < (rotations ? 7 : 3); ++i) {
+        std::string v = helmert.count(kKeys[i]) ? helmert[kKeys[i]] : "0";
+        // The inverse of a small-angle Helmert step turns every parameter's sign.
+        bool turn = inverse != (frame && i >= 3 && i <= 5);
+        out += (i ? "," : "") + (turn ? negated(v) : v);
+    }
+    return out;
+}
+
+// The datum shift of an EPSG system that carries none: the first operation
+// PROJ lists from it to WGS 84, leaving out those that need a grid, when that
+// operation is a single 3- or 7-parameter Helmert transformation (after the
+// conversions that take projected coordinates back to geographic ones).
+std::string datumShift(int epsg, PJ_CONTEXT* ctx) {
+    std::string shift;
+    PJ* src = proj_create_from_database(ctx, "EPSG", std::to_string(epsg).c_str(), PJ_CATEGORY_CRS, 0, nullptr);
+    PJ* dst = proj_create_from_database(ctx, "EPSG", "4326", PJ_CATEGORY_CRS, 0, nullptr);
+    PJ_OPERATION_FACTORY_CONTEXT* f = src && dst ? proj_create_operation_factory_context(ctx, nullptr) : nullptr;
+    PJ_OBJ_LIST* ops = nullptr;
+    if (f) {
+        proj_operation_factory_context_set_grid_availability_use(ctx, f, PROJ_GRID_AVAILABILITY_DISCARD_OPERATION_IF_MISSING_GRID);
+        proj_operation_factory_context_set_spatial_criterion(ctx, f, PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
+        ops = proj_create_operations(ctx, src, dst, f);
+    }
+    const int count = ops ? proj_list_get_count(ops) : 0;
+    for (int i = 0; i < count; ++i) {
+        PJ* op = proj_list_get(ctx, ops, i);
+        if (!op) continue;
+        const bool grids = proj_coordoperation_get_grid_used_count(ctx, op) > 0;
+        if (!grids) {
+            // The one transformation among the operation's steps.
+            PJ* transformation = nullptr;
+            int others = 0;
+            if (proj_get_type(op) == PJ_TYPE_CONCATENATED_OPERATION) {
+                for (int k = 0, n = proj_concatoperation_get_step_count(ctx, op); k < n; ++k) {
+                    PJ* step = proj_concatoperation_get_step(ctx, op, k);
+                    if (step && proj_get_type(step) == PJ_TYPE_CONVERSION) { proj_destroy(step); continue; }
+                    ++others;
+                    if (transformation) proj_destroy(transformation);
+                    transformation = step;
+                }
+            } else if (proj_get_type(op) == PJ_TYPE_TRANSFORMATION) {
+                transformation = proj_clone(ctx, op);
+                others = 1;
+            }
+            if (transformation && others == 1 && proj_get_type(transformation) == PJ_TYPE_TRANSFORMATION) {
+                const char* p = proj_as_proj_string(ctx, transformation, PJ_PROJ_5, nullptr);
+                if (p) shift = towgs84FromPipeline(p);
+            }
+            if (transformation) proj_destroy(transformation);
+        }
+        proj_destroy(op);
+        if (!grids) break;  // the first operation without a grid decides
+    }
+    if (ops) proj_list_destroy(ops);
+    if (f) proj_operation_factory_context_destroy(f);
+    if (src) proj_destroy(src);
+    if (dst) proj_destroy(dst);
+    return shift;
+}
+
+// A definition with no datum shift gets +towgs84 beside its ellipsoid.
+std::string withShift(const std::string& def, const std::string& shift) {
+    std::string add = " +towgs84=" + shift;
+    for (const char* before : {" +units=", " +no_defs"}) {
+        size_t at = def.find(before);
+        if (at != std::string::npos) return def.substr(0, at) + add + def.substr(at);
+    }
+    return def + add;
+}
+
+bool carriesDatum(const std::string& def) {
+    return def.find("+towgs84=") != std::string::npos || def.find("+nadgrids=") != std::string::npos ||
+           def.find("+datum=") != std::string::npos;
+}
+
 // Names and PROJ.4 form of one EPSG system as GDAL writes them.
 CrsRow describe(int epsg, bool projected, PJ_CONTEXT* ctx) {
     CrsRow r;
@@ -61,6 +197,10 @@ CrsRow describe(int epsg, bool projected, PJ_CONTEXT* ctx) {
                 proj_destroy(pj);
                 r.trans = trans;
                 r.ok = true;
+                if (!carriesDatum(trans)) {
+                    std::string shift = datumShift(epsg, ctx);
+                    if (!shift.empty()) r.trans = withShift(trans, shift);
+                }
             }
         }
         CPLFree(p4);
