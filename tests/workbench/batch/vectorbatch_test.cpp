@@ -192,7 +192,9 @@ TEST(VectorBatch, EveryTargetOfOneRunEndsInOutput) {
     EXPECT_EQ(df.driver, "DXF");
     EXPECT_EQ(df.features, 4);
     EXPECT_TRUE(contains(df.texts, "1000 NAME=Third"));
-    EXPECT_TRUE(contains(df.texts, "1000 NAME=Москва"));
+    // Text outside ASCII as the drawing's own \U+ escapes, or decoded.
+    EXPECT_TRUE(contains(df.texts, "1000 NAME=Москва") ||
+                contains(df.texts, "1000 NAME=\\U+041C\\U+043E\\U+0441\\U+043A\\U+0432\\U+0430"));
     EXPECT_EQ(std::count(df.texts.begin(), df.texts.end(), "1000 NAME=Two parts"), 2);
     EXPECT_TRUE(orvtest::fileExists(out + "/roads.prj"));
 
