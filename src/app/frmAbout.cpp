@@ -35,8 +35,7 @@ void openMakerPage(QWidget* parent, bool support) {
                                      QDir::toNativeSeparators(st->fileName())));
         return;
     }
-    if (!orv::Opener::instance().open(address))
-        orv::msgBox(parent, QStringLiteral("No program could open ") + address);
+    orv::openForUser(parent, address);
 }
 
 QString helpFilePath() {
@@ -49,7 +48,7 @@ void openHelpFile(QWidget* parent) {
         orv::msgBox(parent, QStringLiteral("The help file was not found: ") + help);
         return;
     }
-    if (!orv::Opener::instance().open(help)) orv::msgBox(parent, QStringLiteral("No program could open ") + help);
+    orv::openForUser(parent, help);
 }
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {

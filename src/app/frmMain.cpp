@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/crspicker.h"
 #include "catalogue/crspickerview.h"
+#include "intake/epsgmatch.h"
 #include "intake/outputoptions.h"
 #include "intake/rastercrop.h"
 #include "common/numtext.h"
@@ -32,6 +33,7 @@
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <memory>
 
 #include <vector>
@@ -56,6 +58,51 @@ void setNameColour(QLabel* l, bool red) {
     l->setStyleSheet(red ? QStringLiteral("color: rgb(255,0,0);") : QStringLiteral("color: black;"));
 }
 bool isRed(const QLabel* l) { return l->styleSheet().contains(QStringLiteral("255,0,0")); }
+
+// Eats the user's input (mouse buttons, wheel, keys, touch, shortcuts).
+class InputDropper : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+// Handles pending events while a tool runs. During a locked run input
+// events are delivered and dropped: held back, they would replay after the
+// run on controls that are enabled again (a click on the greyed Transform
+// would start a second run). Outside a run they wait as before.
+void pumpDroppingInput() {
+    const frmMain* w = theInstance();
+    if (!w || !w->runLocked()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
+    static InputDropper dropper;
+    qApp->installEventFilter(&dropper);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(&dropper);
+}
 
 } // namespace
 
@@ -84,8 +131,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Orvanta Pro v2.31"));
     buildMenus();
     buildControls();
-    // Tool runs let the window repaint while they wait.
-    orv::setEventPump([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // Tool runs let the window repaint while they wait; what the user
+    // clicks or types during a Transform run is dropped, never held back.
+    orv::setEventPump(pumpDroppingInput);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &frmMain::onFocusWindowChanged);
     Form_Load();
     connectHandlers();
@@ -276,10 +324,16 @@ void frmMain::buildControls() {
         {Label8, "Projcs System:"},    {Label9, "Coordinate System:"}, {Label6, "Datum:"},
         {Label7, "Projection Group:"}, {Label45, "Feature Count:"},   {Label46, "Geometry:"},
     };
+    // The captions' column is as wide as the widest caption needs in the
+    // window's font; the values take the rest of the frame.
+    int captionW = 115;
+    for (const Field& f : fields)
+        captionW = std::max(captionW, fData->fontMetrics().horizontalAdvance(QString::fromLatin1(f.text)) + 2);
+    const int valueX = 8 + captionW + 3, valueW = 322 - valueX;
     int y = 20;
     for (const Field& f : fields) {
-        caption(fData, QString::fromLatin1(f.text), 8, y, 115, 18);
-        place(f.value, fData, 126, y, 196, 18);
+        caption(fData, QString::fromLatin1(f.text), 8, y, captionW, 18);
+        place(f.value, fData, valueX, y, valueW, 18);
         y += 20;
     }
     Label32->setToolTip(QStringLiteral("Click to Copy X-Min to Clipboard"));
@@ -703,7 +757,12 @@ void frmMain::connectHandlers() {
     connect(Combo9, qOverload<int>(&QComboBox::activated), this, &frmMain::Combo9_Click);
     connect(filterproj, &QPushButton::clicked, this, &frmMain::filterproj_Click);
     connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+    // A pick is a click or any change of the selected row, by keyboard too
+    // (arrow keys, type-ahead): the highlighted system is the applied one.
     connect(List5, &QListWidget::itemClicked, this, &frmMain::List5_Click);
+    connect(List5, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!List5->selectedItems().isEmpty()) List5_Click();
+    });
 
     // Input lists.
     click(Command11, &frmMain::Command11_Click);
@@ -754,6 +813,18 @@ void frmMain::Combo6_Click() { filterproj_Click(); }
 void frmMain::Combo7_Click() { filterproj_Click(); }
 void frmMain::Combo9_Click() {
     if (!Combo9->currentText().isEmpty()) filterproj_Click();
+}
+
+void frmMain::showMatchedSystem(const orv::EpsgMatch& m) {
+    if (!m.setsPicker() || !m.row) return;
+    // A system without projection method (geographic) belongs to no group:
+    // it is listed under "Select All".
+    const std::string group = orv::pickerGroup(m.row->projection);
+    Combo6->setEditText(group.empty() ? QStringLiteral("Select All") : q(group));
+    Combo6_Click();
+    Combo9->setEditText(q(m.row->geogcs));
+    Combo9_Click();
+    text2l->setText(q(m.code));
 }
 
 void frmMain::List5_Click() {
@@ -1097,8 +1168,8 @@ void frmMain::mnuFileClose_Click() {
     pyr4096 = pyr2048 = pyr1024 = 0;
     Command25->setEnabled(false);
     menstartr->setEnabled(false);
-    Command38->setEnabled(false);
-    mnuViewmenfittscreen->setEnabled(false);
+    enableAfterRun(Command38, false);
+    enableAfterRun(mnuViewmenfittscreen, false);
     Combo1->setCurrentText(QStringLiteral("256x256"));
     sizeclass = 0;
     for (QLabel* l : {Label8, Label9, Label6, Label7}) setNameColour(l, false);

@@ -30,6 +30,7 @@ class QTimer;
 class kmlOptions;
 
 namespace orv {
+struct EpsgMatch;
 struct PickerControls;
 class GPSOptions;
 }
@@ -286,6 +287,12 @@ private:
     void buildTransform();
     void lockRun();
     void unlockRun();
+    // Enables or disables a command; during a run the change is kept for
+    // the run's end, so a reopen in the middle of a run enables nothing.
+    void enableAfterRun(QObject* o, bool on);
+    // Sets the picker to the system an open matched exactly (its group,
+    // its geographic system and its code).
+    void showMatchedSystem(const orv::EpsgMatch& m);
     void runFailed(const std::string& message, bool reset);
     // Cuts, slices or overlays the loaded raster; prepared when it was just
     // cropped or reprojected.

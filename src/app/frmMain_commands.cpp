@@ -73,6 +73,8 @@ void frmMain::mnuViewmenfittscreen_Click() {
     req.width = Label1->text().toStdString();
     req.height = Label2->text().toStdString();
     req.bands = Label4->text().toStdString();
+    req.pixelx = Label3->text().toStdString();
+    req.pixely = Label27->text().toStdString();
     if (const orv::CropWindow* c = rasterInputs.currentCrop()) req.crop = *c;
     req.workDir = previewDir().toStdString();
 

@@ -83,13 +83,12 @@ bool frmMain::mnuFileOpen_Click() {
     tilesdirr->clear();
     singlemode = 0;
     setDatasetInfo(info);
+    showMatchedSystem(r.match);
     Rasterfile->setText(q(path));
     statlab->setText(q(r.statlab));
-    Command38->setEnabled(true);
-    mnuViewmenfittscreen->setEnabled(true);
+    for (QObject* o : std::initializer_list<QObject*>{Command38, mnuViewmenfittscreen, Command25, menstartr})
+        enableAfterRun(o, true);
     if (r.oneBand) Combo2->setCurrentText(QStringLiteral("GTiff"));
-    Command25->setEnabled(true);
-    menstartr->setEnabled(true);
     return true;
 }
 
@@ -136,16 +135,17 @@ bool frmMain::mnuErdas_Click() {
     Command13_Click();
     if (!Check7->isChecked() && !reopen) Command17_Click();
     tilesdirr->clear();
-    Command38->setEnabled(false);
-    mnuViewmenfittscreen->setEnabled(false);
+    enableAfterRun(Command38, false);
+    enableAfterRun(mnuViewmenfittscreen, false);
     orv::DatasetInfo d = datasetInfo();
     orv::applyVectorOpen(r, path, d);
     d.Projectimage = s(Projectimage->text());
     setDatasetInfo(d);
+    showMatchedSystem(r.match);
     statlab->setText(q(r.status));
     if (!r.message.empty()) orv::msgBox(this, q(r.message));
-    Command25->setEnabled(true);
-    menstartr->setEnabled(true);
+    enableAfterRun(Command25, true);
+    enableAfterRun(menstartr, true);
     return true;
 }
 

@@ -45,6 +45,7 @@ const char* const kMemoryAdvice =
     "Earth if it is loaded to free up some memeory resourses. 3- Reduce the Screen resolution to 16-bit i is it set "
     "to 32-bit";
 const char* const kProjectDone = "Project files were written successfully...";
+const char* const kProjectRowsFailed = "Error, not every file of the list could be processed...";
 // The document of a row whose run wrote none: a name no file has, so the
 // project document reports the row instead of guessing its document.
 const std::string kNoDocument = "/nonexistent/no document was written.kml";
@@ -177,10 +178,21 @@ void frmMain::lockRun() {
     for (QObject* o : std::initializer_list<QObject*>{
              Command6, Command21, Command10, Command18, Command40, Command8, Command5, meopgps, Command7, Command39,
              mn1, mnuEditCut, Command37, mnuFileExit, Command11, Command12, Command13, Command15, Command16, Command17,
-             Check5, Check7, Check8, Check9, Command47, Command48, Command49, Command50, Command43, menfregis}) {
+             Check5, Check7, Check8, Check9, Command47, Command48, Command49, Command50, Command43, menfregis,
+             Command38, mnuViewmenfittscreen}) {
         lockSaved_.emplace_back(o, enabledOf(o));
         setEnabledOf(o, false);
     }
+}
+
+void frmMain::enableAfterRun(QObject* o, bool on) {
+    if (!runLocked()) {
+        setEnabledOf(o, on);
+        return;
+    }
+    for (auto& [saved, was] : lockSaved_)
+        if (saved == o) was = on;
+    // Transform and the locked menu items come back with the end of the run.
 }
 
 void frmMain::unlockRun() {
@@ -191,6 +203,9 @@ void frmMain::unlockRun() {
 
 void frmMain::enable25_Click() {
     const bool outer = runDepth_ <= 1;
+    // Input given to the locked window up to here is dropped before the
+    // commands come back, so that no click of the run starts another one.
+    if (outer) orv::pumpEvents();
     unlockRun();
     if (!outer) return;
     for (QObject* o : std::initializer_list<QObject*>{mnuFileOpen, mnuErdas, mnuFileNew, mnuFileClose, Command25,
@@ -367,11 +382,15 @@ bool frmMain::Command32_Click() {
 
 // ---------------------------------------------------------------- cutters and slicer
 
-// The cutters and the slicer: the loaded raster goes to the cutter of its
-// pyramid size, or to the slicer, and the super-overlay writer of the size
-// runs once the tiles exist.
-static bool cutRaster(frmMain* w) {
-    const orv::DatasetInfo info = w->datasetInfo();
+// The cutters and the slicer: the loaded raster goes to the cutter of the
+// pyramid size the route chose (0: the slicer), and the super-overlay
+// writer of the size runs once the tiles exist. The route, not the pyramid
+// flags of the last open, decides: a run clears those flags.
+static bool cutRaster(frmMain* w, int size) {
+    orv::DatasetInfo info = w->datasetInfo();
+    info.pyr4096 = size == 4096;
+    info.pyr2048 = size == 2048;
+    info.pyr1024 = size == 1024;
     orv::SuperOverlayInput settings = orv::superOverlayInputFrom(info);
     settings.quality = s(w->Combo4->currentText());
     settings.webHosting = w->Check1->isChecked();
@@ -404,10 +423,10 @@ static bool cutRaster(frmMain* w) {
     return true;
 }
 
-bool frmMain::Command22_Click() { return cutRaster(this); }
-bool frmMain::Command2_Click() { return cutRaster(this); }
-bool frmMain::Command20_Click() { return cutRaster(this); }
-bool frmMain::Command3_Click() { return cutRaster(this); }
+bool frmMain::Command22_Click() { return cutRaster(this, 2048); }
+bool frmMain::Command2_Click() { return cutRaster(this, 1024); }
+bool frmMain::Command20_Click() { return cutRaster(this, 4096); }
+bool frmMain::Command3_Click() { return cutRaster(this, 0); }
 
 // ---------------------------------------------------------------- vector and GPS conversions
 
@@ -496,11 +515,14 @@ void finishProject(frmMain* w, const orv::GeoBox& box, const std::vector<orv::Pr
     }
     w->resultkml = q(r.path);
     w->lastDocument = r.path;
-    w->statlab->setText(QString::fromLatin1(kProjectDone));
+    // A row that failed makes the run a failure, though the document links
+    // the rows that succeeded.
+    const bool failed = !r.rowsWithoutDocument.empty();
+    w->statlab->setText(failed ? QString::fromLatin1(kProjectRowsFailed) : QString::fromLatin1(kProjectDone));
     orv::pumpEvents();
-    if (!r.rowsWithoutDocument.empty()) orv::msgBox(w, q(r.message));
-    if (w->Check3->isChecked()) orv::Opener::instance().open(w->resultkml);
-    else orv::msgBox(w, QString::fromLatin1(kProjectDone));
+    if (failed) orv::msgBox(w, QString::fromLatin1(kProjectRowsFailed) + QStringLiteral("\n\n") + q(r.message));
+    if (w->Check3->isChecked()) orv::openForUser(w, w->resultkml);
+    else if (!failed) orv::msgBox(w, QString::fromLatin1(kProjectDone));
     w->mnuFileClose_Click();
 }
 

@@ -163,7 +163,11 @@ CrsTwinPicker::CrsTwinPicker(QWidget* parent) : QWidget(parent) {
     connect(Combo7, qOverload<int>(&QComboBox::activated), this, [this] { filterproj_Click(); });
     connect(Combo9, qOverload<int>(&QComboBox::activated), this, [this] { filterproj_Click(); });
     connect(filterproj, &QPushButton::clicked, this, &CrsTwinPicker::filterproj_Click);
+    // A pick is a click or any change of the selected row (keyboard too).
     connect(List5, &QListWidget::itemClicked, this, [this] { List5_Click(); });
+    connect(List5, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!List5->selectedItems().isEmpty()) List5_Click();
+    });
     connect(Command2, &QPushButton::clicked, this, &CrsTwinPicker::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &CrsTwinPicker::Command3_Click);
     connect(Command5, &QPushButton::clicked, this, &CrsTwinPicker::Command5_Click);

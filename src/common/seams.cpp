@@ -12,6 +12,12 @@ namespace orv {
 
 QString programTitle() { return QStringLiteral("Orvanta Pro"); }
 
+bool openForUser(QWidget* parent, const QString& pathOrUrl) {
+    if (Opener::instance().open(pathOrUrl)) return true;
+    msgBox(parent, QStringLiteral("No program could open ") + pathOrUrl);
+    return false;
+}
+
 namespace {
 
 class DesktopOpener : public Opener {

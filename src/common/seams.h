@@ -50,4 +50,8 @@ QString programTitle();
 // Shortcut for an OK-only message box with the program's title.
 inline void msgBox(QWidget* parent, const QString& text) { Dialogs::instance().message(parent, text); }
 
+// Opens a file or address for the user with the opener; when nothing can
+// open it, a message names it. False then.
+bool openForUser(QWidget* parent, const QString& pathOrUrl);
+
 } // namespace orv

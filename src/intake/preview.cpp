@@ -2,6 +2,7 @@
 #include "common/numtext.h"
 #include "common/paths.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace orv {
@@ -14,9 +15,27 @@ bool previewSize(double w, double h, double& outW, double& outH) {
     return true;
 }
 
+void shownSize(const PreviewRequest& req, double& w, double& h) {
+    w = VbVal(req.width);
+    h = VbVal(req.height);
+    if (!req.crop.on()) return;
+    const CropWindow& c = req.crop;
+    if (c.pixels()) { // offset x, offset y, width, height
+        w = VbVal(c.xmax);
+        h = VbVal(c.ymin);
+        return;
+    }
+    const double px = std::fabs(VbVal(req.pixelx)), py = std::fabs(VbVal(req.pixely));
+    w = std::fabs(VbVal(c.xmax) - VbVal(c.xmin)) / (px > 0 ? px : 1.0);
+    h = std::fabs(VbVal(c.ymax) - VbVal(c.ymin)) / (py > 0 ? py : 1.0);
+}
+
 bool planPreview(const PreviewRequest& req, PreviewPlan& plan, std::string& message) {
-    if (!previewSize(VbVal(req.width), VbVal(req.height), plan.W, plan.H)) {
-        message = "The size of the raster is unknown; please open the raster again.";
+    double w = 0, h = 0;
+    shownSize(req, w, h);
+    if (!previewSize(w, h, plan.W, plan.H)) {
+        message = req.crop.on() ? "The crop window has no size; please correct it."
+                                : "The size of the raster is unknown; please open the raster again.";
         return false;
     }
     std::vector<std::string>& a = plan.command.args;

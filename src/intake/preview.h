@@ -14,6 +14,7 @@ struct PreviewRequest {
     std::string width;        // width caption (pixels)
     std::string height;       // height caption (pixels)
     std::string bands;        // band count caption
+    std::string pixelx, pixely; // pixel size captions (a map window's size in pixels)
     CropWindow crop;          // the current row's window (off when none)
     std::string workDir;      // where run.bat and the preview file go
 };
@@ -29,8 +30,13 @@ struct PreviewPlan {
     ToolCommand command;
 };
 
-// The gdal_translate command for the request; false (with a message) when
-// the raster's size is unknown.
+// The size in pixels of what the preview shows: the crop window when one is
+// on, else the raster. A map window is measured in the raster's pixels
+// (in map units when the pixel size is unknown).
+void shownSize(const PreviewRequest& req, double& w, double& h);
+
+// The gdal_translate command for the request, sized from what it shows;
+// false (with a message) when that size is unknown.
 bool planPreview(const PreviewRequest& req, PreviewPlan& plan, std::string& message);
 
 struct PreviewResult {

@@ -82,8 +82,10 @@ ToolCommand warpCommand(const ReprojectInput& in, const std::string& outputName,
         for (int i = 0; i < 4; ++i) c.args.push_back(fmtG15(box[i]));
     }
     c.args.insert(c.args.end(), {"-s_srs", "EPSG:" + trim(in.epsgcode), "-t_srs", "WGS84"});
-    c.args.push_back(in.completerfilename);
-    c.args.push_back(outputName);
+    // Names relative to the work folder go as "./name": a name starting
+    // with "-" is never read as an option.
+    c.args.push_back("./" + in.completerfilename);
+    c.args.push_back("./" + outputName);
     return c;
 }
 

@@ -164,7 +164,7 @@ ToolCommand ogrinfoCommand(const ProjDirParts& p, const std::string& layer, cons
     c.program = "ogrinfo";
     c.args = {"-so", "-wkt_format", "WKT1"};
     if (layer.empty()) c.args.push_back("-al");
-    c.args.push_back(p.completerfilename);
+    c.args.push_back("./" + p.completerfilename); // never read as an option
     if (!layer.empty()) c.args.push_back(layer);
     c.outputFile = summaryName;
     return c;
@@ -208,7 +208,12 @@ VectorOpenResult openVector(const VectorOpenInput& in) {
         return r.run.ok && !r.summary.failed && r.summary.error.empty() && !r.summary.empty();
     };
 
-    bool good = summarise(layer);
+    // ogrinfo reads any word starting with "-" as an option, so such a layer
+    // cannot be named to it: the file's only layer is taken instead.
+    const bool nameable = layer.empty() || layer[0] != '-';
+    if (!nameable && needsLayerName(in.vectorfile))
+        return fail("A layer name starting with \"-\" cannot be read: " + layer);
+    bool good = nameable && summarise(layer);
     if (!good && !needsLayerName(in.vectorfile)) {
         // A layer not named after its file (GML, MapInfo): take the file's
         // only layer. Otherwise the first run's failure is the one to report.
@@ -217,7 +222,7 @@ VectorOpenResult openVector(const VectorOpenInput& in) {
         else if (r.run.ok && r.summary.layerCount > 1)
             return fail("The file holds " + std::to_string(r.summary.layerCount) + " layers and none is named " +
                         layer + ".");
-        else r = first;
+        else if (nameable) r = first;
     }
     if (!good) {
         if (!r.summary.error.empty()) return fail(r.summary.error);

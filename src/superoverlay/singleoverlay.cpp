@@ -143,7 +143,7 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     pumpEvents();
     if (in.openWhenDone) {
         r.opened = doc;
-        Opener::instance().open(QString::fromStdString(doc));
+        openForUser(nullptr, QString::fromStdString(doc));
     }
     return r;
 }

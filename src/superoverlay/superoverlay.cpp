@@ -534,7 +534,7 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
 
     if (in.openWhenDone) {
         r.opened = rootPath;
-        Opener::instance().open(QString::fromStdString(rootPath));
+        openForUser(nullptr, QString::fromStdString(rootPath));
     }
     return r;
 }

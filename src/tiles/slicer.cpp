@@ -5,10 +5,13 @@
 #include "common/runner.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orv {
+
+const char* const kChunkFolderMark = ".orv-chunk-folder";
 
 const char* const kTooSmallToSlice =
     "This image is too small to be sliced, the image has to be at least (1024x1024 pixels)";
@@ -135,11 +138,20 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
 
     const char letter = s == 4096 ? 'A' : s == 2048 ? 'B' : 'C';
     const std::string folder = joinPath(projdir, r.projname + letter);
+    const std::string mark = joinPath(folder, kChunkFolderMark);
+    // A chunk folder of an earlier run is replaced; any other folder of
+    // that name is the user's and stays untouched.
+    if (DirExists(folder) && FileExists(mark)) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (ec || DirExists(folder))
+            return fail("The chunk folder " + folder + " of an earlier run could not be replaced: " + ec.message());
+    }
     if (DirExists(folder) || FileExists(folder))
         return fail("The folder " + folder +
-                    " already exists. Please remove it or choose another project name, so that the chunks of "
-                    "this run are cut into a folder of their own.");
-    if (::mkdir(folder.c_str(), 0777) != 0)
+                    " already exists and was not made by this program. Please remove it or choose another project "
+                    "name, so that the chunks of this run are cut into a folder of their own.");
+    if (::mkdir(folder.c_str(), 0777) != 0 || !writeFileAtomic(mark, "chunk folder of " + job.Projectimage + "\n"))
         return fail("File Access Error, Unable to write to media! Please make sure that you have Write access to "
                     "the Target Directory!");
     r.tilesdirr = folder;
@@ -149,6 +161,7 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
     // Removes what this run wrote, before any pyramid exists in the folder.
     auto discard = [&](size_t upto) {
         for (size_t i = 0; i < upto && i < r.chunks.size(); ++i) removeChunk(joinPath(folder, r.chunks[i].name));
+        std::remove(mark.c_str());
         ::rmdir(folder.c_str());
     };
 

@@ -1,7 +1,8 @@
 #pragma once
 // The slicer: a raster that is not a square of 1024, 2048 or 4096 pixels
 // is cut into square chunks of the largest of these sizes that fits its
-// smaller side, in a chunk folder made fresh beside it; the folder is then
+// smaller side, in a chunk folder made fresh beside it (an earlier run's
+// chunk folder of the same name is replaced); the folder is then
 // checked and cut as a folder of pyramids, and the writer runs over it.
 #include "intake/datasetinfo.h"
 #include "intake/imagefolder.h"
@@ -54,6 +55,9 @@ struct SliceResult {
 };
 
 extern const char* const kTooSmallToSlice;
+// The file that marks a chunk folder as made by the slicer; a later run
+// replaces only a folder that holds it.
+extern const char* const kChunkFolderMark;
 
 // described, when given, receives the description of the chunks that the
 // folder check leaves (as the main window shows it).

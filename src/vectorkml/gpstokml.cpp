@@ -43,7 +43,7 @@ GpsKmlResult gpsToKml(const GpsKmlRequest& req) {
         return res;
     }
     res = convertGpsWithFormat(req, *format);
-    if (res.outcome == GpsKmlResult::Outcome::Done) Opener::instance().open(QString::fromStdString(res.kmlFile));
+    if (res.outcome == GpsKmlResult::Outcome::Done) openForUser(nullptr, QString::fromStdString(res.kmlFile));
     return res;
 }
 

@@ -25,6 +25,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using orv::GeomKind;
 
 namespace {
@@ -287,27 +289,20 @@ kmlOptions::kmlOptions(QWidget* parent, std::string* wanttocancel) : QDialog(par
     Command13->setToolTip("Asign  SQL Statement/ Color/ Fade/LOD/ Regions to the Class");
     MSFlexGrid1 = named(new QTableWidget(kGridRows, 9), "MSFlexGrid1");
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    kl->addWidget(explain, 0, 0, 1, 8);
-    kl->addWidget(new QLabel("Value Field:"), 1, 0);
-    kl->addWidget(Combo4, 1, 1);
-    kl->addWidget(new QLabel("Operator:"), 1, 2);
-    kl->addWidget(Combo2, 1, 3);
-    kl->addWidget(new QLabel("Value:"), 1, 4);
-    kl->addWidget(Text1, 1, 5);
-    kl->addWidget(Command9, 1, 6);
-    kl->addWidget(Command3, 2, 0);
-    kl->addWidget(Command4, 2, 1);
-    kl->addWidget(Command6, 2, 2);
-    kl->addWidget(Command15, 2, 3);
-    kl->addWidget(Text2, 3, 0, 1, 8);
-    kl->addWidget(new QLabel("Class Label Name:"), 4, 0);
-    kl->addWidget(Combo3, 4, 1);
-    kl->addWidget(new QLabel("# of Classes:"), 4, 2);
-    kl->addWidget(Combo5, 4, 3);
-    kl->addWidget(new QLabel("Icon:"), 4, 4);
-    kl->addWidget(ImageCombo1, 4, 5);
-    kl->addWidget(Command13, 4, 6);
-    kl->addWidget(MSFlexGrid1, 5, 0, 1, 8);
+    // Four columns, so that the dialog fits a 1280-pixel screen.
+    struct Cell {
+        QWidget* w;
+        int row, col, span;
+    };
+    auto caption = [](const char* text) { return new QLabel(text); };
+    for (const Cell& c : {Cell{explain, 0, 0, 4}, {caption("Value Field:"), 1, 0, 1}, {Combo4, 1, 1, 1},
+                          {caption("Operator:"), 1, 2, 1}, {Combo2, 1, 3, 1}, {caption("Value:"), 2, 0, 1},
+                          {Text1, 2, 1, 2}, {Command9, 2, 3, 1}, {Command3, 3, 0, 1}, {Command4, 3, 1, 1},
+                          {Command6, 3, 2, 1}, {Command15, 3, 3, 1}, {Text2, 4, 0, 4},
+                          {caption("Class Label Name:"), 5, 0, 1}, {Combo3, 5, 1, 1}, {caption("# of Classes:"), 5, 2, 1},
+                          {Combo5, 5, 3, 1}, {caption("Icon:"), 6, 0, 1}, {ImageCombo1, 6, 1, 1}, {Command13, 6, 2, 2},
+                          {MSFlexGrid1, 7, 0, 4}})
+        kl->addWidget(c.w, c.row, c.col, 1, c.span);
     Frame4->setEnabled(false);
     fl->addWidget(Frame4, 0, 2, 3, 1);
 
@@ -386,8 +381,21 @@ orv::VectorKmlResult runVectorConversion(QWidget* parent, const orv::VectorKmlJo
     return r;
 }
 
+QPoint kmlOptions::placeOnScreen(const QSize& frame, const QRect& available) {
+    return {available.x() + std::max(0, (available.width() - frame.width()) / 2), available.y()};
+}
+
 void kmlOptions::Form_Activate() {
-    if (QScreen* screen = this->screen()) move((screen->geometry().width() - width()) / 2, 0);
+    // Centred at the top of the screen, never beyond its left edge; a
+    // dialog larger than the screen is made smaller where it can be.
+    if (QScreen* screen = this->screen()) {
+        const QRect avail = screen->availableGeometry();
+        const QSize extra = frameGeometry().size() - size();
+        const QSize room = avail.size() - extra;
+        if (width() > room.width() || height() > room.height())
+            resize(std::min(width(), room.width()), std::min(height(), room.height()));
+        move(placeOnScreen(frameGeometry().size(), avail));
+    }
     Combo1->clear();
     Combo8->clear();
     Combo4->clear();

@@ -385,11 +385,11 @@ VectorKmlResult convertVectorClasses(const VectorKmlJob& job) {
 VectorKmlResult Command41_Click(const VectorKmlJob& job) {
     if (job.style.classesMode) {
         VectorKmlResult r = convertVectorClasses(job);
-        if (r.ok) Opener::instance().open(QString::fromStdString(r.output));
+        if (r.ok) openForUser(nullptr, QString::fromStdString(r.output));
         return r;
     }
     VectorKmlResult r = convertVectorSingle(job);
-    if (r.ok && job.openResult) Opener::instance().open(QString::fromStdString(r.output));
+    if (r.ok && job.openResult) openForUser(nullptr, QString::fromStdString(r.output));
     return r;
 }
 

@@ -285,6 +285,39 @@ TEST_F(Commands, PreviewShowsTheReducedRaster) {
     EXPECT_EQ(v->picDisplay->pixmap().toImage().pixelColor(0, 0).red(), source(1024, 1024));
 }
 
+TEST_F(Commands, CroppedPreviewIsSizedFromItsWindow) {
+    // Pixels twice as wide as high: 1000 x 1000 pixels over 2 x 1 degrees.
+    const std::string src = data.file("pic.tif");
+    orvtest::makeGeoTiff(src, 1000, 1000, 3, 10, 50, 0.002, 0.001, 4326);
+    auto w = makeWindow();
+    const std::string wide = data.file("wide.tif");
+    orvtest::makeGeoTiff(wide, 2048, 1024, 3, 10, 50, 0.001, 0.001, 4326);
+    struct Case {
+        const char* name;
+        std::string raster;
+        int width, height;
+        orv::CropWindow crop;
+        QSize shown;
+    } cases[] = {
+        {"square pixel window of a wide raster", wide, 2048, 1024, {"1", "True", "0", "1024", "1024", "0"}, {600, 600}},
+        {"wide pixel window", wide, 2048, 1024, {"1", "True", "100", "1000", "500", "10"}, {800, 400}},
+        // 1 x 0.5 degrees of pixels 0.002 x 0.001: 500 x 500 pixels.
+        {"square map window", src, 1000, 1000, {"1", "no", "10", "11", "49.5", "50"}, {600, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadRaster(*w, c.raster, c.width, c.height, 3);
+        w->Label3->setText(c.raster == src ? " 0.002" : " 0.001");
+        w->Label27->setText(" -0.001");
+        w->rasterInputs.crops = {c.crop};
+        w->rasterInputs.idvalp = 0;
+        QTest::mouseClick(w->Command38, Qt::LeftButton);
+        ASSERT_EQ(w->Label52->text(), "0") << dialogs.messages.join("|").toStdString();
+        ASSERT_NE(imgeview::existing(), nullptr);
+        EXPECT_EQ(imgeview::existing()->picDisplay->pixmap().size(), c.shown);
+    }
+}
+
 TEST_F(Commands, FailingPreviewShowsTheMessageAndNoStaleImage) {
     const std::string wide = data.file("wide.tif"), two = data.file("two.tif");
     orvtest::makeGeoTiff(wide, 256, 128, 3, 10, 50, 0.01, 0.01, 4326);
@@ -302,6 +335,8 @@ TEST_F(Commands, FailingPreviewShowsTheMessageAndNoStaleImage) {
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].startsWith("This type of image cannot be previewed"));
     EXPECT_TRUE(dialogs.messages[0].contains("gdal_translate")) << "with the tool's reason";
+    EXPECT_TRUE(dialogs.messages[0].contains("\nERROR ")) << "the tool's progress stays out of the reason";
+    EXPECT_FALSE(dialogs.messages[0].contains("0ERROR")) << dialogs.messages[0].toStdString();
     EXPECT_EQ(w->Label52->text(), "1");
     EXPECT_EQ(w->statlab->text(), "Error, Unable to Preview the Raster File...");
     EXPECT_TRUE(v->picDisplay->pixmap().isNull());

@@ -135,6 +135,61 @@ TEST_F(MainWindow, PickStoresTheCodeInTheDatasetAndTheCurrentRow) {
     EXPECT_TRUE(w->rasterInputs.epsg.empty());
 }
 
+TEST_F(MainWindow, KeyboardSelectionInTheSystemListIsAPick) {
+    auto w = makeWindow();
+    w->setDatasetInfo(loadedRaster("/data/scan.tif"));
+    pick(*w, "32633");
+    ASSERT_EQ(w->Text1->text(), "32633");
+    const int row = w->List5->currentRow();
+
+    // Down moves the highlight one row and picks that row's system.
+    QTest::keyClick(w->List5, Qt::Key_Down);
+    ASSERT_EQ(w->List5->currentRow(), row + 1);
+    EXPECT_EQ(w->Text1->text(), w->List6->item(row + 1)->text().trimmed());
+    EXPECT_EQ(w->text2l->text(), w->Text1->text());
+    QTest::keyClick(w->List5, Qt::Key_Up);
+    EXPECT_EQ(w->Text1->text(), "32633");
+
+    // Type-ahead: the highlighted system is the applied one.
+    const QString name = w->List5->item(rowOfCode(*w, "2100"))->text();
+    QTest::keyClicks(w->List5, name);
+    const int found = w->List5->currentRow();
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(w->List5->item(found)->text(), name);
+    EXPECT_EQ(w->Text1->text(), w->List6->item(found)->text().trimmed());
+}
+
+TEST_F(MainWindow, AnExactMatchOnOpenSetsThePicker) {
+    orvtest::TempDir d{"orv-match"};
+    const std::string utm = d.file("utm.tif");
+    orvtest::makeGeoTiff(utm, 300, 200, 3, 500000, 5000000, 10, 10, 32633);
+    auto w = makeWindow();
+    const QString all = w->Label49->text();
+    dialogs.files.push_back({QString::fromStdString(utm)});
+    ASSERT_TRUE(w->mnuFileOpen_Click());
+    EXPECT_EQ(w->Text1->text(), "32633");
+    EXPECT_EQ(w->Combo6->currentText(), "Transverse Mercator");
+    EXPECT_EQ(w->Combo9->currentText(), "WGS 84");
+    EXPECT_EQ(w->text2l->text(), "32633");
+    // The lists show the group on that geographic system, the match among them.
+    EXPECT_NE(w->Label49->text(), all);
+    EXPECT_GE(rowOfCode(*w, "32633"), 0);
+    EXPECT_LT(rowOfCode(*w, "2100"), 0);
+}
+
+TEST_F(MainWindow, DatasetCaptionsAreShownWhole) {
+    auto w = makeWindow();
+    auto* frame = w->findChild<QGroupBox*>("frameDataset");
+    ASSERT_NE(frame, nullptr);
+    int captions = 0;
+    for (QLabel* l : frame->findChildren<QLabel*>()) {
+        if (!l->text().endsWith(':')) continue;
+        ++captions;
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << l->text().toStdString();
+    }
+    EXPECT_GE(captions, 15);
+}
+
 TEST_F(MainWindow, OutputFormatRules) {
     auto w = makeWindow();
     EXPECT_FALSE(w->Combo2->isEditable()) << "a fixed choice of the four formats";

@@ -20,10 +20,13 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <qpa/qwindowsysteminterface.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -549,6 +552,192 @@ TEST_F(Transform, EmptyLayerInAVectorListLeavesTheProjectBoxAlone) {
     EXPECT_NEAR(p.south, 45.15, 0.01);
     EXPECT_LT(p.east, 15.7);
     EXPECT_LT(p.north, 45.9);
+}
+
+// ---------------------------------------------------------------- repeated runs and input during a run
+
+namespace {
+
+// The files under a folder, relative to it, with their sizes.
+std::set<std::pair<std::string, uintmax_t>> filesUnder(const std::string& dir) {
+    std::set<std::pair<std::string, uintmax_t>> out;
+    for (auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out.insert({fs::relative(e.path(), dir).string(), e.file_size()});
+    return out;
+}
+
+// A click as the window system delivers it: queued, handed to the window
+// only when the application next handles its input.
+void queueClick(QWidget* button) {
+    QWindow* win = button->window()->windowHandle();
+    ASSERT_NE(win, nullptr);
+    const QPointF local = button->mapTo(button->window(), button->rect().center());
+    const QPointF global = button->mapToGlobal(button->rect().center());
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            win, local, global, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+            type);
+}
+
+} // namespace
+
+TEST_F(Transform, RepeatedRunsOnTheLoadedRasterDoTheSame) {
+    // A square pyramid: the second run goes to the same cutter and
+    // replaces its files in place.
+    const std::string sq = tmp.file("sq/sq.tif");
+    fs::create_directories(tmp.file("sq"));
+    orvtest::makeGeoTiff(sq, 2048, 2048, 3, 10, 50, 0.001, 0.001, 4326);
+    openRaster(sq);
+    transform();
+    ASSERT_EQ(w->lastRoute, "2048 cutter");
+    const auto first = filesUnder(tmp.file("sq"));
+    transform();
+    EXPECT_EQ(w->lastRoute, "2048 cutter");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    EXPECT_EQ(filesUnder(tmp.file("sq")), first);
+
+    // A raster the slicer cuts: with the default project name the next run
+    // uses the chunk folder "DefaultC" that the run before made.
+    const std::string wide = tmp.file("wd/wd.tif");
+    fs::create_directories(tmp.file("wd"));
+    orvtest::makeGeoTiff(wide, 2048, 1024, 3, 10, 50, 0.001, 0.001, 4326);
+    openRaster(wide);
+    ASSERT_EQ(w->projname->text(), "Default");
+    transform();
+    ASSERT_EQ(w->lastRoute, "slicer");
+    ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    const auto sliced = filesUnder(tmp.file("wd"));
+    ASSERT_TRUE(fs::is_directory(tmp.file("wd/DefaultC")));
+    transform();
+    EXPECT_EQ(w->lastRoute, "slicer");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    EXPECT_EQ(filesUnder(tmp.file("wd")), sliced);
+    orvtest::KmlCheckOptions o;
+    o.pyramidSize = 1024;
+    o.quality = "LOW";
+    const auto rep = orvtest::checkSuperOverlay(tmp.file("wd/wd.kml"), o);
+    EXPECT_TRUE(rep.ok()) << rep.summary();
+}
+
+TEST_F(Transform, InputDuringARunIsDroppedNotReplayed) {
+    const std::string pic = tmp.file("pic.tif");
+    orvtest::makeGeoTiff(pic, 800, 600, 3, 10, 50, 0.001, 0.001, 4326);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    openRaster(pic);
+    int transforms = 0, resets = 0;
+    QObject::connect(w->Command25, &QPushButton::clicked, [&] { ++transforms; });
+    QObject::connect(w->Command6, &QPushButton::clicked, [&] { ++resets; });
+    // Clicks on the greyed Transform and New Project while the run goes on.
+    bool queued = false;
+    QTimer::singleShot(0, [&] {
+        queued = w->runLocked();
+        queueClick(w->Command25);
+        queueClick(w->Command6);
+    });
+    transform();
+    ASSERT_TRUE(queued);
+    ASSERT_EQ(w->lastRoute, "single overlay");
+    fs::remove(tmp.file("pic.kml"));
+    QTest::qWait(50);
+    EXPECT_EQ(transforms, 1);
+    EXPECT_EQ(resets, 0);
+    EXPECT_FALSE(fs::exists(tmp.file("pic.kml"))) << "a second run wrote the document again";
+    EXPECT_EQ(w->Projectimage->text(), q(pic));
+    EXPECT_TRUE(w->Command25->isEnabled());
+}
+
+TEST_F(Transform, ARasterListWithAFailedRowEndsInAFailure) {
+    // b's reprojection is refused: a file of the user's has the output's name.
+    const std::string a = tmp.file("a.tif"), b = tmp.file("b.tif");
+    orvtest::makeGeoTiff(a, 1100, 600, 3, 10, 50, 0.001, 0.001, 4326);
+    orvtest::makeGeoTiff(b, 1100, 600, 3, 500000, 5000000, 10, 10, 32633);
+    orvtest::writeFile(tmp.file("b.img"), "the user's own file");
+    w->Check5->setChecked(true);
+    for (const auto& [path, code] : {std::pair{a, "4326"}, {b, "32633"}}) {
+        openRaster(path);
+        w->Command11_Click();
+        pickCode(code);
+    }
+    ASSERT_EQ(w->List1->count(), 2);
+    dialogs.messages.clear();
+    transform();
+    EXPECT_FALSE(dialogs.messages.contains("Project files were written successfully..."))
+        << dialogs.messages.join("\n").toStdString();
+    const QString all = dialogs.messages.join("\n");
+    EXPECT_TRUE(all.contains("Error, not every file of the list could be processed...")) << all.toStdString();
+    EXPECT_TRUE(all.contains(q(b))) << all.toStdString();
+    // The document links the row that succeeded.
+    const KmlFacts p = kmlFacts(tmp.file("Default.kml"));
+    EXPECT_EQ(p.hrefs, std::vector<std::string>{tmp.file("a.kml")});
+    EXPECT_EQ(orvtest::readFile(tmp.file("b.img")), "the user's own file");
+}
+
+// A raster list whose rows are in UTM: each row is reopened, reprojected by
+// gdalwarp and reopened again while the run goes on.
+TEST_F(Transform, NamesStartingWithADashAndReopensInTheMiddleOfARun) {
+    const char* const names[] = {"-dash.tif", "-of.tif", "it's%;$x.tif"};
+    w->Check5->setChecked(true);
+    for (const char* name : names) {
+        const std::string src = tmp.file(name);
+        orvtest::makeGeoTiff(src, 1100, 600, 3, 500000, 5000000, 10, 10, 32633);
+        openRaster(src);
+        ASSERT_EQ(w->statlab->text(), "Image loaded...") << name << dialogs.messages.join("\n").toStdString();
+        w->Command11_Click();
+        pickCode("32633");
+    }
+    ASSERT_EQ(w->List1->count(), 3);
+    // Nothing that the run locked looks enabled before its end.
+    bool sawEnabled = false;
+    int ticks = 0;
+    QTimer spy;
+    spy.setInterval(1);
+    QObject::connect(&spy, &QTimer::timeout, [&] {
+        if (!w->runLocked()) return;
+        ++ticks;
+        sawEnabled = sawEnabled || w->Command25->isEnabled() || w->Command38->isEnabled() ||
+                     w->menstartr->isEnabled() || w->mnuViewmenfittscreen->isEnabled();
+    });
+    spy.start();
+    dialogs.messages.clear();
+    transform();
+    spy.stop();
+    EXPECT_GT(ticks, 0);
+    EXPECT_FALSE(sawEnabled);
+    EXPECT_TRUE(dialogs.messages.contains("Project files were written successfully..."))
+        << dialogs.messages.join("\n").toStdString();
+    for (const char* name : names) {
+        const std::string base = std::string(name).substr(0, std::strlen(name) - 4);
+        EXPECT_TRUE(fs::exists(tmp.file(base + ".img"))) << name;
+        EXPECT_TRUE(fs::exists(tmp.file(base + ".kml"))) << name;
+    }
+    EXPECT_EQ(kmlFacts(tmp.file("Default.kml")).hrefs.size(), 3u);
+
+    // The vector open hands ogrinfo such names too.
+    for (const char* name : {"-t.shp", "-al.shp"}) {
+        SCOPED_TRACE(name);
+        const std::string shp = tmp.file(name);
+        makePoints(shp, 32633, {{500000, 5000000}, {501000, 5001000}});
+        dialogs.messages.clear();
+        openVector(shp);
+        EXPECT_EQ(w->statlab->text(), "Vector file loaded...") << dialogs.messages.join("\n").toStdString();
+        EXPECT_EQ(w->Label45->text().trimmed(), "2");
+        EXPECT_EQ(w->Text1->text(), "32633");
+    }
+}
+
+TEST_F(Transform, AFinalDocumentNoProgramCanOpenIsReported) {
+    const std::string src = tmp.file("pic.tif");
+    orvtest::makeGeoTiff(src, 400, 300, 3, 10, 50, 0.001, 0.001, 4326);
+    openRaster(src);
+    w->Check3->setChecked(true);
+    opener.answer = false;
+    dialogs.messages.clear();
+    transform();
+    ASSERT_TRUE(fs::exists(tmp.file("pic.kml")));
+    EXPECT_EQ(opener.opened, QStringList{q(tmp.file("pic.kml"))});
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(q(tmp.file("pic.kml")))) << dialogs.messages[0].toStdString();
 }
 
 } // namespace

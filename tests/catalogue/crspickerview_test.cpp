@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <proj.h>
@@ -82,6 +83,16 @@ TEST_F(TwinPicker, SelectTakesCodeNameAndDefinitionFromOneLookup) {
     p.Command6_Click();
     EXPECT_TRUE(p.selection().target.empty());
     EXPECT_EQ(p.Text5->text(), "");
+}
+
+TEST_F(TwinPicker, KeyboardSelectionIsAPick) {
+    CrsTwinPicker p;
+    pick(p, "32633");
+    ASSERT_EQ(p.Text2->text(), "32633");
+    const int row = p.List5->currentRow();
+    QTest::keyClick(p.List5, Qt::Key_Down);
+    ASSERT_EQ(p.List5->currentRow(), row + 1);
+    EXPECT_EQ(p.Text2->text(), p.List6->item(row + 1)->text().trimmed());
 }
 
 TEST_F(TwinPicker, FilterDisablesSelectAndQuotesAreJustText) {

@@ -93,8 +93,12 @@ TEST(Preview, CommandLineByBandsAndCrop) {
     ASSERT_TRUE(planPreview(r, p, msg));
     EXPECT_EQ(std::vector<std::string>(p.command.args.begin(), p.command.args.begin() + 6),
               (std::vector<std::string>{"-srcwin", "10", "20", "400", "200", "-outsize"}));
+    EXPECT_EQ(p.W, 800);
+    EXPECT_EQ(p.H, 400) << "sized from the 400 x 200 window";
     r.crop = {"1", "no", "-10.5", "5.25", "-20", "30"};
     ASSERT_TRUE(planPreview(r, p, msg));
+    EXPECT_EQ(p.W, 600 * 15.75 / 50);
+    EXPECT_EQ(p.H, 600);
     EXPECT_EQ(std::vector<std::string>(p.command.args.begin(), p.command.args.begin() + 5),
               (std::vector<std::string>{"-projwin", "-10.5", "30", "5.25", "-20"}));
     r.crop.check = "0";

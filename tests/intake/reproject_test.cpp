@@ -129,7 +129,7 @@ TEST(Reprojection, CommandPassesEveryNameAsOneArgument) {
     orv::ToolCommand c = orv::warpCommand(in, "my %scan'.img", box);
     EXPECT_EQ(c.program, "gdalwarp");
     std::vector<std::string> want{"-of", "HFA", "-co", "WORLDFILE=ON", "-te", "23.5", "37.25", "24", "38",
-                                  "-s_srs", "EPSG:2100", "-t_srs", "WGS84", "my %scan'.tif", "my %scan'.img"};
+                                  "-s_srs", "EPSG:2100", "-t_srs", "WGS84", "./my %scan'.tif", "./my %scan'.img"};
     EXPECT_EQ(c.args, want);
     EXPECT_EQ(orv::warpCommand(in, "x.img", nullptr).args.size(), want.size() - 5);
     EXPECT_EQ(orv::reprojectOutputName("scan.IMG", "scan"), "scan_prj.img");

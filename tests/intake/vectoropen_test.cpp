@@ -164,6 +164,17 @@ TEST(VectorOpen, ProjectedShapefileOpensWithItsSummary) {
     EXPECT_EQ(d.epsgcode, "32633");
 }
 
+TEST(VectorOpen, NamesStartingWithADashAreNoOptions) {
+    orvtest::TempDir dir;
+    for (const char* name : {"-t.shp", "-al.shp"}) {
+        std::string shp = makeLines(dir, name, "EPSG:32633", "500000 4000000,504000 4003000");
+        orv::VectorOpenResult r = orv::openVector({shp, "", ""});
+        ASSERT_TRUE(r.ok) << name << ": " << r.error << r.run.log;
+        EXPECT_EQ(r.summary.featurecount, "2");
+        EXPECT_EQ(r.epsgcode, "32633");
+    }
+}
+
 TEST(VectorOpen, LayerOutsideTheCatalogueHasNoCode) {
     orvtest::TempDir dir("vec");
     orv::VectorOpenInput in;
@@ -239,10 +250,10 @@ TEST(VectorOpen, CommandsPassNamesAsSingleArguments) {
     orv::ProjDirParts p = orv::GetProjDir("/data/x/parcels.mdb");
     orv::ToolCommand c = orv::ogrinfoCommand(p, "areas; rm -rf ~ 'x'", "parcels_i.txt");
     EXPECT_EQ(c.program, "ogrinfo");
-    EXPECT_EQ(c.args, (Fields{"-so", "-wkt_format", "WKT1", "parcels.mdb", "areas; rm -rf ~ 'x'"}));
+    EXPECT_EQ(c.args, (Fields{"-so", "-wkt_format", "WKT1", "./parcels.mdb", "areas; rm -rf ~ 'x'"}));
     EXPECT_EQ(c.outputFile, "parcels_i.txt");
     EXPECT_EQ(orv::ogrinfoCommand(p, "", "parcels_i.txt").args,
-              (Fields{"-so", "-wkt_format", "WKT1", "-al", "parcels.mdb"}));
+              (Fields{"-so", "-wkt_format", "WKT1", "-al", "./parcels.mdb"}));
     EXPECT_TRUE(orv::needsLayerName("/a/b.MDB"));
     EXPECT_FALSE(orv::needsLayerName("/a/b.shp"));
 }

@@ -14,9 +14,10 @@ public:
     ~RecordingOpener() override { orv::Opener::setInstance(nullptr); }
     bool open(const QString& p) override {
         opened << p;
-        return true;
+        return answer;
     }
     QStringList opened;
+    bool answer = true; // false: as if no program could open anything
 };
 
 class ScriptedDialogs : public orv::Dialogs {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 using namespace orv;
 
 namespace {
@@ -102,10 +105,24 @@ TEST(Slicer, ChunksCoverTheSourceAndOnlyThemAreHandedOn) {
     }
     GDALClose(ds);
 
-    // A second run finds the folder and refuses to cut into it.
+    // A second run replaces the chunk folder the first one made.
+    orvtest::writeFile(d.file("MyProjectB/left over.txt"), "from the first run");
+    chunkSums.clear();
     SliceResult again = Command3_Click(job, hooks);
-    EXPECT_FALSE(again.ok);
-    EXPECT_NE(again.message.find("already exists"), std::string::npos) << again.message;
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_EQ(again.tilesdirr, d.file("MyProjectB"));
+    EXPECT_EQ(chunkSums.size(), names.size());
+    EXPECT_FALSE(orvtest::fileExists(d.file("MyProjectB/left over.txt")));
+
+    // A folder of that name which this program did not make is refused and
+    // left as it was.
+    std::filesystem::remove_all(d.file("MyProjectB"));
+    ::mkdir(d.file("MyProjectB").c_str(), 0755);
+    orvtest::writeFile(d.file("MyProjectB/mine.txt"), "the user's own file");
+    SliceResult refused = Command3_Click(job, hooks);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.message.find("not made by this program"), std::string::npos) << refused.message;
+    EXPECT_EQ(orvtest::readFile(d.file("MyProjectB/mine.txt")), "the user's own file");
 }
 
 TEST(Slicer, RefusalsBeforeSlicing) {

@@ -330,3 +330,25 @@ TEST(kmlOptions, ConversionFailureIsShown) {
     EXPECT_TRUE(dialogs.messages[0].contains("towns.shp"));
     EXPECT_TRUE(opener.opened.isEmpty());
 }
+
+namespace {
+
+TEST(kmlOptions, FitsAndOpensOnA1280By1024Screen) {
+    orvtest::TempDir dir;
+    std::string cancel = "0";
+    kmlOptions d(nullptr, &cancel);
+    d.setDataset(towns(dir.path()));
+    // Room left for a window frame and a panel.
+    EXPECT_LE(d.sizeHint().width(), 1280 - 24);
+    EXPECT_LE(d.sizeHint().height(), 1024 - 80);
+    const QRect screen(0, 0, 1280, 1024);
+    const QSize frame = d.sizeHint() + QSize(12, 30);
+    const QRect placed(kmlOptions::placeOnScreen(frame, screen), frame);
+    EXPECT_TRUE(screen.contains(placed));
+    EXPECT_EQ(placed.top(), 0);
+    // Wider than a screen: at its left edge, not beyond it.
+    EXPECT_EQ(kmlOptions::placeOnScreen({1400, 600}, screen), QPoint(0, 0));
+    EXPECT_EQ(kmlOptions::placeOnScreen({1400, 600}, QRect(1280, 20, 1024, 748)), QPoint(1280, 20));
+}
+
+} // namespace

@@ -281,6 +281,7 @@ TEST(TableExport, EveryFormatReadsBackWithAnIndependentReader) {
     {
         CPLSetThreadLocalConfigOption("OGR_XLSX_HEADERS", "FORCE");
         // The sheet is read when first asked for, so the option stays set until then.
+        GDALAllRegister();
         GDALDatasetUniquePtr ds(GDALDataset::Open(dir.file("t.xlsx").c_str(), GDAL_OF_VECTOR));
         ASSERT_TRUE(ds);
         OGRLayer* l = ds->GetLayer(0);
