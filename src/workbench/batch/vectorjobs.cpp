@@ -129,13 +129,15 @@ VectorInspection inspectVector(const std::string& path, const std::string& layer
         r.error = "Cannot make a work folder in " + tempRoot() + ".";
         return r;
     }
-    // The input goes to ogrinfo by its full path, so a name starting with
-    // "-" is never read as an option.
-    ProjDirParts p = GetProjDir(path);
-    p.completerfilename = path;
+    const ProjDirParts p = GetProjDir(path);
     const std::string summaryName = "summary_i.txt";
     auto summarise = [&](const std::string& which) {
-        RunResult run = WriteRunBat(work.path(), {ogrinfoCommand(p, which, summaryName)}, Preamble::Full);
+        // ogrinfo runs in the private folder, so the input goes by its full
+        // path (which a leading "-" cannot turn into an option either).
+        ToolCommand cmd = ogrinfoCommand(p, which, summaryName);
+        for (auto& a : cmd.args)
+            if (a == p.completerfilename || a == "./" + p.completerfilename) a = path;
+        RunResult run = WriteRunBat(work.path(), {cmd}, Preamble::Full);
         std::vector<std::string> lines;
         r.summary = readTextLines(work.file(summaryName), lines) ? parseLayerInfo(lines) : LayerSummary();
         if (r.summary.failed) r.error = r.summary.failureLine;
