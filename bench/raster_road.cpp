@@ -1,13 +1,37 @@
-// The raster road for the benchmark: open a raster, cut its pyramid (or
-// slice it) and write its super-overlay, as Transform does for a raster in
-// EPSG 4326.   raster_road <raster> [format] [HIGH|LOW]
+// The raster road for the benchmark, as Transform takes it for a loaded
+// raster: open it, choose the cut route by its size (the single overlay, a
+// cutter, or the slicer) and write the super-overlay.
+//   raster_road <raster> [format] [HIGH|LOW]
+// Prints the route and, on standard error, "peak_rss_kb N" (this process's
+// peak resident memory, tools run in-process included). ORV_TOOL_ROAD=process
+// runs the GDAL tools as processes instead.
 #include "catalogue/catalogue.h"
 #include "common/runner.h"
 #include "intake/rasteropen.h"
+#include "superoverlay/singleoverlay.h"
 #include "tiles/rasterroute.h"
+#include "tiles/transformroute.h"
 
 #include <cstdio>
+#include <fstream>
 #include <string>
+
+namespace {
+long peakRssKb() {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmHWM:") {
+            long kb = 0;
+            in >> kb;
+            return kb;
+        }
+        std::string rest;
+        std::getline(in, rest);
+    }
+    return -1;
+}
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -24,18 +48,37 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (info.epsgcode.empty()) info.epsgcode = "4326";
-    orv::TileOutput out;
-    out.format = format;
-    out.ext = format == "PNG" ? "png" : format == "GTiff" ? "tif" : format == "GIF" ? "gif" : "jpg";
-    orv::SuperOverlayInput settings = orv::superOverlayInputFrom(info);
-    settings.quality = argc > 3 ? argv[3] : "HIGH";
-    orv::SliceHooks hooks;
-    hooks.cut.writer = orv::superOverlayWriter(settings);
-    orv::RouteResult r = orv::cutLoadedRaster(info, out, "Bench", hooks);
-    if (!r.ok) {
-        std::fprintf(stderr, "%s\n", r.message.c_str());
+    const orv::Preparation prep = orv::preparationFor(info.epsgcode, false, info.xsize, info.ysize);
+    if (prep.reproject || prep.crop) {
+        std::fprintf(stderr, "the benchmark takes rasters in EPSG 4326 only\n");
+        return 2;
+    }
+    const orv::CutRoute route = orv::cutRouteFor(info.epsgcode, info.xsize, info.ysize, false);
+    bool ok = false;
+    std::string message, status;
+    if (route == orv::CutRoute::SingleOverlay) {
+        const orv::SingleOverlayResult r = orv::writeSingleOverlay(orv::singleOverlayInputFrom(info));
+        ok = r.ok;
+        message = r.message;
+        status = r.status;
+    } else {
+        orv::TileOutput out;
+        out.format = format;
+        out.ext = format == "PNG" ? "png" : format == "GTiff" ? "tif" : format == "GIF" ? "gif" : "jpg";
+        orv::SuperOverlayInput settings = orv::superOverlayInputFrom(info);
+        settings.quality = argc > 3 ? argv[3] : "HIGH";
+        orv::SliceHooks hooks;
+        hooks.cut.writer = orv::superOverlayWriter(settings);
+        const orv::RouteResult r = orv::cutLoadedRaster(info, out, "Bench", hooks);
+        ok = r.ok;
+        message = r.message;
+        status = r.statlab;
+    }
+    std::fprintf(stderr, "peak_rss_kb %ld\n", peakRssKb());
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", message.c_str());
         return 1;
     }
-    std::printf("%s\n", r.statlab.c_str());
+    std::printf("%s: %s\n", orv::cutRouteName(route), status.c_str());
     return 0;
 }

@@ -273,6 +273,9 @@ public:
     // The translator window.
     void Command43_Click();
     void menfregis_Click();
+    // Shows a preview file in the image viewer; false, with the viewer's
+    // error shown, when it cannot be loaded.
+    bool showPreviewFile(const QString& path);
     // Folder of the preview files: the user's cache folder.
     static QString previewDir();
 

@@ -10,6 +10,7 @@
 #include "workbench/batch/Gtransform.h"
 #include "workbench/batch/vectortab.h"
 #include "vectorkml/kmloptions.h"
+#include "workbench/batch/rastertab.h"
 #include "workbench/points/GeoFunction.h"
 
 #include <QAction>
@@ -114,6 +115,27 @@ void frmMain::mnuViewmenfittscreen_Click() {
     }
 }
 
+// The translator's preview shows its file in the same viewer.
+bool frmMain::showPreviewFile(const QString& path) {
+    Label52->setText(QStringLiteral("0"));
+    imgeview* viewer = imgeview::instance(this);
+    int w = -1, h = -1;
+    viewer->setPicture(LoadScaledPicture(path, w, h, Qt::white, viewer, Label52));
+    if (Label52->text() != QLatin1String("0")) {
+        // An open viewer keeps showing, empty, with its error text.
+        viewer->setFixedSize(viewer->Label1->width() + 16, viewer->Label1->height() + 16);
+        return false;
+    }
+    viewer->Label1->hide();
+    if (const QScreen* sc = screen()) {
+        const QRect g = sc->availableGeometry();
+        viewer->move(g.x() + (g.width() - viewer->width()) / 2, g.y() + (g.height() - viewer->height()) / 2);
+    }
+    viewer->show();
+    viewer->raise();
+    return true;
+}
+
 // ---------------------------------------------------------------- help and pages
 
 void frmMain::Command29_Click() { mnuHelpContents_Click(); }
@@ -138,6 +160,7 @@ void frmMain::Command43_Click() {
     orv::VectorTab::areaTypeSource() = [w = QPointer<frmMain>(this)] {
         return w && w->kmlOptions_ ? w->kmlOptions_->Combo6->currentText().toStdString() : std::string("Filled");
     };
+    orv::RasterTab::previewViewer() = [this](QWidget*, const QString& path) { return showPreviewFile(path); };
     orv::Gtransform::showFrom(this);
 }
 

@@ -76,7 +76,7 @@ void runCrsFilter(const PickerControls& c, QWidget* parent) {
 
 // ---------------------------------------------------------------- twin picker
 
-CrsTwinPicker::CrsTwinPicker(QWidget* parent) : QWidget(parent) {
+CrsTwinPicker::CrsTwinPicker(QWidget* parent, bool loadLists) : QWidget(parent) {
     setObjectName(QStringLiteral("CrsTwinPicker"));
     auto* g = new QGridLayout(this);
     auto named = [](QWidget* w, const char* name) {
@@ -155,7 +155,7 @@ CrsTwinPicker::CrsTwinPicker(QWidget* parent) : QWidget(parent) {
     g->addWidget(Command6, r++, 3);
     g->addWidget(Text3, r++, 0, 1, 4);
 
-    loadCrsPicker(controls(), this);
+    if (loadLists) loadCrsPicker(controls(), this);
     Label51->hide();
     Combo9->hide();
 

@@ -42,7 +42,9 @@ void runCrsFilter(const PickerControls& c, QWidget* parent);
 class CrsTwinPicker : public QWidget {
     Q_OBJECT
 public:
-    explicit CrsTwinPicker(QWidget* parent = nullptr);
+    // loadLists false leaves the lists empty for the owner to fill
+    // (loadCrsPicker) once it knows the catalogue can be read.
+    explicit CrsTwinPicker(QWidget* parent = nullptr, bool loadLists = true);
 
     const CrsSelection& selection() const { return selection_; }
     PickerControls controls() const;

@@ -1,14 +1,23 @@
 #include "runner.h"
 #include "paths.h"
+#include "toolinprocess.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <dirent.h>
 #include <fstream>
+#include <mutex>
+#include <signal.h>
 #include <sstream>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -38,6 +47,51 @@ std::string findOnPath(const std::string& prog) {
         if (::access(cand.c_str(), X_OK) == 0) return cand;
     }
     return "";
+}
+
+// The block cache of in-process runs: enough for the windows being read,
+// fixed whatever the raster's size.
+constexpr long long kInProcessCacheBytes = 64LL * 1024 * 1024;
+
+// Output pixels in the making at once. A writer may hold a whole output
+// image (the JPEG writer holds about 3 bytes a pixel), so side by side
+// batches are admitted while their largest outputs fit this sum; a batch
+// larger than it runs alone. Four chunks of 4096 x 4096 pixels.
+constexpr long long kPixelsInFlight = 4LL * 4096 * 4096;
+
+// The largest output ("-outsize W H") of a batch's commands; 0 when none says.
+long long batchPixels(const RunBatch& b) {
+    long long most = 0;
+    for (const ToolCommand& c : b.commands)
+        for (size_t i = 0; i + 2 < c.args.size(); ++i)
+            if (c.args[i] == "-outsize")
+                most = std::max(most, std::atoll(c.args[i + 1].c_str()) * std::atoll(c.args[i + 2].c_str()));
+    return most;
+}
+
+bool makeDirs(const std::string& dir, mode_t mode) {
+    if (DirExists(dir)) return true;
+    const std::string parent = GetDir(dir);
+    if (!parent.empty() && parent != dir && !DirExists(parent) && !makeDirs(parent, mode)) return false;
+    return ::mkdir(dir.c_str(), mode) == 0 || DirExists(dir);
+}
+
+// Removes a folder of script records (depth levels of subfolders).
+void removeTree(const std::string& dir, int depth) {
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string p = joinPath(dir, name);
+            if (DirExists(p)) {
+                if (depth > 0) removeTree(p, depth - 1);
+            } else {
+                std::remove(p.c_str());
+            }
+        }
+        ::closedir(d);
+    }
+    ::rmdir(dir.c_str());
 }
 
 std::string readTail(const std::string& path, size_t maxBytes) {
@@ -140,7 +194,7 @@ void scriptFailure(RunResult& r, int status, const std::vector<ToolCommand>& com
     r.exitCode = status;
     // The script names the failing command on its last "ORVFAILED" line.
     size_t pos = r.log.rfind("ORVFAILED ");
-    if (pos != std::string::npos) r.failedIndex = std::atoi(r.log.c_str() + pos + 10);
+    if (r.failedIndex < 0 && pos != std::string::npos) r.failedIndex = std::atoi(r.log.c_str() + pos + 10);
     if (status < 0) {
         r.message = "The tool run could not be started: " + startError;
     } else if (r.failedIndex >= 0 && r.failedIndex < static_cast<int>(commands.size())) {
@@ -236,104 +290,243 @@ std::string runBatText(const std::vector<ToolCommand>& commands, Preamble preamb
     return s;
 }
 
-RunResult WriteRunBat(const std::string& workDir, const std::vector<ToolCommand>& commands, Preamble preamble) {
-    RunResult r;
-    const std::string bat = joinPath(workDir, "run.bat");
-    {
-        std::ofstream out(bat, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            r.message = "Cannot write run.bat in the folder " + workDir;
-            return r;
-        }
-        out << runBatText(commands, preamble);
-        if (!out) {
-            r.message = "Cannot write run.bat in the folder " + workDir;
-            return r;
-        }
+namespace {
+
+// The record folder's root: <cache>/orvanta/runs, else a folder of the
+// user's own under the temporary folder.
+std::string recordRoot() {
+    std::string cache;
+    if (const char* x = ::getenv("XDG_CACHE_HOME"); x && *x == '/') cache = x;
+    else if (const char* h = ::getenv("HOME"); h && *h == '/') cache = joinPath(h, ".cache");
+    if (!cache.empty()) {
+        const std::string root = joinPath(cache, "orvanta/runs");
+        if (makeDirs(root, 0700)) return root;
     }
-    pumpEvents();
-    const std::string logPath = makeLogPath();
-    std::string startError;
-    int status = spawnAndWait({"/bin/sh", "run.bat"}, workDir, logPath, startError);
-    pumpEvents();
-    r.log = readTail(logPath, 64 * 1024);
-    if (logPath != "/dev/null") std::remove(logPath.c_str());
-    std::remove(bat.c_str());
-    pumpEvents();
-    if (status == 0) {
-        r.ok = true;
-        r.exitCode = 0;
-        return r;
-    }
-    scriptFailure(r, status, commands, startError);
-    return r;
+    const char* tmp = ::getenv("TMPDIR");
+    const std::string root = joinPath(tmp && *tmp ? tmp : "/tmp", "orvanta-runs-" + std::to_string(::getuid()));
+    return makeDirs(root, 0700) ? root : "";
 }
 
-RunResult WriteRunBats(const std::vector<RunBatch>& batches, Preamble preamble, int maxParallel) {
+// Removes the folders of program instances that no longer run.
+void clearStaleRecords(const std::string& root) {
+    DIR* d = ::opendir(root.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        removeTree(joinPath(root, name), 2);
+    }
+    ::closedir(d);
+}
+
+std::atomic<int> recordSerial{0};
+
+std::atomic<int>& roadFlag() {
+    static std::atomic<int> road{[] {
+        const char* e = ::getenv("ORV_TOOL_ROAD");
+        return e && std::string(e) == "process" ? static_cast<int>(ToolRoad::Process)
+                                                : static_cast<int>(ToolRoad::InProcess);
+    }()};
+    return road;
+}
+
+// What one batch left behind.
+struct BatchOutcome {
+    int status = 0;          // 0, the failing command's exit status, or -1 (not started)
+    int failedIndex = -1;
+    std::string log;
+    std::string startError;
+};
+
+int waitChild(pid_t pid) {
+    int status = 0;
+    for (;;) {
+        pid_t w = ::waitpid(pid, &status, 0);
+        if (w == pid) return exitStatus(status);
+        if (w < 0 && errno != EINTR) return -1;
+    }
+}
+
+// Runs argv in workDir to the end on the calling thread.
+int runProcess(const std::vector<std::string>& argv, const std::string& workDir, std::string& log,
+               std::string& startError) {
+    const std::string logPath = makeLogPath();
+    pid_t pid = spawnChild(argv, workDir, logPath, startError);
+    int status = pid < 0 ? -1 : waitChild(pid);
+    if (pid < 0 && startError.empty()) startError = "lost the tool process";
+    log += readTail(logPath, 64 * 1024);
+    if (logPath != "/dev/null") std::remove(logPath.c_str());
+    return status;
+}
+
+// Runs one batch on the calling (worker) thread: in-process when every
+// command has a library form and that road is chosen, else as its script.
+BatchOutcome runBatch(const RunBatch& b, const std::string& script, Preamble preamble, bool inProcess) {
+    BatchOutcome o;
+    std::vector<InProcessCall> calls(b.commands.size());
+    for (size_t i = 0; inProcess && i < b.commands.size(); ++i)
+        inProcess = planInProcess(b.commands[i], b.workDir, calls[i]);
+    bool recorded = false;
+    if (!script.empty()) {
+        std::ofstream out(script, std::ios::binary | std::ios::trunc);
+        out << runBatText(b.commands, preamble);
+        out.close();
+        recorded = static_cast<bool>(out);
+    }
+    if (!inProcess) {
+        if (!recorded) {
+            o.status = -1;
+            o.startError = "cannot write the script " + (script.empty() ? std::string("run.bat") : script);
+            return o;
+        }
+        o.status = runProcess({"/bin/sh", script}, b.workDir, o.log, o.startError);
+        size_t pos = o.log.rfind("ORVFAILED ");
+        if (o.status != 0 && pos != std::string::npos) o.failedIndex = std::atoi(o.log.c_str() + pos + 10);
+    } else {
+        for (size_t i = 0; i < calls.size(); ++i) {
+            bool fallback = false;
+            int status = runInProcess(calls[i], o.log, fallback);
+            if (fallback) {
+                std::vector<std::string> argv{b.commands[i].program};
+                argv.insert(argv.end(), b.commands[i].args.begin(), b.commands[i].args.end());
+                status = runProcess(argv, b.workDir, o.log, o.startError);
+                if (status < 0) status = 127;
+            }
+            if (status != 0) {
+                o.status = status;
+                o.failedIndex = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    if (recorded) std::remove(script.c_str());
+    return o;
+}
+
+// The pool behind WriteRunBat and WriteRunBats: up to maxParallel worker
+// threads take the batches in order (a batch with `after` once that one has
+// succeeded); the calling thread pumps events until all are done.
+RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, int maxParallel) {
     RunResult r;
     r.ok = true;
     r.exitCode = 0;
+    if (batches.empty()) return r;
     if (maxParallel <= 0) maxParallel = static_cast<int>(std::thread::hardware_concurrency());
     if (maxParallel <= 0) maxParallel = 4;
-    struct Running {
-        size_t index;
-        pid_t pid;
-        std::string script, log;
-    };
-    std::vector<Running> running;
-    size_t next = 0;
+    const bool inProcess = toolRoad() == ToolRoad::InProcess;
+    if (inProcess) setInProcessCache(kInProcessCacheBytes);
+
+    std::string folder = runRecordFolder();
+    if (!folder.empty()) {
+        folder = joinPath(folder, std::to_string(++recordSerial));
+        if (::mkdir(folder.c_str(), 0700) != 0) folder.clear();
+    }
+
+    enum State { Waiting, Running, Done, Failed };
+    const size_t n = batches.size();
+    std::vector<State> state(n, Waiting);
+    std::vector<BatchOutcome> outcome(n);
+    std::vector<long long> pixels(n);
+    for (size_t i = 0; i < n; ++i) pixels[i] = batchPixels(batches[i]);
+    long long inFlight = 0;
+    std::mutex m;
+    std::condition_variable changed;
     bool failed = false;
-    size_t failedBatch = batches.size();
-    auto finish = [&](const Running& run, int status, const std::string& startError) {
-        RunResult one;
-        one.log = run.log.empty() ? "" : readTail(run.log, 64 * 1024);
-        if (!run.log.empty() && run.log != "/dev/null") std::remove(run.log.c_str());
-        std::remove(run.script.c_str());
-        if (status == 0) return;
-        failed = true;
-        if (run.index >= failedBatch) return;
-        failedBatch = run.index;
-        scriptFailure(one, status, batches[run.index].commands, startError);
-        r = one;
+    size_t finishedWorkers = 0;
+
+    auto startable = [&](size_t i, bool running) {
+        const int a = batches[i].after;
+        if (state[i] != Waiting) return false;
+        if (a >= 0 && a < static_cast<int>(n) && state[static_cast<size_t>(a)] != Done) return false;
+        return !running || inFlight + pixels[i] <= kPixelsInFlight;
     };
-    while ((next < batches.size() && !failed) || !running.empty()) {
-        while (next < batches.size() && !failed && static_cast<int>(running.size()) < maxParallel) {
-            const RunBatch& b = batches[next];
-            const std::string name = batches.size() == 1 ? "run.bat" : "run-" + std::to_string(next) + ".bat";
-            Running run{next++, -1, joinPath(b.workDir, name), ""};
-            std::ofstream out(run.script, std::ios::binary | std::ios::trunc);
-            out << runBatText(b.commands, preamble);
-            out.close();
-            if (!out) {
-                finish(run, -1, "cannot write " + run.script);
+    auto worker = [&] {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            size_t pick = n;
+            bool running = false;
+            for (size_t i = 0; i < n && !failed; ++i)
+                if (state[i] == Running) running = true;
+            for (size_t i = 0; i < n && !failed && pick == n; ++i)
+                if (startable(i, running)) pick = i;
+            if (pick == n) {
+                if (failed || !running) break;
+                changed.wait(lock);
                 continue;
             }
-            run.log = makeLogPath();
-            std::string startError;
-            run.pid = spawnChild({"/bin/sh", name}, b.workDir, run.log, startError);
-            if (run.pid < 0) {
-                finish(run, -1, startError);
-                continue;
-            }
-            running.push_back(run);
+            state[pick] = Running;
+            inFlight += pixels[pick];
+            lock.unlock();
+            const std::string name = n == 1 ? "run.bat" : "run-" + std::to_string(pick) + ".bat";
+            BatchOutcome o = runBatch(batches[pick], folder.empty() ? "" : joinPath(folder, name), preamble, inProcess);
+            lock.lock();
+            outcome[pick] = std::move(o);
+            inFlight -= pixels[pick];
+            state[pick] = outcome[pick].status == 0 ? Done : Failed;
+            if (state[pick] == Failed) failed = true;
+            changed.notify_all();
         }
-        bool reaped = false;
-        for (size_t i = 0; i < running.size();) {
-            int status = 0;
-            pid_t w = ::waitpid(running[i].pid, &status, WNOHANG);
-            if (w == running[i].pid || (w < 0 && errno != EINTR)) {
-                Running done = running[i];
-                running.erase(running.begin() + static_cast<long>(i));
-                finish(done, w < 0 ? -1 : exitStatus(status), w < 0 ? "lost the tool process" : "");
-                reaped = true;
-            } else {
-                ++i;
-            }
+        ++finishedWorkers;
+        changed.notify_all();
+    };
+
+    const size_t workers = std::min(n, static_cast<size_t>(maxParallel));
+    std::vector<std::thread> pool;
+    for (size_t i = 0; i < workers; ++i) pool.emplace_back(worker);
+    {
+        std::unique_lock<std::mutex> lock(m);
+        while (finishedWorkers < workers) {
+            lock.unlock();
+            pumpEvents();
+            lock.lock();
+            if (finishedWorkers < workers) changed.wait_for(lock, std::chrono::milliseconds(10));
         }
-        pumpEvents();
-        if (!reaped) ::usleep(2000);
+    }
+    for (auto& t : pool) t.join();
+    if (!folder.empty()) ::rmdir(folder.c_str());
+    pumpEvents();
+
+    for (size_t i = 0; i < n; ++i) {
+        if (state[i] != Failed) continue;
+        const BatchOutcome& o = outcome[i];
+        r.log = o.log;
+        r.failedIndex = o.failedIndex;
+        scriptFailure(r, o.status, batches[i].commands, o.startError);
+        break;
     }
     return r;
+}
+
+} // namespace
+
+void setToolRoad(ToolRoad road) { roadFlag() = static_cast<int>(road); }
+
+ToolRoad toolRoad() { return static_cast<ToolRoad>(roadFlag().load()); }
+
+std::string runRecordFolder() {
+    static std::once_flag once;
+    static std::string dir;
+    std::call_once(once, [] {
+        const std::string root = recordRoot();
+        if (root.empty()) return;
+        clearStaleRecords(root);
+        const std::string mine = joinPath(root, std::to_string(::getpid()));
+        if (!makeDirs(mine, 0700)) return;
+        dir = mine;
+        // The folder goes with the program (it is empty between runs).
+        std::atexit([] { ::rmdir(dir.c_str()); });
+    });
+    return dir;
+}
+
+RunResult WriteRunBat(const std::string& workDir, const std::vector<ToolCommand>& commands, Preamble preamble) {
+    return runBatches({RunBatch{workDir, commands}}, preamble, 1);
+}
+
+RunResult WriteRunBats(const std::vector<RunBatch>& batches, Preamble preamble, int maxParallel) {
+    return runBatches(batches, preamble, maxParallel);
 }
 
 RunResult ExecCmd(const std::vector<std::string>& argv, const std::string& workDir) {

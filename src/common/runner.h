@@ -2,9 +2,16 @@
 // The one road for every external tool run. A run is a list of commands
 // executed in order in a work folder; each argument reaches the tool intact
 // (single-quoted in the script), never through unquoted shell text. The
-// script "run.bat" (a POSIX sh script) is written into the work folder as
-// the record of the run, executed, and removed again. The program's own
-// current folder is never changed.
+// script "run.bat" (a POSIX sh script) is written into the program's private
+// run folder (runRecordFolder(), never beside the user's data) as the record
+// of the run, and removed again afterwards. The program's own current folder
+// is never changed.
+//
+// GDAL utilities with a library form (gdal_translate, gdalwarp, ogr2ogr) run
+// inside the program on worker threads with the same argument list (see
+// toolinprocess.h); every other program runs as a process from the script.
+// Either way a run reads the same: exit status, failing command, the tool's
+// error lines.
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,13 +47,15 @@ RunResult WriteRunBat(const std::string& workDir, const std::vector<ToolCommand>
 struct RunBatch {
     std::string workDir;
     std::vector<ToolCommand> commands; // run in order, stopping at the first failure
+    int after = -1; // index of an earlier batch that must have succeeded before this one starts
 };
 
 // Runs independent scripts side by side (at most maxParallel at once; 0:
-// one per processor), each written into its work folder as run.bat (run-<n>.bat
-// when there are several), waits for all of them while pumping events in
-// the calling thread, and removes the scripts. After a failure no further
-// script starts; the result is that of the first failing script.
+// one per processor), each recorded as run.bat (run-<n>.bat when there are
+// several) and run in its work folder, waits for all of them while pumping
+// events in the calling thread, and removes the records. A batch with `after`
+// set starts once that batch has succeeded. After a failure no further batch
+// starts; the result is that of the first failing batch.
 RunResult WriteRunBats(const std::vector<RunBatch>& batches, Preamble preamble = Preamble::Full,
                        int maxParallel = 0);
 
@@ -71,6 +80,18 @@ public:
     // folders only when those exist.
     static void setenv();
 };
+
+// How tool commands with a library form are run: inside the program (the
+// default) or as processes like every other tool. The environment variable
+// ORV_TOOL_ROAD=process chooses the process road at start.
+enum class ToolRoad { InProcess, Process };
+void setToolRoad(ToolRoad road);
+ToolRoad toolRoad();
+
+// The program's private folder for the script records of its runs (made on
+// first use, 0700, under the user's cache folder; records of programs that
+// were killed are cleared out when the next one starts).
+std::string runRecordFolder();
 
 // Called between tool runs and while waiting, so a window can repaint.
 void setEventPump(std::function<void()> pump);

@@ -71,6 +71,7 @@ RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const Ca
         return r;
     }
 
+    if (GDALDriverH drv = GDALGetDatasetDriver(ds)) r.driver = GDALGetDriverShortName(drv);
     DatasetInfo d = info;  // filled aside, committed only on success
     d.Projectimage = path;
     d.Rasterfile = path;

@@ -27,6 +27,7 @@ struct RasterOpenResult {
     std::string statlab;  // status line text after the open
     bool oneBand = false; // the output format becomes "GTiff"
     EpsgMatch match;      // how the catalogue matched the names (picker settings)
+    std::string driver;   // short name of the GDAL driver that opened the file
 };
 
 // Opens the raster at path. On success the description is cleared and

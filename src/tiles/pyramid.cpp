@@ -3,6 +3,7 @@
 #include "common/numtext.h"
 #include "common/paths.h"
 #include "common/runner.h"
+#include "tiles/writtenimages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,22 @@ namespace {
 
 using Args = std::vector<std::string>;
 using Chain = std::vector<ToolCommand>;
+
+// The chains of a cut: each runs its commands in order; a chain with an
+// `after` index starts once that chain has succeeded, the others side by side.
+struct Plan {
+    std::vector<Chain> chains;
+    std::vector<int> after;
+    int add(Chain c, int afterChain = -1) {
+        chains.push_back(std::move(c));
+        after.push_back(afterChain);
+        return static_cast<int>(chains.size()) - 1;
+    }
+    void append(const Plan& o) {
+        const int shift = static_cast<int>(chains.size());
+        for (size_t i = 0; i < o.chains.size(); ++i) add(o.chains[i], o.after[i] < 0 ? -1 : o.after[i] + shift);
+    }
+};
 
 // Option pieces of the gdal_translate lines.
 const Args W{"-co", "WORLDFILE=ON"};
@@ -158,25 +175,29 @@ public:
         if (writeFileAtomic(path, text + "\r\n")) return true;
         return fail("The file " + path + " could not be written.");
     }
-    // Runs independent chains of commands side by side; each chain stops at
-    // its first failure, and a failure ends the cut.
-    bool runChains(const std::string& workDir, const std::vector<Chain>& chains, Preamble pre = Preamble::Full) {
+    // Runs the chains of a plan side by side; each chain stops at its first
+    // failure, and a failure ends the cut. Then every image the run wrote
+    // must be there and readable at the size asked for.
+    bool runPlan(const std::string& workDir, const Plan& plan, Preamble pre = Preamble::Full) {
         std::vector<RunBatch> batches;
         int runs = 0;
-        for (const auto& ch : chains) {
-            batches.push_back({workDir, ch});
-            runs += static_cast<int>(ch.size());
+        for (size_t i = 0; i < plan.chains.size(); ++i) {
+            batches.push_back({workDir, plan.chains[i], plan.after[i]});
+            runs += static_cast<int>(plan.chains[i].size());
         }
         RunResult rr = WriteRunBats(batches, pre);
-        if (rr.ok) {
-            r.toolRuns += runs;
-            return true;
-        }
-        return fail("The tiles could not be cut: " + rr.message);
+        if (!rr.ok) return fail("The tiles could not be cut: " + rr.message);
+        r.toolRuns += runs;
+        std::vector<ExpectedImage> written;
+        for (const Chain& ch : plan.chains)
+            for (const ToolCommand& c : ch) written.push_back(expectedOutput(c));
+        const std::string problem = checkWrittenImages(written);
+        return problem.empty() || fail(problem);
     }
     // Deletes an intermediate piece (and the side file GDAL may keep
     // beside it); its world file stays.
     bool removePiece(const std::string& path) {
+        if (!FileExists(path)) return fail("gdal_translate produced no output: the intermediate image " + path + " was not written.");
         if (std::remove(path.c_str()) != 0) return fail("The intermediate image " + path + " could not be deleted.");
         std::remove((path + ".aux.xml").c_str());
         return true;
@@ -243,18 +264,17 @@ private:
     const CutHooks& hooks_;
 };
 
-// The chains of an image's cut: one per quarter, starting with the
-// full-resolution quarter of edge `piece` into pieceDir, and one holding the
-// whole-image tile into topDir. The callers append to each quarter's chain
-// what is cut from that quarter; the chains run side by side.
-std::vector<Chain> quartersAndTop(const Cutter& c, const Source& s, int piece, const std::string& pieceDir,
-                                  const Args& C, const Level0& l0, const std::string& topDir) {
-    std::vector<Chain> chains(5);
+// The start of an image's cut: chains 0 to 3 cut the full-resolution
+// quarters of edge `piece` into pieceDir, chain 4 the whole-image tile into
+// topDir. The callers add what is cut from quarter q as chains after q.
+Plan quartersAndTop(const Cutter& c, const Source& s, int piece, const std::string& pieceDir, const Args& C,
+                    const Level0& l0, const std::string& topDir) {
+    Plan plan;
     for (int q = 0; q < 4; ++q)
-        chains[q].push_back(translate(srcwin(qx(q, piece), qy(q, piece), piece), C, {}, c.opt.fmt, s.path,
-                                      c.tile(pieceDir, QuadPath(s.base, {q}))));
-    chains[4].push_back(translate({}, l0.options, l0.middle + OUT256, c.opt.fmt, s.path, c.tile(topDir, s.base)));
-    return chains;
+        plan.add({translate(srcwin(qx(q, piece), qy(q, piece), piece), C, {}, c.opt.fmt, s.path,
+                            c.tile(pieceDir, QuadPath(s.base, {q})))});
+    plan.add({translate({}, l0.options, l0.middle + OUT256, c.opt.fmt, s.path, c.tile(topDir, s.base))});
+    return plan;
 }
 
 // The 1024 levels: alone a whole pyramid below group1dir; chained, levels 2
@@ -284,23 +304,24 @@ bool cut1024Levels(Cutter& c, const std::vector<Source>& srcs, bool chained, siz
     for (size_t first = 0; first < srcs.size(); first += group) {
         const size_t end = std::min(srcs.size(), first + group);
         c.progress(first, srcs.size(), c.job().singlemode && !chained);
-        std::vector<Chain> all;
+        Plan all;
         for (size_t i = first; i < end; ++i) {
             const Source& s = srcs[i];
             c.enter(s);
             const std::string& b = s.base;
             // Each 512-pixel piece: its level-1 tile and its four level-2 tiles.
-            std::vector<Chain> chains = quartersAndTop(c, s, 512, kml1, C, l0, p.sub1dir);
+            Plan plan = quartersAndTop(c, s, 512, kml1, C, l0, p.sub1dir);
             for (int j = 0; j < 4; ++j) {
                 const std::string piece = c.tile(kml1, QuadPath(b, {j}));
-                chains[j].push_back(translate({}, B, OUT256, fmt, piece, c.tile(p.sub1dir, QuadPath(b, {j}))));
+                Chain tiles{translate({}, B, OUT256, fmt, piece, c.tile(p.sub1dir, QuadPath(b, {j})))};
                 for (int q = 0; q < 4; ++q)
-                    chains[j].push_back(translate(srcwin(qx(q, 256), qy(q, 256), 256), B, {}, fmt, piece,
-                                                  c.tile(p.sub2dir, QuadPath(b, {j, q}))));
+                    tiles.push_back(translate(srcwin(qx(q, 256), qy(q, 256), 256), B, {}, fmt, piece,
+                                              c.tile(p.sub2dir, QuadPath(b, {j, q}))));
+                plan.add(tiles, j);
             }
-            all.insert(all.end(), chains.begin(), chains.end());
+            all.append(plan);
         }
-        if (!c.runChains(srcs[first].folder, all, Preamble::FullPython)) return false;
+        if (!c.runPlan(srcs[first].folder, all, Preamble::FullPython)) return false;
         for (size_t i = first; i < end; ++i)
             for (int q = 0; q < 4; ++q)
                 if (!c.removePiece(c.tile(kml1, QuadPath(srcs[i].base, {q})))) return false;
@@ -391,27 +412,24 @@ CutResult Command22_Click(const CutJob& job, const CutHooks& hooks) {
         c.progress(i, srcs.size(), job.singlemode);
         c.enter(s);
         const std::string& b = s.base;
-        // The four 1024-pixel pieces and the level-0 tile.
         // The four 1024-pixel pieces and the level-0 tile; each piece: its
         // level-1 tile and four 512-pixel pieces; each of those: its level-2
         // tile and four level-3 tiles.
-        std::vector<Chain> chains = quartersAndTop(c, s, 1024, kml, C, l0, p.group1dir);
+        Plan plan = quartersAndTop(c, s, 1024, kml, C, l0, p.group1dir);
         for (int j = 0; j < 4; ++j) {
-            Chain& ch = chains[j];
             const std::string piece = c.tile(kml, QuadPath(b, {j}));
-            ch.push_back(translate({}, B, OUT256, fmt, piece, c.tile(p.group1dir, QuadPath(b, {j}))));
-            for (int k = 0; k < 4; ++k)
-                ch.push_back(translate(srcwin(qx(k, 512), qy(k, 512), 512), B, {}, fmt, piece,
-                                       c.tile(kml1, QuadPath(b, {j, k}))));
+            plan.add({translate({}, B, OUT256, fmt, piece, c.tile(p.group1dir, QuadPath(b, {j})))}, j);
             for (int k = 0; k < 4; ++k) {
                 const std::string half = c.tile(kml1, QuadPath(b, {j, k}));
-                ch.push_back(translate({}, B, OUT256, fmt, half, c.tile(p.sub1dir, QuadPath(b, {j, k}))));
+                Chain ch{translate(srcwin(qx(k, 512), qy(k, 512), 512), B, {}, fmt, piece, half),
+                         translate({}, B, OUT256, fmt, half, c.tile(p.sub1dir, QuadPath(b, {j, k})))};
                 for (int q = 0; q < 4; ++q)
                     ch.push_back(translate(srcwin(qx(q, 256), qy(q, 256), 256), B, {}, fmt, half,
                                            c.tile(p.sub2dir, QuadPath(b, {j, k, q}))));
+                plan.add(ch, j);
             }
         }
-        if (!c.runChains(s.folder, chains)) return c.r;
+        if (!c.runPlan(s.folder, plan)) return c.r;
 
         for (int q = 0; q < 4; ++q)
             if (!c.removePiece(c.tile(kml, QuadPath(b, {q})))) return c.r;
@@ -457,21 +475,21 @@ CutResult Command20_Click(const CutJob& job, const CutHooks& hooks) {
         c.progress(i, srcs.size(), job.singlemode, true);
         c.enter(s);
         const std::string& b = s.base;
-        // The four 2048-pixel quarters and the level-0 tile.
         // The four 2048-pixel quarters and the level-0 tile; each quarter:
         // its four full-resolution pieces and its level-1 tile.
-        std::vector<Chain> chains = quartersAndTop(c, s, 2048, kml2, C, l0, p.root2048);
+        Plan plan = quartersAndTop(c, s, 2048, kml2, C, l0, p.root2048);
         for (int q = 0; q < 4; ++q) {
             const std::string n = QuadPath(b, {q});
             const std::string quarter = c.tile(kml2, n);
             for (int k = 0; k < 4; ++k) {
-                chains[q].push_back(translate(srcwin(qx(k, 1024), qy(k, 1024), 1024), C, {}, fmt, quarter,
-                                              c.tile(p.group1dir, QuadPath(n, {k}))));
+                plan.add({translate(srcwin(qx(k, 1024), qy(k, 1024), 1024), C, {}, fmt, quarter,
+                                    c.tile(p.group1dir, QuadPath(n, {k})))},
+                         q);
                 pieces.push_back({c.tile(p.group1dir, QuadPath(n, {k})), p.group1dir, QuadPath(n, {k}), c.x()});
             }
-            chains[q].push_back(translate({}, Q, OUT256, fmt, quarter, c.tile(p.root2048, n)));
+            plan.add({translate({}, Q, OUT256, fmt, quarter, c.tile(p.root2048, n))}, q);
         }
-        if (!c.runChains(s.folder, chains)) return c.r;
+        if (!c.runPlan(s.folder, plan)) return c.r;
     }
     // Levels 2 to 4 from the pieces this run cut.
     if (!cut1024Levels(c, pieces, true, 16)) return c.r;

@@ -3,6 +3,7 @@
 #include "common/numtext.h"
 #include "common/paths.h"
 #include "common/runner.h"
+#include "tiles/writtenimages.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -165,10 +166,12 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
         ::rmdir(folder.c_str());
     };
 
+    // The chunks are cut side by side; each must come out as an image of S x S.
     const std::string S = std::to_string(s);
-    for (size_t n = 0; n < r.chunks.size(); ++n) {
-        const ChunkWindow& c = r.chunks[n];
-        status("Transforming image " + std::to_string(n + 1) + " of " + std::to_string(r.chunks.size()) + "... ");
+    status("Transforming image 1 of " + std::to_string(r.chunks.size()) + "... ");
+    std::vector<RunBatch> batches;
+    std::vector<ExpectedImage> written;
+    for (const ChunkWindow& c : r.chunks) {
         Args args = line.before;
         for (const std::string& a : {std::string("-srcwin"), std::to_string(c.x), std::to_string(c.y), S, S,
                                      std::string("-outsize"), S, S})
@@ -176,12 +179,15 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
         args.insert(args.end(), line.after.begin(), line.after.end());
         args.push_back(job.Projectimage);
         args.push_back(joinPath(folder, c.name));
-        RunResult rr = WriteRunBat(projdir, {{"gdal_translate", args, ""}});
-        if (!rr.ok) {
-            discard(n + 1);
-            r.tilesdirr.clear();
-            return fail("The image could not be sliced: " + rr.message);
-        }
+        batches.push_back({projdir, {{"gdal_translate", args, ""}}});
+        written.push_back(expectedOutput(batches.back().commands.front()));
+    }
+    const RunResult rr = WriteRunBats(batches);
+    const std::string sliceProblem = rr.ok ? checkWrittenImages(written) : "The image could not be sliced: " + rr.message;
+    if (!sliceProblem.empty()) {
+        discard(r.chunks.size());
+        r.tilesdirr.clear();
+        return fail(sliceProblem);
     }
 
     // The folder check over exactly the chunks of this run.

@@ -10,6 +10,18 @@
 #include "workbench/batch/vectortab.h"
 #include "workbench/points/pointtab.h"
 
+#include "app/imgeview.h"
+#include "catalogue/formats.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -38,6 +50,51 @@ protected:
         return Gtransform::instance();
     }
     orvtest::RecordingOpener opener;
+};
+
+// The translator opened from a main window, with both coordinate systems
+// chosen and GeoTIFF as the target format, and generated rasters.
+class TranslatorRaster : public Translator {
+protected:
+    void SetUp() override {
+        Translator::SetUp();
+        qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cacheHome.path()));
+        main = makeWindow();
+        main->show();
+        t = openFrom(*main);
+        ASSERT_NE(t, nullptr);
+        tab = t->rasterTab;
+        t->picker->Text2->setText("32633");
+        t->picker->Command2_Click();
+        t->picker->Text2->setText("32633");
+        t->picker->Command3_Click();
+        ASSERT_EQ(t->ctx.selection().target.name, "WGS 84 / UTM zone 33N");
+        tab->Combo4->setCurrentIndex(tab->Combo4->findText("GeoTIFF  (*.tif)"));
+        ASSERT_GE(tab->Combo4->currentIndex(), 0);
+    }
+    void TearDown() override {
+        if (imgeview* v = imgeview::existing()) delete v;
+        qunsetenv("XDG_CACHE_HOME");
+        Translator::TearDown();
+    }
+    // Adds a raster through the button; the messages it showed.
+    QStringList addRaster(const std::string& path) {
+        dialogs.messages.clear();
+        dialogs.files.push_back({QString::fromStdString(path), 12}); // the GeoTIFF filter
+        QTest::mouseClick(tab->Command14, Qt::LeftButton);
+        return dialogs.messages;
+    }
+    void setTiles(const char* w, const char* h) {
+        tab->Check1->setChecked(true);
+        tab->Twidth->setText(w);
+        tab->Theight->setText(h);
+    }
+
+    orvtest::TempDir cacheHome{"orv-cache"};
+    orvtest::TempDir data{"orv-data"};
+    std::unique_ptr<frmMain> main;
+    Gtransform* t = nullptr;
+    orv::RasterTab* tab = nullptr;
 };
 
 TEST_F(Translator, GisTranslatorOpensTheWindowAndHidesTheMainWindow) {
@@ -219,6 +276,245 @@ TEST_F(Translator, HelpGoesToTheOpenerAndPanelValuesCopyTrimmed) {
     p->Label16->clear();
     QTest::mouseClick(p->Label16, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+TEST_F(Translator, StartUpFillsEveryListOnceFromTheCatalogueAndTheFixedLists) {
+    auto w = makeWindow();
+    w->show();
+    Gtransform* t = openFrom(*w);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
+    const long long writable = catalogueCount("SELECT COUNT(*) FROM Raster WHERE R_W = 'Read/Write' COLLATE BINARY");
+    const long long gps = catalogueCount(
+        "SELECT COUNT(*) FROM GPx WHERE WWrite = 'Yes' OR TWrite = 'Yes' OR RWrite = 'Yes'");
+    const long long proj = catalogueCount("SELECT COUNT(*) FROM Proj");
+    ASSERT_GT(writable, 0);
+    EXPECT_EQ(gps, 45);
+
+    for (int pass = 0; pass < 2; ++pass) { // the second time after Close and reopen
+        EXPECT_EQ(t->rasterTab->Combo4->count(), writable);
+        EXPECT_EQ(t->rasterTab->Combo4->currentIndex(), -1);
+        EXPECT_EQ(t->gpsTab->Combo2->count(), gps + 3);
+        EXPECT_EQ(t->gpsTab->Combo2->itemText(int(gps)), "ESRI Shape File (*.SHP)");
+        EXPECT_EQ(t->gpsTab->List17->count(), gps);
+        EXPECT_EQ(t->picker->List5->count(), proj);
+        EXPECT_EQ(t->picker->List6->count(), proj);
+        EXPECT_EQ(t->picker->Label49->text(), QStringLiteral("(%1 found)").arg(proj));
+        EXPECT_EQ(t->picker->Combo6->count(), 14);
+        EXPECT_EQ(t->picker->Combo6->currentText(), "Select All");
+        EXPECT_EQ(t->picker->Combo7->currentText(), "Select All");
+        EXPECT_EQ(t->picker->Combo9->currentText(), "WGS 84");
+        EXPECT_EQ(t->vectorTab->Combo1->count(), 7);
+        EXPECT_EQ(t->vectorTab->Combo1->currentText(), "");
+        EXPECT_EQ(t->demTab->Combo12->count(), 6);
+
+        orv::PointTab* p = t->pointTab;
+        EXPECT_EQ(p->Combo13->count(), 4);
+        EXPECT_EQ(p->Combo13->currentText(), "Comma {,}");
+        EXPECT_EQ(p->Combo18->count(), 5);
+        EXPECT_EQ(p->Combo18->currentText(), "Microsoft Excel");
+        EXPECT_EQ(p->Combo18->currentIndex(), -1);
+        EXPECT_EQ(p->Combo20_0->count(), 8);
+        EXPECT_EQ(p->Combo20_0->currentText(), "Arial");
+        EXPECT_EQ(p->Combo21->count(), 8);
+        EXPECT_EQ(p->Combo20_2->count(), 10);
+        EXPECT_EQ(p->Combo20_3->itemText(9), "10");
+        EXPECT_EQ(p->Combo20_5->count(), 2);
+        EXPECT_EQ(p->Combo20_5->currentText(), "Yes");
+        EXPECT_EQ(p->MSFlexGrid1->item(0, 2)->text(), "Longitude (X Out)");
+        EXPECT_EQ(p->MSFlexGrid1->rowCount(), 20);
+        EXPECT_TRUE(p->Option1_2->isChecked());
+        EXPECT_EQ(orv::PointTab::labelColour(p->batchfile[2]), QColor(128, 0, 0)) << "maroon";
+        EXPECT_EQ(orv::PointTab::labelColour(p->batchfile[4]), QColor(255, 255, 192)) << "light yellow";
+        EXPECT_EQ(t->demTab->Text25->text(), "Elevation");
+        EXPECT_EQ(t->demTab->Text23->text(), "10");
+        EXPECT_EQ(t->demTab->Text24->text(), "0");
+        EXPECT_EQ(t->demTab->Text22->text(), "-99999");
+        EXPECT_FALSE(t->picker->Command2->isEnabled());
+        EXPECT_FALSE(t->rasterTab->Twidth->isEnabled());
+        EXPECT_FALSE(t->rasterTab->Text10->isEnabled());
+        EXPECT_FALSE(t->rasterTab->Check1->isChecked());
+
+        QTest::mouseClick(t->Command37, Qt::LeftButton);
+        EXPECT_EQ(openFrom(*w), t);
+    }
+}
+
+TEST_F(Translator, AnUnreadableCatalogueIsReportedOnceAndTheWindowStillOpens) {
+    orv::Catalogue::setDefaultPath(settingsDir.file("missing/data.dat"));
+    auto w = makeWindow();
+    dialogs.messages.clear();
+    w->show();
+    Gtransform* t = openFrom(*w);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join("|").toStdString();
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Error Number 3024 ")) << dialogs.messages[0].toStdString();
+    // What comes before the catalogue is filled; the rest stays empty.
+    EXPECT_EQ(t->vectorTab->Combo1->count(), 7);
+    EXPECT_EQ(t->pointTab->Combo18->count(), 5);
+    EXPECT_EQ(t->rasterTab->Combo4->count(), 0);
+    EXPECT_EQ(t->picker->List5->count(), 0);
+}
+
+TEST_F(Translator, TabPagesShowTheWindowsBackgroundColour) {
+    auto w = makeWindow();
+    w->show();
+    Gtransform* t = openFrom(*w);
+    ASSERT_NE(t, nullptr);
+    for (int i = 0; i < t->SSTab1->count(); ++i) {
+        t->SSTab1->setCurrentIndex(i);
+        QWidget* page = t->SSTab1->widget(i);
+        const QImage img = page->grab().toImage();
+        EXPECT_EQ(img.pixelColor(1, 1), QColor(187, 206, 246)) << "tab " << i;
+        EXPECT_EQ(img.pixelColor(img.width() - 2, img.height() - 2), QColor(187, 206, 246)) << "tab " << i;
+    }
+}
+
+TEST_F(TranslatorRaster, AddsAndUpdatesCheckEachRowAgainstItsOwnRaster) {
+    const std::string big = data.file("big.tif"), small = data.file("small.tif");
+    orvtest::makeGeoTiff(big, 1000, 600, 3, 500000, 4000000, 10, 10, 32633);
+    orvtest::makeGeoTiff(small, 200, 100, 1, 600000, 4000000, 30, 30, 32633);
+
+    struct Case {
+        const char* width;
+        const char* height;
+        const char* message; // nullptr: added
+    };
+    const Case tiles[] = {
+        {"900", "100", orv::kTileValuesInvalid},
+        {"", "100", orv::kEnterTiles},
+        {"0", "100", orv::kTileValuesInvalid},
+        {"899", "539", nullptr},
+    };
+    for (const Case& c : tiles) {
+        setTiles(c.width, c.height);
+        const QStringList shown = addRaster(big);
+        if (c.message) EXPECT_EQ(shown, QStringList{c.message}) << c.width;
+        else EXPECT_TRUE(shown.isEmpty()) << shown.join("|").toStdString();
+    }
+    ASSERT_EQ(tab->List14->count(), 1);
+    EXPECT_EQ(tab->List13->item(0)->text(), QString::fromStdString(data.path() + "/Output/"));
+    EXPECT_EQ(tab->ivalo->text(), "0");
+    EXPECT_EQ(t->Frame10->Label16->text(), "1000");
+    EXPECT_TRUE(tab->Command38->isEnabled());
+
+    // A pixel window without a size is refused.
+    tab->Check1->setChecked(false);
+    tab->Check2->setChecked(true);
+    tab->Text10->setText("0");
+    tab->Text8->setText("0");
+    tab->Text9->setText("0");
+    tab->Text11->setText("100");
+    EXPECT_EQ(addRaster(big), QStringList{orv::kPixelWindowInvalid});
+    tab->Check2->setChecked(false);
+
+    // A second raster is opened and queued: the panel now describes it.
+    EXPECT_TRUE(addRaster(small).isEmpty());
+    ASSERT_EQ(tab->List14->count(), 2);
+    EXPECT_EQ(t->Frame10->Label16->text(), "200");
+
+    // Row 0 comes back with its tiles, and its updates use its own size:
+    // 850 fits 1000 pixels (not the 200 of the panel).
+    QTest::mouseClick(tab->List14->viewport(), Qt::LeftButton, {},
+                      tab->List14->visualItemRect(tab->List14->item(0)).center());
+    EXPECT_EQ(tab->ivalo->text(), "0");
+    EXPECT_EQ(tab->List13->currentRow(), 0);
+    EXPECT_TRUE(tab->Check1->isChecked());
+    EXPECT_EQ(tab->Twidth->text(), "899");
+    EXPECT_EQ(tab->Theight->text(), "539");
+    EXPECT_EQ(tab->Text6->text(), "8990") << "Calc with the row's pixel size";
+    tab->Twidth->setText("850");
+    dialogs.messages.clear();
+    QTest::mouseClick(tab->Command21, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
+    EXPECT_EQ(tab->queue.jobs[0].tileWidth, "850");
+    EXPECT_FALSE(tab->Check1->isChecked());
+    EXPECT_TRUE(tab->Twidth->text().isEmpty());
+
+    tab->Check2->setChecked(true);
+    tab->Option3_0->setChecked(true);
+    tab->Text10->setText("10");
+    tab->Text8->setText("20");
+    tab->Text9->setText("700");
+    tab->Text11->setText("500");
+    QTest::mouseClick(tab->Command26, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
+    EXPECT_FALSE(tab->Check2->isChecked());
+    EXPECT_TRUE(tab->Text9->text().isEmpty());
+
+    // Row 1 has neither; row 0 shows both again.
+    QTest::mouseClick(tab->List13->viewport(), Qt::LeftButton, {},
+                      tab->List13->visualItemRect(tab->List13->item(1)).center());
+    EXPECT_EQ(tab->ivalo->text(), "1");
+    EXPECT_EQ(tab->List14->currentRow(), 1);
+    EXPECT_FALSE(tab->Check1->isChecked());
+    EXPECT_FALSE(tab->Check2->isChecked());
+    QTest::mouseClick(tab->List14->viewport(), Qt::LeftButton, {},
+                      tab->List14->visualItemRect(tab->List14->item(0)).center());
+    EXPECT_TRUE(tab->Check2->isChecked());
+    EXPECT_TRUE(tab->Option3_0->isChecked());
+    EXPECT_EQ(tab->Label55->text(), "XSize:");
+    EXPECT_EQ(tab->Text10->text(), "10");
+    EXPECT_EQ(tab->Text8->text(), "20");
+    EXPECT_EQ(tab->Text9->text(), "700");
+    EXPECT_EQ(tab->Text11->text(), "500");
+    EXPECT_EQ(tab->Twidth->text(), "850");
+
+    // Clear: empty queue, both frames reset, the log's own text.
+    QTest::mouseClick(tab->Command12, Qt::LeftButton);
+    EXPECT_EQ(tab->List14->count(), 0);
+    EXPECT_EQ(tab->List13->count(), 0);
+    EXPECT_FALSE(tab->Check1->isChecked());
+    EXPECT_FALSE(tab->Check2->isChecked());
+    EXPECT_EQ(tab->RasterErrLog->toPlainText(), "Raster Dataset Translation");
+    EXPECT_EQ(tab->Combo4->currentIndex(), -1);
+}
+
+TEST_F(TranslatorRaster, KeyFiltersOfTheTileAndCropBoxes) {
+    tab->Check1->setChecked(true);
+    QTest::keyClicks(tab->Twidth, "12a.3456789");
+    EXPECT_EQ(tab->Twidth->text(), "123456") << "digits only, six at most";
+    QTest::keyClick(tab->Twidth, Qt::Key_Backspace);
+    EXPECT_EQ(tab->Twidth->text(), "123456");
+    QTest::keyClick(tab->Twidth, Qt::Key_Home);
+    QTest::keyClick(tab->Twidth, Qt::Key_Delete);
+    EXPECT_EQ(tab->Twidth->text(), "23456") << "Delete types no character";
+    QTest::keyClicks(tab->Text6, "1x.5");
+    EXPECT_EQ(tab->Text6->text(), "1.5");
+
+    tab->Check2->setChecked(true);
+    QTest::keyClicks(tab->Text10, "-12.5");
+    EXPECT_EQ(tab->Text10->text(), "125");
+    tab->Option3_1->setChecked(true);
+    EXPECT_EQ(tab->Label55->text(), "Lower Right X:");
+    EXPECT_EQ(tab->Label54->text(), "Lower Right Y:");
+    tab->Text10->clear();
+    QTest::keyClicks(tab->Text10, "-12.5");
+    EXPECT_EQ(tab->Text10->text(), "-12.5");
+}
+
+TEST_F(TranslatorRaster, PreviewOfTheRasterAddedLastGoesToTheCacheFolder) {
+    const std::string big = data.file("wide.tif");
+    orvtest::makeGeoTiff(big, 3000, 2000, 3, 500000, 4000000, 1, 1, 32633);
+    ASSERT_TRUE(addRaster(big).isEmpty());
+    // A vector or DEM opened afterwards changes the panel, not the preview.
+    t->Frame10->clearValues();
+    QTest::mouseClick(tab->Command38, Qt::LeftButton);
+    imgeview* viewer = imgeview::existing();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->picDisplay->pixmap().size(), QSize(800, 533));
+    EXPECT_EQ(t->statlab->text(), "Loading image preview is Finished...");
+    EXPECT_EQ(QDir(QString::fromStdString(data.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"wide.tif"});
+    QStringList all; // every file the preview left in the cache folder
+    for (QDirIterator it(QString::fromStdString(cacheHome.path()), QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        all << QFileInfo(it.next()).fileName();
+    EXPECT_TRUE(all.contains("preview.jpg")) << all.join("|").toStdString();
+    for (const QString& f : all) EXPECT_TRUE(f.startsWith("preview.jpg")) << f.toStdString(); // with GDAL's .aux.xml
+    EXPECT_TRUE(tab->Command14->isEnabled()) << "the preview's run lock ends with it";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "testutil.h"
 
 #include <gdal.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -104,4 +105,123 @@ TEST(Runner, SideBySideScriptsReportTheFirstFailure) {
     EXPECT_EQ(r.failedIndex, 0) << "the first failing script, batch 2, failed at its first command";
     EXPECT_NE(r.message.find("gdal_translate failed"), std::string::npos) << r.message;
     for (int i = 0; i < 6; ++i) EXPECT_FALSE(FileExists(d.file("run-" + std::to_string(i) + ".bat"))) << i;
+}
+
+namespace {
+// Runs f with the tool road set, and puts the default back.
+template <class F> void onRoad(ToolRoad road, F f) {
+    const ToolRoad before = toolRoad();
+    setToolRoad(road);
+    f();
+    setToolRoad(before);
+}
+const char* roadName(ToolRoad r) { return r == ToolRoad::InProcess ? "in-process" : "process"; }
+} // namespace
+
+// The script records go to the program's own folder: a user's files of the
+// same names in the data folder are left exactly as they were.
+TEST(Runner, ScriptRecordsStayOutOfTheDataFolder) {
+    orvtest::TempDir d;
+    orvtest::makeGeoTiff(d.file("s.tif"), 8, 8, 1, 0, 0, 1, 1, 4326);
+    const std::string mine = "my own notes\r\nnot a script\n";
+    for (const char* n : {"run.bat", "run-0.bat", "run-1.bat"}) ASSERT_TRUE(writeFileAtomic(d.file(n), mine));
+    for (ToolRoad road : {ToolRoad::InProcess, ToolRoad::Process}) {
+        SCOPED_TRACE(roadName(road));
+        onRoad(road, [&] {
+            RunResult r = WriteRunBat(d.path(), {{"gdal_translate", {"-q", "s.tif", "./one.tif"}, ""}});
+            ASSERT_TRUE(r.ok) << r.message;
+            r = WriteRunBats({{d.path(), {{"gdal_translate", {"-q", "s.tif", "./a.tif"}, ""}}},
+                              {d.path(), {{"gdal_translate", {"-q", "s.tif", "./b.tif"}, ""}}}});
+            ASSERT_TRUE(r.ok) << r.message;
+        });
+        for (const char* n : {"run.bat", "run-0.bat", "run-1.bat"}) EXPECT_EQ(orvtest::readFile(d.file(n)), mine) << n;
+    }
+    const std::string records = runRecordFolder();
+    ASSERT_FALSE(records.empty());
+    EXPECT_NE(records.rfind(d.path(), 0), 0u);
+    int left = 0;
+    for (auto& e : std::filesystem::recursive_directory_iterator(records))
+        if (e.is_regular_file()) ++left;
+    EXPECT_EQ(left, 0) << "the records are removed after each run";
+}
+
+// The same commands read the same on both roads: outputs byte for byte,
+// relative names taken in the work folder, the failing command and the
+// tool's own error line.
+TEST(Runner, BothRoadsGiveTheSameFilesAndFailures) {
+    orvtest::TempDir d("orv roads");
+    orvtest::makeGeoTiff(d.file("s.tif"), 40, 30, 3, 10, 50, 0.01, 0.01, 4326);
+    ASSERT_TRUE(writeFileAtomic(d.file("p.geojson"),
+                                "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
+                                "{\"name\":\"a & b\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":[10.5,49.5]}}]}"));
+    struct Case {
+        const char* what;
+        ToolCommand cmd;
+        const char* out; // written into the work folder
+    };
+    const std::vector<Case> cases = {
+        {"translate", {"gdal_translate", {"-of", "PNG", "-co", "WORLDFILE=ON", "-outsize", "20", "15", "s.tif", "./o.png"}, ""}, "o.png"},
+        {"warp", {"gdalwarp", {"-q", "-of", "GTiff", "-t_srs", "EPSG:3857", "s.tif", "o.tif"}, ""}, "o.tif"},
+        {"vector", {"ogr2ogr", {"-f", "KML", "o.kml", "p.geojson"}, ""}, "o.kml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes[2];
+        for (ToolRoad road : {ToolRoad::Process, ToolRoad::InProcess}) {
+            std::remove(d.file(c.out).c_str());
+            onRoad(road, [&] {
+                const RunResult r = WriteRunBat(d.path(), {c.cmd});
+                ASSERT_TRUE(r.ok) << roadName(road) << ": " << r.message << r.log;
+            });
+            bytes[road == ToolRoad::InProcess] = orvtest::readFile(d.file(c.out));
+        }
+        EXPECT_FALSE(bytes[0].empty());
+        EXPECT_TRUE(bytes[0] == bytes[1]) << "the two roads wrote different files";
+        EXPECT_FALSE(FileExists(c.out)) << "nothing is written into the program's own folder";
+    }
+
+    for (ToolRoad road : {ToolRoad::Process, ToolRoad::InProcess}) {
+        SCOPED_TRACE(roadName(road));
+        onRoad(road, [&] {
+            // Two batches fail side by side; each one's message is its own.
+            std::vector<RunBatch> batches = {
+                {d.path(), {{"gdal_translate", {"-q", "s.tif", "./x0.tif"}, ""}}},
+                {d.path(), {{"gdal_translate", {"-q", "s.tif", "./x1.tif"}, ""},
+                            {"gdal_translate", {"-q", "first-missing.tif", "./y1.tif"}, ""}}},
+                {d.path(), {{"gdal_translate", {"-q", "second-missing.tif", "./y2.tif"}, ""}}},
+            };
+            const RunResult r = WriteRunBats(batches, Preamble::Full, 3);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.failedIndex, 1);
+            EXPECT_EQ(r.message.rfind("gdal_translate failed (exit status 1):\n", 0), 0u) << r.message;
+            EXPECT_NE(r.message.find("ERROR 4: "), std::string::npos) << r.message;
+            EXPECT_NE(r.message.find("first-missing.tif: No such file or directory"), std::string::npos) << r.message;
+            EXPECT_EQ(r.message.find("second-missing"), std::string::npos) << r.message;
+        });
+    }
+}
+
+// A batch with `after` starts once that batch succeeded, and never after it failed.
+TEST(Runner, DependentBatchesWaitForTheirSource) {
+    orvtest::TempDir d;
+    orvtest::makeGeoTiff(d.file("s.tif"), 16, 16, 1, 0, 0, 1, 1, 4326);
+    std::vector<RunBatch> batches = {
+        {d.path(), {{"gdal_translate", {"-q", "-outsize", "64", "64", "s.tif", "./big.tif"}, ""}}},
+        {d.path(), {{"gdal_translate", {"-q", "-srcwin", "32", "32", "32", "32", "big.tif", "./part.tif"}, ""}}, 0},
+        {d.path(), {{"gdal_translate", {"-q", "nothing.tif", "./n.tif"}, ""}}},
+        {d.path(), {{"gdal_translate", {"-q", "n.tif", "./after-failure.tif"}, ""}}, 2},
+    };
+    for (ToolRoad road : {ToolRoad::InProcess, ToolRoad::Process}) {
+        SCOPED_TRACE(roadName(road));
+        onRoad(road, [&] {
+            RunResult r = WriteRunBats({batches[0], batches[1]}, Preamble::Full, 4);
+            EXPECT_TRUE(r.ok) << r.message;
+            EXPECT_EQ(rasterWidth(d.file("part.tif")), 32);
+            r = WriteRunBats(batches, Preamble::Full, 4);
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.message.find("nothing.tif"), std::string::npos) << r.message;
+            EXPECT_FALSE(FileExists(d.file("after-failure.tif")));
+        });
+    }
 }

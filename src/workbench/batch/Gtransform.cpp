@@ -5,6 +5,7 @@
 #include "propertiespanel.h"
 #include "rastertab.h"
 #include "tabparts.h"
+#include "translatorlists.h"
 #include "vectortab.h"
 #include "workbench/points/pointtab.h"
 
@@ -13,11 +14,16 @@
 #include "common/seams.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QFontMetrics>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -30,6 +36,30 @@ Gtransform*& theWindow() {
 }
 constexpr int kWidth = 1024;  // 15360 twips
 constexpr int kHeight = 767;  // 11505 twips
+
+// Shrinks the tab captions' face until all five tabs fit side by side.
+void fitTabCaptions(QTabWidget* tabs) {
+    QTabBar* bar = tabs->tabBar();
+    QFont f = bar->font();
+    f.setStretch(QFont::SemiCondensed);
+    auto width = [&] {
+        int w = 0;
+        for (int i = 0; i < tabs->count(); ++i) w += QFontMetrics(f).horizontalAdvance(tabs->tabText(i)) + 24;
+        return w;
+    };
+    for (qreal pt = f.pointSizeF(); pt > 6.5 && width() > tabs->width() - 4; pt -= 0.5) f.setPointSizeF(pt - 0.5);
+    bar->setFont(f);
+    bar->setUsesScrollButtons(false);
+}
+
+// Appends the items; a text is set without choosing an item. A list that
+// its tab filled already is left as it is.
+void fillCombo(QComboBox* c, const std::vector<std::string>& items, const char* text = nullptr) {
+    if (c->count() > 0) return;
+    for (const std::string& i : items) c->addItem(QString::fromStdString(i));
+    c->setCurrentIndex(-1);
+    if (text) c->setEditText(QString::fromLatin1(text));
+}
 } // namespace
 
 std::function<void(QWidget*)>& Gtransform::helpOpener() {
@@ -71,7 +101,16 @@ Gtransform::Gtransform(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     Frame1 = makeFrame(this, "Frame1", QStringLiteral(" Select Coordinate System"), 30, 360, 4845, 6480);
     auto* lay = new QVBoxLayout(Frame1);
     lay->setContentsMargins(4, 4, 4, 4);
-    picker = new CrsTwinPicker(Frame1);
+    picker = new CrsTwinPicker(Frame1, false); // Form_Load fills it
+    // Narrow boxes and buttons leave the captions their room.
+    for (QWidget* w : std::initializer_list<QWidget*>{picker->Text2, picker->Text4, picker->Text5})
+        w->setMaximumWidth(64);
+    for (QWidget* w : std::initializer_list<QWidget*>{picker->Command2, picker->Command3}) w->setMaximumWidth(56);
+    for (QWidget* w : std::initializer_list<QWidget*>{picker->Command5, picker->Command6}) w->setMaximumWidth(28);
+    for (QComboBox* c : {picker->Combo6, picker->Combo7, picker->Combo9}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(12);
+    }
     lay->addWidget(picker);
 
     Frame10 = new PropertiesPanel(this);
@@ -98,10 +137,22 @@ Gtransform::Gtransform(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     SSTab1->addTab(pointTab, QStringLiteral("Point to Point Translation"));
     SSTab1->addTab(demTab, QStringLiteral("DEM to Contour Vector Translation"));
     SSTab1->setCurrentIndex(0);
+    fitTabCaptions(SSTab1);
     // The vector and GPS queues exclude each other: a job added to one
     // empties the other.
     ctx.onVectorJobAdded = [this] { gpsTab->Command15_Click(); };
     ctx.onGpsJobAdded = [this] { vectorTab->Command9_Click(); };
+
+    // Lists, combo boxes and the point boxes: white with navy text.
+    auto navy = [](QWidget* w) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, Qt::white);
+        p.setColor(QPalette::Text, translatorListText());
+        w->setPalette(p);
+    };
+    for (QComboBox* c : findChildren<QComboBox*>()) navy(c);
+    for (QListWidget* l : findChildren<QListWidget*>()) navy(l);
+    for (QLineEdit* e : {pointTab->InX, pointTab->InY, pointTab->OutX, pointTab->OutY}) navy(e);
 
     auto button = [this](QPushButton*& b, const char* name, const char* text, QStyle::StandardPixmap icon, int x) {
         b = makeTabButton(this, name, QString::fromLatin1(text), icon, x, 9690);
@@ -132,8 +183,25 @@ Gtransform::~Gtransform() {
 void Gtransform::Form_Load() {
     fwtoolsdir = QString::fromStdString(ToolEnv::fwtoolsdir());
     paintTabPages(SSTab1, translatorBackground());
+    fillCombo(vectorTab->Combo1, vectorTargetFormats());
     appdir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+
+    fillCombo(pointTab->Combo20_0, tableFontNames(), "Arial");
+    fillCombo(pointTab->Combo21, tableFontNames(), "Arial");
+    fillCombo(pointTab->Combo18, pointOutputFormats(), "Microsoft Excel");
+
+    // The catalogue's lists, and the ones filled after them, wait for a
+    // readable catalogue; the window opens either way.
+    if (const std::string why = ctx.catalogue.error(); !why.empty()) {
+        msgBox(this, QStringLiteral("Error Number 3024 ") + QString::fromStdString(why));
+        return;
+    }
+    rasterTab->setFormats(writableRasterFormats(ctx.catalogue.rasterRows()));
     gpsTab->fillTargets(wb::gpsTargets(ctx.catalogue));
+    loadCrsPicker(picker->controls(), this);
+    fillCombo(pointTab->Combo20_2, fontSizes());
+    fillCombo(pointTab->Combo20_3, fontSizes());
+    fillCombo(pointTab->Combo20_5, tableBorderChoices(), "Yes");
 }
 
 void Gtransform::showMainWindow() {

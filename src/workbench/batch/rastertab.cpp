@@ -1,11 +1,37 @@
 #include "rastertab.h"
 
+#include "propertiespanel.h"
 #include "tabparts.h"
 #include "wbcontext.h"
 
+#include "catalogue/formats.h"
+#include "common/numtext.h"
+#include "common/runner.h"
+#include "common/seams.h"
+#include "intake/preview.h"
+#include "rasterbatch.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+#include <QKeyEvent>
 #include <QRadioButton>
+#include <QStandardPaths>
 
 namespace orv {
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+// The folder of the preview files: the user's cache folder, never the
+// program's.
+std::string previewFolder() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (!dir.isEmpty()) QDir().mkpath(dir);
+    return s(dir);
+}
+} // namespace
 
 std::function<bool(QWidget*, const QString&)>& RasterTab::previewViewer() {
     static std::function<bool(QWidget*, const QString&)> viewer;
@@ -51,6 +77,8 @@ RasterTab::RasterTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), 
 
     RasterErrLog = makeTabLog(Frame6, "RasterErrLog", QStringLiteral("Raster Dataset Translation\n"));
     connectHandlers();
+    runBatch = [this] { Command11_Click(); };
+    runTiles = [this] { Command20_Click(); };
 }
 
 void RasterTab::buildTileFrame() {
@@ -117,15 +145,361 @@ void RasterTab::buildCropFrame() {
 
 void RasterTab::setFormats(const std::vector<RasterFormatRow>& rows) {
     formats = rows;
-    for (const RasterFormatRow& r : rows)
-        Combo4->addItem(QString::fromStdString(r.description + "  (*." + r.ext + ")"));
+    for (const RasterFormatRow& r : rows) Combo4->addItem(q(r.description + "  (*." + r.ext + ")"));
     Combo4->setCurrentIndex(-1);
 }
 
-void RasterTab::connectHandlers() {}
+void RasterTab::connectHandlers() {
+    connect(Command14, &QPushButton::clicked, this, &RasterTab::Command14_Click);
+    connect(Command13, &QPushButton::clicked, this, &RasterTab::Command13_Click);
+    connect(Command12, &QPushButton::clicked, this, &RasterTab::Command12_Click);
+    connect(Command19, &QPushButton::clicked, this, &RasterTab::Command19_Click);
+    connect(Command38, &QPushButton::clicked, this, &RasterTab::Command38_Click);
+    connect(Command11, &QPushButton::clicked, this, [this] {
+        if (runBatch) runBatch();
+    });
+    connect(Command20, &QPushButton::clicked, this, [this] {
+        if (runTiles) runTiles();
+    });
+    connect(Check1, &QCheckBox::toggled, this, &RasterTab::Check1_Click);
+    connect(Check2, &QCheckBox::toggled, this, &RasterTab::Check2_Click);
+    connect(Option3_0, &QRadioButton::toggled, this, &RasterTab::Option3_Click);
+    connect(Command21, &QPushButton::clicked, this, &RasterTab::Command21_Click);
+    connect(Command22, &QPushButton::clicked, this, &RasterTab::Command22_Click);
+    connect(Command23, &QPushButton::clicked, this, &RasterTab::Command23_Click);
+    connect(Command24, &QPushButton::clicked, this, &RasterTab::Command24_Click);
+    connect(Command25, &QPushButton::clicked, this, &RasterTab::Command25_Click);
+    connect(Command26, &QPushButton::clicked, this, &RasterTab::Command26_Click);
+    // A click, or a row reached with the keyboard, makes the row current.
+    connect(List14, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { List14_Click(List14->row(i)); });
+    connect(List13, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { List13_Click(List13->row(i)); });
+    connect(List14, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) List14_Click(row);
+    });
+    connect(List13, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) List13_Click(row);
+    });
+    for (QLineEdit* e : {Twidth, Theight, Text6, Text7, Text10, Text8, Text9, Text11}) e->installEventFilter(this);
+}
 
-int RasterTab::currentRow() const { return -1; }
+int RasterTab::currentRow() const {
+    return queue.ivalo >= 0 && queue.ivalo < static_cast<int>(queue.jobs.size()) ? queue.ivalo : -1;
+}
 
-bool RasterTab::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
+// ---------------------------------------------------------------- queue
+
+RasterAddOptions RasterTab::addOptions() const {
+    RasterAddOptions o;
+    const CrsSelection sel = ctx_.selection();
+    o.sourceName = sel.source.name;
+    o.targetName = sel.target.name;
+    o.sourceEpsg = sel.source.code;
+    o.targetEpsg = sel.target.code;
+    o.formatIndex = Combo4->currentIndex();
+    o.tiles = tileBoxes();
+    o.cropOn = Check2->isChecked();
+    o.crop = cropBoxes();
+    return o;
+}
+
+TileBoxes RasterTab::tileBoxes() const { return {Check1->isChecked(), s(Twidth->text()), s(Theight->text())}; }
+
+RasterCropBoxes RasterTab::cropBoxes() const {
+    RasterCropBoxes b;
+    b.ulx = s(Text10->text());
+    b.uly = s(Text8->text());
+    b.x2 = s(Text9->text());
+    b.y2 = s(Text11->text());
+    b.pixels = Option3_0->isChecked();
+    return b;
+}
+
+void RasterTab::showPanel(const DatasetInfo& d) {
+    PropertiesPanel* p = ctx_.panel;
+    if (!p) return;
+    p->clearValues();
+    p->Label32->setText(q(d.datum));
+    p->Label14->setText(q(d.projection));
+    p->Label13->setText(q(d.projcs));
+    p->Label12->setText(q(d.geogcs));
+    p->Label16->setText(q(d.xsize));
+    p->Label17->setText(q(d.ysize));
+    p->Label15->setText(q(d.bands));
+    p->Label36->setText(q(d.xmin));
+    p->Label41->setText(q(d.xmax));
+    p->Label39->setText(q(d.ymin));
+    p->Label33->setText(q(d.ymax));
+    p->Label40->setText(q(d.pixelx));
+    p->Label43->setText(q(d.pixely));
+}
+
+void RasterTab::showQueue() {
+    const int row14 = List14->currentRow();
+    QSignalBlocker b14(List14), b13(List13);
+    List14->clear();
+    List13->clear();
+    for (const RasterJob& j : queue.jobs) {
+        List14->addItem(q(j.input));
+        List13->addItem(q(j.output));
+    }
+    if (row14 >= 0 && row14 < List14->count()) {
+        List14->setCurrentRow(row14);
+        List13->setCurrentRow(row14);
+    }
+    ivalo->setText(queue.ivalo >= 0 ? QString::number(queue.ivalo) : QString());
+    if (ctx_.panel) ctx_.panel->Projectimage->setText(q(queue.Projectimage));
+}
+
+void RasterTab::logError(const QString& text) {
+    WorkbenchContext::appendLog(RasterErrLog, QStringLiteral("\n") + text);
+}
+
+void RasterTab::Command14_Click() {
+    const RasterAddOptions o = addOptions();
+    if (const std::string m = rasterAddPrecondition(o, formats); !m.empty()) {
+        msgBox(this, q(m));
+        return;
+    }
+    int filter = formatFilterIndex_;
+    const QString path = Dialogs::instance().openFile(this, QStringLiteral("Open"), QString(),
+                                                      qtFilterList(RasterFormatFilter()), &filter);
+    if (path.isEmpty()) {
+        ctx_.statlab->setText(QStringLiteral("..."));
+        return;
+    }
+    formatFilterIndex_ = filter;
+    pumpEvents();
+    const auto confirm = [this](const std::string& question) {
+        return Dialogs::instance().message(this, q(question), MsgButtons::YesNo) == MsgAnswer::Yes;
+    };
+    const RasterAddResult r = addRasterJob(queue, s(path), filterKey(RasterFormatFilter(), filter), o, formats,
+                                           ctx_.catalogue, confirm);
+    if (r.describedPanel) {
+        showPanel(r.panel);
+        Command38->setEnabled(r.opened);
+    }
+    if (r.startEnabled) Command11->setEnabled(true);
+    if (!r.statlab.empty()) ctx_.statlab->setText(q(r.statlab));
+    for (const std::string& w : r.warnings) msgBox(this, q(w));
+    if (!r.refusal.empty()) msgBox(this, q(r.refusal));
+    if (r.added) showQueue();
+}
+
+void RasterTab::Command13_Click() {
+    const int row = List14->currentRow();
+    if (row < 0 || !List14->item(row)->isSelected()) return;
+    queue.remove(row);
+    showQueue();
+}
+
+void RasterTab::Command12_Click() {
+    queue.clear();
+    showQueue();
+    Combo4->setCurrentIndex(-1);
+    if (PropertiesPanel* p = ctx_.panel)
+        for (QLabel* l : {p->Label12, p->Label13, p->Label14, p->Label15, p->Label16, p->Label17, p->Label36,
+                          p->Label39, p->Label33, p->Label41})
+            l->clear();
+    Command22_Click();
+    Command25_Click();
+    WorkbenchContext::setLog(RasterErrLog, QStringLiteral("Raster Dataset Translation"));
+}
+
+void RasterTab::Command19_Click() {
+    const CrsSelection sel = ctx_.selection();
+    const std::string text = updateRowCrs(queue, sel.source.code, sel.target.code);
+    if (!text.empty()) ctx_.statlab->setText(q(text));
+}
+
+void RasterTab::List14_Click(int row) { selectRow(row); }
+void RasterTab::List13_Click(int row) { selectRow(row); }
+
+void RasterTab::selectRow(int row) {
+    if (row < 0 || row >= static_cast<int>(queue.jobs.size())) return;
+    {
+        QSignalBlocker b14(List14), b13(List13);
+        List14->setCurrentRow(row);
+        List13->setCurrentRow(row);
+    }
+    queue.ivalo = row;
+    ivalo->setText(QString::number(row));
+    const RasterJob job = queue.jobs[static_cast<size_t>(row)];
+    if (job.crop.on()) {
+        Check2->setChecked(true);
+        pumpEvents();
+        (job.crop.pixels() ? Option3_0 : Option3_1)->setChecked(true);
+        Text10->setText(q(job.crop.xmin));
+        Text9->setText(q(job.crop.xmax));
+        Text11->setText(q(job.crop.ymin));
+        Text8->setText(q(job.crop.ymax));
+    } else {
+        Check2->setChecked(false);
+    }
+    if (job.tiled()) {
+        Check1->setChecked(true);
+        pumpEvents();
+        Twidth->setText(q(job.tileWidth));
+        Theight->setText(q(job.tileHeight));
+        Command23_Click();
+    } else {
+        Check1->setChecked(false);
+    }
+}
+
+// ---------------------------------------------------------------- frames
+
+void RasterTab::Check1_Click() {
+    const bool on = Check1->isChecked();
+    for (QLineEdit* e : {Twidth, Theight, Text6, Text7}) {
+        e->clear();
+        e->setEnabled(on);
+    }
+}
+
+void RasterTab::Check2_Click() {
+    const bool on = Check2->isChecked();
+    for (QLineEdit* e : {Text8, Text9, Text10, Text11}) {
+        e->clear();
+        e->setEnabled(on);
+    }
+    Option3_0->setChecked(true);
+    Option3_0->setEnabled(on);
+    Option3_1->setEnabled(on);
+}
+
+void RasterTab::Option3_Click() {
+    const bool coords = Option3_1->isChecked();
+    Label55->setText(coords ? QStringLiteral("Lower Right X:") : QStringLiteral("XSize:"));
+    Label54->setText(coords ? QStringLiteral("Lower Right Y:") : QStringLiteral("YSize:"));
+}
+
+void RasterTab::showUpdate(const RowUpdate& u, QCheckBox* frameCheck) {
+    if (!u.message.empty()) msgBox(this, q(u.message));
+    if (u.stored) showQueue();
+    if (u.untick) frameCheck->setChecked(false);
+}
+
+void RasterTab::Command21_Click() { showUpdate(updateRowTiles(queue, tileBoxes()), Check1); }
+
+void RasterTab::Command22_Click() {
+    for (QLineEdit* e : {Twidth, Theight, Text6, Text7}) e->clear();
+    Check1->setChecked(false);
+}
+
+void RasterTab::pixelSizes(std::string& x, std::string& y) const {
+    if (const int row = currentRow(); row >= 0) {
+        const DatasetInfo& d = queue.jobs[static_cast<size_t>(row)].source;
+        x = trim(d.pixelx);
+        y = trim(d.pixely);
+        return;
+    }
+    x = ctx_.panel ? s(ctx_.panel->Label40->text().trimmed()) : std::string();
+    y = ctx_.panel ? s(ctx_.panel->Label43->text().trimmed()) : std::string();
+}
+
+void RasterTab::Command23_Click() {
+    std::string px, py;
+    pixelSizes(px, py);
+    if (const auto v = mapUnitsFromPixels(s(Twidth->text()), px)) Text6->setText(q(*v));
+    if (const auto v = mapUnitsFromPixels(s(Theight->text()), py)) Text7->setText(q(*v));
+}
+
+void RasterTab::Command24_Click() {
+    std::string px, py;
+    pixelSizes(px, py);
+    if (const auto v = pixelsFromMapUnits(s(Text6->text()), px)) Twidth->setText(q(*v));
+    if (const auto v = pixelsFromMapUnits(s(Text7->text()), py)) Theight->setText(q(*v));
+}
+
+void RasterTab::Command25_Click() {
+    for (QLineEdit* e : {Text8, Text9, Text10, Text11}) e->clear();
+    Option3_0->setChecked(true);
+    Check2->setChecked(false);
+}
+
+void RasterTab::Command26_Click() { showUpdate(updateRowCrop(queue, Check2->isChecked(), cropBoxes()), Check2); }
+
+bool RasterTab::eventFilter(QObject* watched, QEvent* event) {
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!box || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+        return QWidget::eventFilter(watched, event);
+    const bool tilePixels = box == Twidth || box == Theight;
+    const bool tileUnits = box == Text6 || box == Text7;
+    if (event->type() == QEvent::KeyRelease) {
+        if (!box->text().isEmpty()) {
+            if (tilePixels) Command23_Click();
+            if (tileUnits) Command24_Click();
+        }
+        return false;
+    }
+    // Typed characters only: keys without one (Delete, arrows) pass.
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.isEmpty() || text[0].unicode() == 127) return false;
+    std::string allowed = "0123456789";
+    int maxBefore = 5;
+    if (tileUnits) allowed = ".0123456789";
+    if (!tilePixels && !tileUnits && Option3_1->isChecked()) {
+        allowed = "0123456789-.";
+        maxBefore = -1;
+    }
+    return !keyAccepted(allowed, maxBefore, box->text().size(), text[0].unicode());
+}
+
+// ---------------------------------------------------------------- preview
+
+void RasterTab::Command38_Click() {
+    if (queue.Projectimage.empty()) return;
+    WorkbenchContext::RunGuard lock(ctx_);
+    PreviewRequest req;
+    req.Projectimage = queue.Projectimage;
+    req.width = queue.lastAdded.xsize;
+    req.height = queue.lastAdded.ysize;
+    req.bands = queue.lastAdded.bands;
+    req.workDir = previewFolder();
+    pumpEvents();
+    const PreviewResult r = runPreview(req);
+    pumpEvents();
+    const bool shown = r.ok && previewViewer() && previewViewer()(this, q(r.previewPath));
+    if (shown) {
+        ctx_.statlab->setText(QStringLiteral("Loading image preview is Finished..."));
+    } else {
+        if (!r.ok) msgBox(this, QStringLiteral("This type of image cannot be previewed\n\n") + q(r.message));
+        ctx_.statlab->setText(QStringLiteral("Error, Unable to Preview the Raster File..."));
+        logError(QStringLiteral("Error, Unable to Preview the Raster File..."));
+    }
+    pumpEvents();
+}
+
+// ---------------------------------------------------------------- run
+
+void RasterTab::Command11_Click() {
+    if (queue.jobs.empty() || ctx_.running()) return;
+    WorkbenchContext::RunGuard guard(ctx_);
+    // The run works on a snapshot: the rows cannot change under it.
+    std::vector<wb::RasterJobInput> jobs;
+    for (const RasterJob& j : queue.jobs) jobs.push_back(wb::rasterJobInput(j, ctx_.catalogue));
+    errorexists->setText(QStringLiteral("0"));
+    wb::RasterRunView view;
+    view.status = [this](const std::string& t) {
+        if (ctx_.statlab) ctx_.statlab->setText(q(t));
+    };
+    view.log = [this](const std::string& t) { logError(q(t)); };
+    view.message = [this](const std::string& t) { msgBox(this, q(t)); };
+    view.now = [] { return s(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)); };
+    const wb::BatchSummary done = wb::runRasterQueue(jobs, view);
+    errorexists->setText(done.anyFailed() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void RasterTab::Command20_Click() {
+    const int row = currentRow();
+    if (row < 0 || !queue.jobs[static_cast<size_t>(row)].tiled() || ctx_.running()) return;
+    WorkbenchContext::RunGuard guard(ctx_);
+    const RasterJob& j = queue.jobs[static_cast<size_t>(row)];
+    const wb::JobResult r = wb::runRasterJob(wb::rasterJobInput(j, ctx_.catalogue));
+    for (const auto& line : r.logLines) logError(q(line));
+    if (r.ok) return;
+    errorexists->setText(QStringLiteral("1"));
+    logError(q(wb::rasterJobFailureText(j.input) + "\n" + r.error));
+}
 
 } // namespace orv

@@ -3,7 +3,7 @@
 // each job's coordinate systems, crop window and tile size, the preview of
 // the raster added last, and the tab's log. The queue's rules live in
 // rasterjobs.h; this class shows them.
-#include "catalogue/catalogue.h"
+#include "rasterjobs.h"
 
 #include <QWidget>
 
@@ -28,6 +28,8 @@ class RasterTab : public QWidget {
 public:
     explicit RasterTab(WorkbenchContext& ctx, QWidget* parent = nullptr);
 
+    // The queue (List14, List13 and the hidden cells of each row).
+    RasterQueue queue;
     // The writable formats, position for position with Combo4.
     std::vector<RasterFormatRow> formats;
     // Fills Combo4 and its companions (the window's start-up).
@@ -78,6 +80,8 @@ public:
     void Command26_Click(); // crop Update
     void List14_Click(int row);
     void List13_Click(int row);
+    void Command11_Click(); // the batch run of the whole queue
+    void Command20_Click(); // the tile export of the current row
 
     // The current row (ivalo), -1 when it names none.
     int currentRow() const;
@@ -101,6 +105,14 @@ private:
     void showQueue();
     void selectRow(int row);
     void logError(const QString& text);
+    RasterAddOptions addOptions() const;
+    TileBoxes tileBoxes() const;
+    RasterCropBoxes cropBoxes() const;
+    // Pixel width and height in map units for Calc: the current row's
+    // raster, else the panel's.
+    void pixelSizes(std::string& x, std::string& y) const;
+    void showPanel(const DatasetInfo& d);
+    void showUpdate(const RowUpdate& u, QCheckBox* frameCheck);
 
     WorkbenchContext& ctx_;
     int formatFilterIndex_ = 0; // the open dialog's last filter position

@@ -42,6 +42,10 @@ inline void paintTabPages(QTabWidget* tabs, const QColor& colour) {
         w->setAutoFillBackground(true);
     };
     paint(tabs);
+    // The tab buttons are drawn in the same colour.
+    QPalette p = tabs->palette();
+    p.setColor(QPalette::Button, colour);
+    tabs->setPalette(p);
     for (int i = 0; i < tabs->count(); ++i) paint(tabs->widget(i));
 }
 
@@ -66,7 +70,7 @@ inline QPlainTextEdit* makeTabLog(QGroupBox* frame, const char* name, const QStr
     makeCaption(frame, QStringLiteral("Messages / Errors Log:"), 150, 8010, 3000, 240);
     auto* log = new QPlainTextEdit(frame);
     log->setObjectName(QString::fromLatin1(name));
-    log->setGeometry(tw(150), tw(8265), tw(7695) + 140, tw(1260));
+    log->setGeometry(tw(150), tw(8265), tw(7695), tw(1260));
     log->setLineWrapMode(QPlainTextEdit::NoWrap);
     log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

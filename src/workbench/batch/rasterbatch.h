@@ -1,0 +1,148 @@
+#pragma once
+// One job of the raster tab's queue: a translation to another format, a
+// reprojection (gdalwarp straight into the target format, or into an
+// Imagine intermediate that gdal_translate then writes out), a crop by pixel
+// window or by map window. The tools write into a private work folder inside
+// the input's "Output" folder; the job counts as done only when every
+// command exited 0 and every expected file is there, and only then are the
+// results moved into "Output". A tiled job goes to the tile export
+// (tileexport.h).
+#include "catalogue/catalogue.h"
+#include "workbench/batch/batchjob.h"
+#include "workbench/batch/rasterjobs.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orv::wb {
+
+// A value snapshot of one queued raster job.
+struct RasterJobInput {
+    std::string inputPath;
+    std::string outputPath;        // result file in "Output"; for a tiled job the "Output" folder
+    std::string srcEpsg, dstEpsg;  // EPSG codes as text ("32633"); equal texts: no reprojection
+    std::string driver;            // GDAL short name of the target format
+    std::string ext;               // target extension without the dot
+    bool sourceTerrian = false;    // the input's format is an elevation format
+    bool targetTerrian = false;    // the target format is an elevation format
+    bool warp = false;             // gdalwarp writes the target format itself
+    int int16 = 0;                 // the target format's Int16 flag
+    bool tiled = false;            // cut into tiles (tileexport.h)
+    int tileWidth = 0, tileHeight = 0;
+    bool crop = false;
+    bool cropPixels = false;       // pixel window; otherwise map coordinates of the source system
+    // Pixel window: x offset, y offset, x size, y size.
+    // Map window: upper-left x, upper-left y, lower-right x, lower-right y.
+    double cropXmin = 0, cropYmax = 0, cropXmax = 0, cropYmin = 0;
+    // Why the job cannot run at all (its row is incomplete); the run fails it.
+    std::string refusal;
+
+    bool reprojects() const;
+};
+
+// The run's snapshot of a queued row. The input format's elevation flag
+// comes from the catalogue's table Raster by the row's key; a key the table
+// lacks refuses the job (a tiled job that reprojects does not need it).
+RasterJobInput rasterJobInput(const RasterJob& row, const Catalogue& catalogue);
+
+// What the run reads of a raster before composing its command lines.
+struct RasterProbe {
+    bool ok = false;
+    std::string error;
+    int width = 0, height = 0, bands = 0;
+    std::string dataType;          // GDAL name of band 1's type ("Byte", "Int16", ...)
+    bool georeferenced = false;
+    double gt[6] = {0, 1, 0, 0, 0, 1};
+};
+RasterProbe probeRaster(const std::string& path);
+
+// Band and type choice of one command: whether the command turns the pixels
+// into bytes, and which bands it keeps (empty: all).
+struct BandChoice {
+    bool toByte = false;
+    std::vector<int> bands;
+};
+
+// The pixel-type arguments for a choice that asks for bytes. Byte data stays
+// as it is; other data keeps its own type where the driver can write it and
+// is otherwise scaled into 0..255 ("-ot Byte -scale"), with a line for the
+// log saying so.
+std::vector<std::string> byteTypeArgs(const BandChoice& choice, const std::string& sourceType,
+                                      const std::string& driver, const std::string& file,
+                                      std::vector<std::string>* notes);
+bool byteTypeScales(const BandChoice& choice, const std::string& sourceType, const std::string& driver);
+
+// "-b 1 -b 2 ..." of a choice.
+std::vector<std::string> bandArgs(const BandChoice& choice);
+
+// A file name handed to a tool: never read as an option.
+std::string toolFileArg(const std::string& path);
+
+// The crop window carried into the target system: the four corners of the
+// window (a pixel window is first placed with the raster's geotransform)
+// converted from "EPSG:<src>" to "EPSG:<dst>" and their bounding box. Fails
+// when a corner cannot be converted or the box is empty.
+struct TargetBox {
+    bool ok = false;
+    std::string error;
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+};
+TargetBox cropBoxInTarget(const RasterJobInput& job, const RasterProbe& source);
+
+// The commands of an untiled job. Results are written into resultDir,
+// intermediates into workDir.
+struct RasterPlan {
+    bool ok = false;
+    std::string error;
+    std::vector<ToolCommand> commands;
+    std::string expected;            // the result file in resultDir
+    std::vector<std::string> notes;  // lines for the log
+};
+RasterPlan planRasterJob(const RasterJobInput& job, const RasterProbe& source, const std::string& workDir,
+                         const std::string& resultDir);
+
+// The folders of one job: "Output" beside the input, a private work folder
+// inside it (gone with the object) and in that a "result" folder for the
+// files to deliver.
+struct JobFolders {
+    explicit JobFolders(const std::string& inputPath);
+    bool ok() const { return error.empty(); }
+    std::string error;
+    std::string outDir, resultDir;
+    std::unique_ptr<JobWorkDir> work;
+};
+
+// Runs one job of the queue (a tiled one through exportTiles).
+JobResult runRasterJob(const RasterJobInput& job);
+
+// Moves everything in resultDir into destDir, replacing entries of the same
+// names (a folder result replaces the old folder); a stale "<name>.aux.xml"
+// of a delivered file that this run did not write is removed with it.
+JobResult deliverResults(const std::string& resultDir, const std::string& destDir);
+
+// What the queue's run shows, given by the window.
+struct RasterRunView {
+    std::function<void(const std::string&)> status;  // the status line
+    std::function<void(const std::string&)> log;     // one entry appended to the tab's log
+    std::function<void(const std::string&)> message; // a message box, waited for
+    std::function<std::string()> now;                // date and time for the log
+    std::function<JobResult(const RasterJobInput&)> runJob = runRasterJob;
+};
+
+// The run of the whole queue: the start texts, "Translating file i from n"
+// for each job, for each failed job its text (and for an untiled one a
+// message box) with the reason in the log, every job's notes in the log,
+// and the closing texts. A failed job does not stop the others.
+BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const RasterRunView& view);
+
+// Texts of the raster run.
+extern const char* const kRasterRunStarted;      // status line at the start
+extern const char* const kRasterRunStartedLog;   // log line at the start, before the date
+extern const char* const kRasterRunWithErrors;   // closing text after a failed job
+extern const char* const kRasterRunFinished;     // closing status and log text of a clean run (trailing blank)
+extern const char* const kRasterRunFinishedBox;  // its message box
+std::string rasterJobFailureText(const std::string& inputPath);
+
+} // namespace orv::wb

@@ -1,0 +1,264 @@
+#include "rasterjobs.h"
+
+#include "common/numtext.h"
+#include "common/paths.h"
+#include "intake/rasteropen.h"
+
+#include <cmath>
+#include <limits>
+
+namespace orv {
+
+const char* const kSelectCrsAndFormat =
+    "Please select the Source and Target Coordinate System in addition to the Target File format!";
+const char* const kErrorLoadingImage = "Error Loading image...";
+const char* const kErrorLoadingRaster = "Error Loading raster file...";
+const char* const kTileValuesInvalid = "The Tile Width/Height Values  are invalid. Please Change and try again!";
+const char* const kEnterTiles = "Please enter the tiles Parameters!";
+const char* const kCropNeedsSameCrs =
+    "Cropping Raster Function is allowed for Translations in the same coordiante System!";
+const char* const kElevationNeedsOneBand = "Elevation Data Formats can only be created using 1 band Raster File.";
+
+RasterJob* RasterQueue::current() {
+    if (ivalo < 0 || ivalo >= static_cast<int>(jobs.size())) return nullptr;
+    return &jobs[static_cast<size_t>(ivalo)];
+}
+
+bool RasterQueue::remove(int row) {
+    if (row < 0 || row >= static_cast<int>(jobs.size())) return false;
+    jobs.erase(jobs.begin() + row);
+    return true;
+}
+
+void RasterQueue::clear() { jobs.clear(); }
+
+std::string rasterJobOutput(const std::string& input, bool tiled, const std::string& ext) {
+    const ProjDirParts p = GetProjDir(input);
+    const std::string folder = p.dir + "/Output/";
+    return tiled ? folder : folder + p.imagename + "." + ext;
+}
+
+std::string rasterAddPrecondition(const RasterAddOptions& o, const std::vector<RasterFormatRow>& formats) {
+    const bool format = o.formatIndex >= 0 && o.formatIndex < static_cast<int>(formats.size());
+    if (o.sourceName.empty() || o.targetName.empty() || !format) return kSelectCrsAndFormat;
+    return {};
+}
+
+int inputFormatKey(const std::string& driver, const std::string& path, int filterKey,
+                   const std::vector<RasterFormatRow>& all) {
+    const std::string ext = GetExtension(path);
+    const RasterFormatRow* first = nullptr;
+    for (const RasterFormatRow& r : all) {
+        if (driver.empty() || !iequals(r.driver, driver)) continue;
+        if (r.key == filterKey) return r.key; // the filter agrees with the driver
+        if (!first) first = &r;
+    }
+    for (const RasterFormatRow& r : all)
+        if (!driver.empty() && iequals(r.driver, driver) && iequals(r.ext, ext)) return r.key;
+    return first ? first->key : filterKey;
+}
+
+namespace {
+
+// A size box: a whole number above 0, blanks around it allowed.
+bool positiveWhole(const std::string& text, double& value) {
+    const std::string t = trim(text);
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = VbVal(t);
+    return value > 0;
+}
+
+} // namespace
+
+std::string tileSizeRefusal(const TileBoxes& t, double W, double H, const char* invalid) {
+    if (trim(t.width).empty() || trim(t.height).empty()) return kEnterTiles;
+    double tw = 0, th = 0;
+    if (!positiveWhole(t.width, tw) || !positiveWhole(t.height, th)) return invalid;
+    if (W <= 0 || H <= 0 || tw >= 0.9 * W || th >= 0.9 * H) return invalid;
+    return {};
+}
+
+RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filterKey, const RasterAddOptions& o,
+                             const std::vector<RasterFormatRow>& formats, const Catalogue& cat,
+                             const std::function<bool(const std::string&)>& confirm) {
+    RasterAddResult r;
+    if (!rasterAddPrecondition(o, formats).empty()) {
+        r.refusal = kSelectCrsAndFormat;
+        return r;
+    }
+    const RasterFormatRow& target = formats[static_cast<size_t>(o.formatIndex)];
+
+    DatasetInfo info;
+    const RasterOpenResult open = openRaster(path, info);
+    switch (open.status) {
+    case RasterOpenStatus::BlankInName:
+        r.refusal = open.message;
+        return r;
+    case RasterOpenStatus::CannotOpen:
+        r.describedPanel = true; // emptied
+        r.refusal = std::string(kErrorLoadingImage) + "\n\n" + open.message;
+        return r;
+    case RasterOpenStatus::ZeroPixelSize:
+        r.opened = true;
+        r.startEnabled = true;
+        r.describedPanel = true;
+        r.refusal = kErrorLoadingRaster;
+        r.statlab = kErrorLoadingRaster;
+        return r;
+    case RasterOpenStatus::Loaded:
+        break;
+    }
+    r.opened = true;
+    r.describedPanel = true;
+    r.panel = info;
+    const double W = VbVal(info.xsize), H = VbVal(info.ysize);
+
+    // Tiles: sizes that the export can cut this raster into.
+    if (o.tiles.on) {
+        r.refusal = tileSizeRefusal(o.tiles, W, H, kTileValuesInvalid);
+        if (!r.refusal.empty()) return r;
+    }
+    r.startEnabled = true;
+
+    // Crop: a window inside this raster, in one coordinate system.
+    if (o.cropOn) {
+        if (o.sourceName != o.targetName) {
+            r.refusal = kCropNeedsSameCrs;
+            return r;
+        }
+        if (!o.crop.allFilled()) {
+            r.refusal = kEnterCropParameters;
+            return r;
+        }
+        r.refusal = rasterCropRefusal(info, o.crop);
+        if (!r.refusal.empty()) return r;
+    }
+
+    const std::vector<RasterFormatRow> all = cat.rasterRows();
+    const int key = inputFormatKey(open.driver, path, filterKey, all);
+    const std::string output = rasterJobOutput(path, o.tiles.on, target.ext);
+
+    const std::optional<RasterFormatRow> input = cat.rasterSeek(key);
+    if (!input) return r;
+    const std::string bands = trim(info.bands);
+    if (target.terrian == "1" && VbVal(input->terrian) == 0 && bands != "1") {
+        r.refusal = kElevationNeedsOneBand;
+        return r;
+    }
+    // An existing result is only asked about, once every check passed: the
+    // run replaces it, so a refused add never costs a file.
+    if (o.sourceName != o.targetName && !o.tiles.on && FileExists(output)) {
+        const std::string question =
+            "The output raster file [ " + output + " ] already exists. Do you want to overwrite it?";
+        if (!confirm || !confirm(question)) return r;
+    }
+
+    if (bands != "1") {
+        const std::string ext = toLower(target.ext);
+        if (ext == "gif") r.warnings.emplace_back("GIF image files only support one band images.");
+        if (ext == "map") r.warnings.emplace_back("PCRaster Raster image files only support one band images.");
+        if (ext == "xpm") r.warnings.emplace_back("X11 Pixmap (.xpm) image files only support one band images.");
+    }
+
+    RasterJob job;
+    job.input = path;
+    job.sourceEpsg = o.sourceEpsg;
+    job.targetEpsg = o.targetEpsg;
+    job.width = trim(info.xsize);
+    job.height = trim(info.ysize);
+    if (o.tiles.on) {
+        job.tileWidth = trim(o.tiles.width);
+        job.tileHeight = trim(o.tiles.height);
+    }
+    job.output = output;
+    job.driver = target.driver;
+    job.int16 = target.int16;
+    job.ext = target.ext;
+    job.terrian = target.terrian;
+    job.warp = target.warp;
+    job.sourceId = std::to_string(key);
+    job.bands = bands;
+    job.crop = o.cropOn ? o.crop.stored() : CropWindow{};
+    job.source = info;
+    q.jobs.push_back(job);
+    q.ivalo = static_cast<int>(q.jobs.size()) - 1;
+    q.Projectimage = path;
+    q.lastAdded = info;
+    r.added = true;
+    return r;
+}
+
+RowUpdate updateRowTiles(RasterQueue& q, const TileBoxes& t) {
+    RowUpdate u;
+    if (t.on && (trim(t.width).empty() || trim(t.height).empty())) {
+        u.message = kEnterTiles;
+        return u;
+    }
+    RasterJob* job = q.current();
+    if (!job) return u;
+    if (t.on) {
+        u.message = tileSizeRefusal(t, VbVal(job->source.xsize), VbVal(job->source.ysize), kPixelWindowInvalid);
+        if (!u.message.empty()) return u;
+        job->tileWidth = trim(t.width);
+        job->tileHeight = trim(t.height);
+    } else {
+        job->tileWidth = job->tileHeight = "0";
+    }
+    job->output = rasterJobOutput(job->input, t.on, job->ext);
+    u.stored = true;
+    u.untick = true;
+    return u;
+}
+
+RowUpdate updateRowCrop(RasterQueue& q, bool cropOn, const RasterCropBoxes& b) {
+    RowUpdate u;
+    if (cropOn && !b.allFilled()) {
+        u.message = kEnterCropParameters;
+        return u;
+    }
+    RasterJob* job = q.current();
+    if (!job) return u;
+    if (cropOn) {
+        u.message = rasterCropRefusal(job->source, b);
+        if (!u.message.empty()) return u;
+        job->crop = b.stored();
+    } else {
+        job->crop = CropWindow{};
+    }
+    u.stored = true;
+    u.untick = true;
+    return u;
+}
+
+std::string updateRowCrs(RasterQueue& q, const std::string& sourceEpsg, const std::string& targetEpsg) {
+    RasterJob* job = q.current();
+    if (sourceEpsg.empty() || targetEpsg.empty() || !job) return {};
+    job->sourceEpsg = sourceEpsg;
+    job->targetEpsg = targetEpsg;
+    return "Input / Output Coordinate System were updated for the raset Dataset: " + job->input;
+}
+
+std::optional<std::string> mapUnitsFromPixels(const std::string& pixels, const std::string& pixelSize) {
+    if (pixels.empty() || pixelSize.empty()) return std::nullopt;
+    const double v = VbVal(pixelSize) * VbVal(pixels);
+    if (!std::isfinite(v)) return std::nullopt;
+    return fmtG15(v);
+}
+
+std::optional<std::string> pixelsFromMapUnits(const std::string& units, const std::string& pixelSize) {
+    if (units.empty() || pixelSize.empty()) return std::nullopt;
+    const double size = VbVal(pixelSize);
+    if (size == 0) return std::nullopt;
+    const double v = std::floor(VbVal(units) / size);
+    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return fmtG15(v);
+}
+
+bool keyAccepted(const std::string& allowed, int maxBefore, int currentLength, int code) {
+    if (maxBefore >= 0 && currentLength > maxBefore) return false;
+    if (code == 8 || code == 3 || code == 22 || code == 24) return true;
+    return code > 0 && code < 128 && allowed.find(static_cast<char>(code)) != std::string::npos;
+}
+
+} // namespace orv

@@ -1,0 +1,309 @@
+// The raster queue without its window: adds against generated rasters, the
+// per-row updates checked against each row's own raster, Calc and the key
+// filters, and the translator's lists.
+#include "workbench/batch/rasterjobs.h"
+#include "workbench/batch/translatorlists.h"
+
+#include "common/numtext.h"
+
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace orv;
+
+namespace {
+
+class RasterJobs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvtest::makeGeoTiff(wide, 1000, 600, 3, 500000, 4000000, 10, 10, 32633);
+        orvtest::makeGeoTiff(small, 200, 100, 1, 500000, 4000000, 30, 30, 32633);
+        formats = writableRasterFormats(cat.rasterRows());
+        for (size_t i = 0; i < formats.size(); ++i)
+            if (formats[i].driver == "GTiff") gtiff = static_cast<int>(i);
+        ASSERT_GE(gtiff, 0);
+    }
+    RasterAddOptions options() const {
+        RasterAddOptions o;
+        o.sourceName = o.targetName = "WGS 84 / UTM zone 33N";
+        o.sourceEpsg = o.targetEpsg = "32633";
+        o.formatIndex = gtiff;
+        return o;
+    }
+    RasterAddResult add(const std::string& path, const RasterAddOptions& o, int filterKey = 13) {
+        return addRasterJob(queue, path, filterKey, o, formats, cat, [this](const std::string& question) {
+            questions.push_back(question);
+            return answer;
+        });
+    }
+
+    orvtest::TempDir dir{"orv-rasterjobs"};
+    std::string wide = dir.file("wide.tif");
+    std::string small = dir.file("small.tif");
+    Catalogue cat{ORV_TEST_CATALOGUE};
+    std::vector<RasterFormatRow> formats;
+    int gtiff = -1;
+    RasterQueue queue;
+    std::vector<std::string> questions;
+    bool answer = true;
+};
+
+TEST_F(RasterJobs, AnAddStoresTheRowWithItsOwnRaster) {
+    RasterAddOptions o = options();
+    o.targetEpsg = "3857";
+    const RasterAddResult r = add(wide, o);
+    ASSERT_TRUE(r.added) << r.refusal;
+    ASSERT_EQ(queue.jobs.size(), 1u);
+    const RasterJob& j = queue.jobs[0];
+    EXPECT_EQ(j.input, wide);
+    EXPECT_EQ(j.output, dir.path() + "/Output/wide.tif");
+    EXPECT_EQ(j.sourceEpsg, "32633");
+    EXPECT_EQ(j.targetEpsg, "3857");
+    EXPECT_EQ(j.width, "1000");
+    EXPECT_EQ(j.height, "600");
+    EXPECT_EQ(j.bands, "3");
+    EXPECT_EQ(j.tileWidth, "0");
+    EXPECT_EQ(j.driver, "GTiff");
+    EXPECT_EQ(j.ext, "tif");
+    EXPECT_EQ(j.sourceId, "13");
+    EXPECT_FALSE(j.crop.on());
+    EXPECT_EQ(VbVal(j.source.xmax), 510000);
+    EXPECT_EQ(VbVal(j.source.ymin), 3994000);
+    EXPECT_EQ(queue.ivalo, 0);
+    EXPECT_EQ(queue.Projectimage, wide);
+    // The panel text forms: names and numbers after one blank.
+    EXPECT_EQ(r.panel.bands, " 3");
+    EXPECT_EQ(r.panel.projcs, " WGS 84 / UTM zone 33N");
+    EXPECT_TRUE(r.opened);
+}
+
+TEST_F(RasterJobs, TileSizesAtTheAdd) {
+    struct Case {
+        const char* width;
+        const char* height;
+        const char* refusal; // nullptr: added
+    };
+    const Case cases[] = {
+        {"899", "539", nullptr},      {"900", "100", kTileValuesInvalid}, {"100", "540", kTileValuesInvalid},
+        {"", "100", kEnterTiles},     {"100", "", kEnterTiles},           {"0", "100", kTileValuesInvalid},
+        {"100", "0", kTileValuesInvalid}, {"-5", "100", kTileValuesInvalid}, {"12ab", "100", kTileValuesInvalid},
+    };
+    for (const Case& c : cases) {
+        RasterAddOptions o = options();
+        o.tiles = {true, c.width, c.height};
+        const size_t before = queue.jobs.size();
+        const RasterAddResult r = add(wide, o);
+        if (!c.refusal) {
+            EXPECT_TRUE(r.added) << c.width << "x" << c.height << ": " << r.refusal;
+            EXPECT_EQ(queue.jobs.back().tileWidth, c.width);
+            EXPECT_EQ(queue.jobs.back().output, dir.path() + "/Output/");
+        } else {
+            EXPECT_EQ(r.refusal, c.refusal) << c.width << "x" << c.height;
+            EXPECT_EQ(queue.jobs.size(), before);
+        }
+    }
+}
+
+TEST_F(RasterJobs, CropWindowsAtTheAdd) {
+    struct Case {
+        bool pixels;
+        const char *ulx, *uly, *x2, *y2;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {true, "0", "0", "999", "599", ""},
+        {true, "0", "0", "1000", "10", kPixelWindowInvalid},
+        {true, "10", "10", "0", "10", kPixelWindowInvalid},  // no width
+        {true, "-1", "10", "10", "10", kPixelWindowInvalid}, // starts off the image
+        {true, "", "10", "10", "10", kEnterCropParameters},
+        {false, "500000", "4000000", "510000", "3994000", ""}, // the extent itself
+        {false, "499999", "4000000", "510000", "3994000", kCoordWindowInvalid},
+        {false, "500000", "3994000", "510000", "4000000", kCoordWindowInvalid}, // south above north
+    };
+    for (const Case& c : cases) {
+        RasterAddOptions o = options();
+        o.cropOn = true;
+        o.crop.pixels = c.pixels;
+        o.crop.ulx = c.ulx;
+        o.crop.uly = c.uly;
+        o.crop.x2 = c.x2;
+        o.crop.y2 = c.y2;
+        const RasterAddResult r = add(wide, o);
+        EXPECT_EQ(r.refusal, c.refusal) << c.ulx << " " << c.uly << " " << c.x2 << " " << c.y2;
+        EXPECT_EQ(r.added, c.refusal.empty());
+        if (r.added) EXPECT_EQ(queue.jobs.back().crop, o.crop.stored());
+    }
+    RasterAddOptions other = options();
+    other.targetName = "WGS 84";
+    other.cropOn = true;
+    other.crop = {"0", "0", "10", "10", true};
+    EXPECT_EQ(add(wide, other).refusal, kCropNeedsSameCrs);
+}
+
+TEST_F(RasterJobs, RefusalsBeforeAndAfterTheOpen) {
+    RasterAddOptions o = options();
+    o.formatIndex = -1;
+    EXPECT_EQ(rasterAddPrecondition(o, formats), kSelectCrsAndFormat);
+    o = options();
+    o.sourceName.clear();
+    EXPECT_EQ(rasterAddPrecondition(o, formats), kSelectCrsAndFormat);
+    EXPECT_EQ(rasterAddPrecondition(options(), formats), "");
+
+    const std::string blank = dir.file("with blank.tif");
+    orvtest::makeGeoTiff(blank, 20, 20, 1, 0, 20, 1, 1, 32633);
+    EXPECT_EQ(add(blank, options()).refusal, "Please Do not use spaces in the file name!");
+
+    const std::string junk = dir.file("junk.tif");
+    orvtest::writeFile(junk, "not a raster");
+    const RasterAddResult bad = add(junk, options());
+    EXPECT_FALSE(bad.added);
+    EXPECT_FALSE(bad.opened);
+    EXPECT_EQ(bad.refusal.rfind(kErrorLoadingImage, 0), 0u) << bad.refusal;
+
+    // An elevation target takes one band; GIF warns and adds.
+    RasterAddOptions dem = options();
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].driver == "AAIGrid") dem.formatIndex = static_cast<int>(i);
+    EXPECT_EQ(add(wide, dem).refusal, kElevationNeedsOneBand);
+    EXPECT_TRUE(add(small, dem).added);
+    RasterAddOptions gif = options();
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].driver == "GIF") gif.formatIndex = static_cast<int>(i);
+    const RasterAddResult g = add(wide, gif);
+    EXPECT_TRUE(g.added);
+    EXPECT_EQ(g.warnings, std::vector<std::string>{"GIF image files only support one band images."});
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(RasterJobs, AnExistingOutputIsAskedAboutAndNeverDeletedByTheAdd) {
+    const std::string out = dir.path() + "/Output/wide.tif";
+    orvtest::runProgram({"mkdir", "-p", dir.path() + "/Output"});
+    orvtest::writeFile(out, "earlier result");
+    RasterAddOptions o = options();
+    o.targetName = "WGS 84 / Pseudo-Mercator";
+    answer = false;
+    EXPECT_FALSE(add(wide, o).added);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "The output raster file [ " + out + " ] already exists. Do you want to overwrite it?");
+    answer = true;
+    EXPECT_TRUE(add(wide, o).added);
+    EXPECT_EQ(orvtest::readFile(out), "earlier result") << "the run replaces it, the add does not";
+
+    // A refused add asks nothing and leaves the file.
+    questions.clear();
+    RasterAddOptions dem = o;
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].driver == "AAIGrid") dem.formatIndex = static_cast<int>(i);
+    orvtest::writeFile(dir.path() + "/Output/wide.asc", "grid");
+    EXPECT_FALSE(add(wide, dem).added);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(orvtest::fileExists(dir.path() + "/Output/wide.asc"));
+}
+
+TEST_F(RasterJobs, TheInputFormatComesFromTheDriverThatOpenedIt) {
+    const std::vector<RasterFormatRow> all = cat.rasterRows();
+    EXPECT_EQ(inputFormatKey("GTiff", wide, 29, all), 13) << "picked under the PNG filter";
+    EXPECT_EQ(inputFormatKey("HFA", "/d/x.img", 9, all), 9);
+    EXPECT_EQ(inputFormatKey("NoSuchDriver", "/d/x.img", 7, all), 7) << "the filter as a fallback";
+    EXPECT_EQ(add(wide, options(), 29).added, true);
+    EXPECT_EQ(queue.jobs.back().sourceId, "13");
+}
+
+TEST_F(RasterJobs, UpdatesCheckTheCurrentRowsOwnRaster) {
+    ASSERT_TRUE(add(wide, options()).added);  // row 0: 1000 x 600
+    ASSERT_TRUE(add(small, options()).added); // row 1: 200 x 100, added later
+    queue.ivalo = 0;
+
+    struct Case {
+        bool on;
+        const char *w, *h;
+        std::string message;
+    };
+    const Case tiles[] = {
+        {true, "899", "500", ""},           {true, "900", "500", kPixelWindowInvalid},
+        {true, "", "500", kEnterTiles},     {true, "0", "500", kPixelWindowInvalid},
+        {true, "500", "-1", kPixelWindowInvalid},
+    };
+    for (const Case& c : tiles) {
+        const RowUpdate u = updateRowTiles(queue, {c.on, c.w, c.h});
+        EXPECT_EQ(u.message, c.message) << c.w << "x" << c.h;
+        EXPECT_EQ(u.stored, c.message.empty());
+    }
+    EXPECT_EQ(queue.jobs[0].tileWidth, "899");
+    EXPECT_EQ(queue.jobs[0].output, dir.path() + "/Output/");
+    EXPECT_EQ(queue.jobs[1].tileWidth, "0") << "the other row is untouched";
+
+    // Tiling off names the output with the row's own extension.
+    EXPECT_TRUE(updateRowTiles(queue, {false, "", ""}).stored);
+    EXPECT_EQ(queue.jobs[0].output, dir.path() + "/Output/wide.tif");
+    EXPECT_EQ(queue.jobs[0].tileWidth, "0");
+
+    // Crop windows against row 0's 1000 x 600, not the raster added last.
+    RasterCropBoxes b{"0", "0", "700", "500", true};
+    RowUpdate u = updateRowCrop(queue, true, b);
+    EXPECT_TRUE(u.stored) << u.message;
+    EXPECT_TRUE(u.untick);
+    EXPECT_EQ(queue.jobs[0].crop, b.stored());
+    EXPECT_EQ(updateRowCrop(queue, true, {"0", "0", "0", "500", true}).message, kPixelWindowInvalid);
+    EXPECT_EQ(updateRowCrop(queue, true, {"0", "", "1", "1", true}).message, kEnterCropParameters);
+    EXPECT_TRUE(updateRowCrop(queue, false, {}).stored);
+    EXPECT_FALSE(queue.jobs[0].crop.on());
+
+    // A row index that names no row stores nothing.
+    queue.ivalo = 5;
+    EXPECT_FALSE(updateRowTiles(queue, {true, "10", "10"}).stored);
+    EXPECT_FALSE(updateRowCrop(queue, false, {}).stored);
+    EXPECT_EQ(updateRowCrs(queue, "4326", "3857"), "");
+    queue.ivalo = 1;
+    EXPECT_EQ(updateRowCrs(queue, "4326", ""), "");
+    EXPECT_EQ(updateRowCrs(queue, "4326", "3857"),
+              "Input / Output Coordinate System were updated for the raset Dataset: " + small);
+    EXPECT_EQ(queue.jobs[1].targetEpsg, "3857");
+
+    // Remove and clear leave the current row index as it was.
+    EXPECT_TRUE(queue.remove(0));
+    EXPECT_FALSE(queue.remove(3));
+    EXPECT_EQ(queue.ivalo, 1);
+    EXPECT_EQ(queue.current(), nullptr);
+    queue.clear();
+    EXPECT_TRUE(queue.jobs.empty());
+    EXPECT_EQ(queue.Projectimage, small);
+}
+
+TEST(RasterTileCalc, MapUnitsAndPixels) {
+    EXPECT_EQ(mapUnitsFromPixels("256", "0.5"), "128");
+    EXPECT_EQ(pixelsFromMapUnits("1000", "30"), "33");
+    EXPECT_EQ(pixelsFromMapUnits("0.3", "0.1"), "2");
+    EXPECT_EQ(pixelsFromMapUnits("5", "0"), std::nullopt);
+    EXPECT_EQ(pixelsFromMapUnits("", "30"), std::nullopt);
+    EXPECT_EQ(mapUnitsFromPixels("256", ""), std::nullopt);
+    EXPECT_EQ(mapUnitsFromPixels("12ab", " 2"), "24");
+}
+
+TEST(RasterKeyFilter, DigitsControlsAndLength) {
+    const std::string digits = "0123456789";
+    EXPECT_TRUE(keyAccepted(digits, 5, 0, '7'));
+    EXPECT_FALSE(keyAccepted(digits, 5, 0, 'a'));
+    EXPECT_FALSE(keyAccepted(digits, 5, 0, '.'));
+    EXPECT_TRUE(keyAccepted(".0123456789", 5, 2, '.'));
+    EXPECT_TRUE(keyAccepted(digits, 5, 5, '1')) << "a sixth character";
+    EXPECT_FALSE(keyAccepted(digits, 5, 6, '1')) << "no seventh";
+    EXPECT_FALSE(keyAccepted(digits, 5, 6, 8)) << "not even Backspace";
+    for (int c : {8, 3, 22, 24}) EXPECT_TRUE(keyAccepted(digits, 5, 0, c)) << c;
+    EXPECT_TRUE(keyAccepted("0123456789-.", -1, 40, '-'));
+}
+
+TEST(TranslatorLists, CatalogueListsAndFixedRows) {
+    const Catalogue cat(ORV_TEST_CATALOGUE);
+    const std::vector<RasterFormatRow> raster = writableRasterFormats(cat.rasterRows());
+    EXPECT_EQ(raster.size(), 24u);
+    EXPECT_EQ(rasterFormatItem(raster.front()), "Arc/Info ASCII Grid  (*.asc)");
+    RasterFormatRow odd;
+    odd.rw = "read/write";
+    EXPECT_TRUE(writableRasterFormats({odd}).empty()) << "exactly \"Read/Write\"";
+}
+
+} // namespace

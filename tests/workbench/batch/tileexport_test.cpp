@@ -1,0 +1,113 @@
+// The tile export of a raster job, against the real tools.
+#include "raster_fixture.h"
+#include "testutil.h"
+
+#include "common/paths.h"
+#include "workbench/batch/tileexport.h"
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace orv::wb;
+
+namespace {
+
+RasterJobInput tileJob(const std::string& input, const std::string& driver, const std::string& ext, const std::string& src,
+                  const std::string& dst, int tw, int th) {
+    RasterJobInput j = rbtest::rasterJob(input, driver, ext, src, dst, true, 1);
+    j.outputPath = joinPath(GetDir(input), "Output") + "/";
+    j.tiled = true;
+    j.tileWidth = tw;
+    j.tileHeight = th;
+    return j;
+}
+
+} // namespace
+
+TEST(TileExport, EdgeTilesMoveInward) {
+    struct Case {
+        int size, tile;
+        std::vector<int> origins;
+    };
+    const std::vector<Case> cases = {
+        {1000, 300, {0, 300, 600, 700}}, {600, 256, {0, 256, 344}}, {1024, 256, {0, 256, 512, 768}},
+        {200, 256, {0}},                 {256, 256, {0}},           {0, 256, {}},
+        {100, 0, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tileOrigins(c.size, c.tile), c.origins) << c.size << " / " << c.tile;
+    EXPECT_EQ(tileName("scan", 4, 3, "tif"), "scan_4_3.tif");
+}
+
+TEST(TileExport, CutsPixelIdenticalTilesWithWorldFiles) {
+    orvtest::TempDir dir;
+    const std::string in = dir.file("scan.tif");
+    orvtest::makeGeoTiff(in, 1000, 600, 3, 500000, 5000000, 10, 10, 32633);
+    JobResult r = exportTiles(tileJob(in, "GTiff", "tif", "32633", "32633", 300, 256));
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::vector<int> xs{0, 300, 600, 700}, ys{0, 256, 344};
+    for (int row = 1; row <= 3; ++row) {
+        for (int col = 1; col <= 4; ++col) {
+            const std::string tile = dir.file("Output/" + tileName("scan", col, row, "tif"));
+            SCOPED_TRACE(tile);
+            rbtest::Info t = rbtest::info(tile);
+            ASSERT_TRUE(t.ok);
+            EXPECT_EQ(t.width, 300);
+            EXPECT_EQ(t.height, 256);
+            EXPECT_TRUE(FileExists(dir.file("Output/scan_" + std::to_string(col) + "_" + std::to_string(row) + ".wld")));
+            EXPECT_DOUBLE_EQ(t.west, 500000 + 10.0 * xs[col - 1]);
+            EXPECT_DOUBLE_EQ(t.north, 5000000 - 10.0 * ys[row - 1]);
+            for (int b = 1; b <= 3; ++b)
+                EXPECT_EQ(rbtest::window(tile, b, 0, 0, 300, 256), rbtest::window(in, b, xs[col - 1], ys[row - 1], 300, 256));
+        }
+    }
+    EXPECT_EQ(rbtest::listDir(dir.file("Output")).size(), 24u); // twelve tiles and their world files
+}
+
+TEST(TileExport, ReprojectedGridFollowsTheWarpedSize) {
+    orvtest::TempDir dir;
+    const std::string in = dir.file("utm.tif");
+    orvtest::makeGeoTiff(in, 300, 200, 1, 500000, 5000000, 100, 100, 32633);
+    orvtest::writeFile(dir.file("utm_.img"), "the user's own file");
+    // The size gdalwarp gives this raster, found independently.
+    orvtest::TempDir ref;
+    ASSERT_EQ(orvtest::runProgram({"gdalwarp", "-q", "-of", "HFA", "-s_srs", "EPSG:32633", "-t_srs", "EPSG:4326", in,
+                                   ref.file("w.img")}),
+              0);
+    rbtest::Info warped = rbtest::info(ref.file("w.img"));
+    ASSERT_TRUE(warped.ok);
+
+    JobResult r = exportTiles(tileJob(in, "GTiff", "tif", "32633", "4326", 128, 100));
+    ASSERT_TRUE(r.ok) << r.error;
+    const int cols = (warped.width + 127) / 128, rows = (warped.height + 99) / 100;
+    const std::string last = dir.file("Output/" + tileName("utm", cols, rows, "tif"));
+    rbtest::Info t = rbtest::info(last);
+    ASSERT_TRUE(t.ok) << last;
+    EXPECT_EQ(t.epsg, "4326");
+    EXPECT_FALSE(FileExists(dir.file("Output/" + tileName("utm", cols + 1, rows, "tif"))));
+    EXPECT_FALSE(FileExists(dir.file("Output/" + tileName("utm", cols, rows + 1, "tif"))));
+    EXPECT_EQ(rbtest::listDir(dir.file("Output")).size(), static_cast<size_t>(2 * cols * rows));
+    EXPECT_EQ(orvtest::readFile(dir.file("utm_.img")), "the user's own file");
+    EXPECT_EQ(rbtest::listDir(dir.path()), (std::vector<std::string>{"Output", "utm.tif", "utm_.img"}));
+}
+
+TEST(TileExport, BadSizesAndFailingToolsFailTheJobAndKeepOldTiles) {
+    orvtest::TempDir dir;
+    const std::string in = dir.file("two.tif");
+    orvtest::makeGeoTiff(in, 100, 80, 2, 500000, 5000000, 10, 10, 32633);
+
+    for (auto [tw, th] : {std::pair{0, 40}, std::pair{40, 0}}) {
+        JobResult r = exportTiles(tileJob(in, "GTiff", "tif", "32633", "32633", tw, th));
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("not valid"), std::string::npos) << r.error;
+    }
+    EXPECT_FALSE(DirExists(dir.file("Output")));
+
+    // JPEG refuses two bands; a tile of an earlier run stays as it was.
+    ASSERT_FALSE(ensureOutputDir(in).empty());
+    orvtest::writeFile(dir.file("Output/two_3_2.jpg"), "earlier tile");
+    JobResult r = exportTiles(tileJob(in, "JPEG", "jpg", "32633", "32633", 40, 40));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("JPEG"), std::string::npos) << r.error;
+    EXPECT_EQ(rbtest::listDir(dir.file("Output")), std::vector<std::string>{"two_3_2.jpg"});
+    EXPECT_EQ(orvtest::readFile(dir.file("Output/two_3_2.jpg")), "earlier tile");
+}
