@@ -242,7 +242,7 @@ TEST_F(VectorTabTest, RunTranslatesLogsAndLocks) {
     const QString log = tab->Text17->toPlainText();
     EXPECT_TRUE(log.contains("Batch Translation Started: "));
     EXPECT_TRUE(log.contains("gone.shp")) << log.toStdString();
-    EXPECT_TRUE(log.contains("Unable to open")) << log.toStdString();
+    EXPECT_TRUE(log.contains("ogr2ogr failed")) << log.toStdString(); // with the tool's error line
     EXPECT_TRUE(log.contains(QString::fromStdString("Written: " + dir.file("Output/roads.dxf"))));
     EXPECT_EQ(tab->Text17->textCursor().position(), log.size());
     const std::string kml = orvtest::readFile(dir.file("Output/roads.kml"));
