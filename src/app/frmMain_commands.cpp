@@ -8,14 +8,18 @@
 #include "common/seams.h"
 #include "intake/preview.h"
 #include "workbench/batch/Gtransform.h"
+#include "workbench/batch/vectortab.h"
+#include "vectorkml/kmloptions.h"
 #include "workbench/batch/rastertab.h"
 #include "workbench/points/GeoFunction.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -152,6 +156,10 @@ void frmMain::menfregis_Click() { Command43_Click(); }
 void frmMain::Command43_Click() {
     if (runLocked()) return; // the lock disables the command; a queued click ends here
     orv::Gtransform::helpOpener() = [](QWidget* w) { openHelpFile(w); };
+    // The vector batch's KML takes the area type of this window's style dialog.
+    orv::VectorTab::areaTypeSource() = [w = QPointer<frmMain>(this)] {
+        return w && w->kmlOptions_ ? w->kmlOptions_->Combo6->currentText().toStdString() : std::string("Filled");
+    };
     orv::RasterTab::previewViewer() = [this](QWidget*, const QString& path) { return showPreviewFile(path); };
     orv::Gtransform::showFrom(this);
 }

@@ -109,12 +109,16 @@ std::string errorSummary(const std::string& log) {
     std::istringstream in(log);
     std::string line, errors, last;
     std::vector<std::string> tail;
+    bool afterFailure = false; // the GDAL tools' "FAILURE:" says what on its next line
     while (std::getline(in, line)) {
         if (line.rfind("ORVFAILED ", 0) == 0) continue;
         // A tool's progress ("0...10...") runs on into its error line.
         const size_t err = line.find("ERROR");
         if (err != std::string::npos && line.find_first_not_of("0123456789.") == err) line.erase(0, err);
-        if (line.find("ERROR") != std::string::npos || line.find("rror") != std::string::npos) errors += line + "\n";
+        if (line.find("ERROR") != std::string::npos || line.find("rror") != std::string::npos || afterFailure ||
+            line.rfind("FAILURE", 0) == 0)
+            errors += line + "\n";
+        afterFailure = line.rfind("FAILURE", 0) == 0 && line.find(':') == line.size() - 1;
         tail.push_back(line);
         if (tail.size() > 3) tail.erase(tail.begin());
     }

@@ -302,14 +302,14 @@ public:
         case OgrKmlPart::Point:
             s += std::string("   <styleUrl>#FEATURES</styleUrl>") + CRLF;
             s += std::string("<Point>") + CRLF;
-            if (o_.heightOn) s += altitude("");
+            if (o_.heightOn || o_.pointAltitudeAlways) s += altitude("");
             s += "<coordinates>" + coords(part.rings[0], h) + "</coordinates>" + CRLF;
             s += std::string("</Point>") + CRLF;
             break;
         case OgrKmlPart::Line:
             s += std::string("   <styleUrl>#FEATURES</styleUrl>") + CRLF;
             s += std::string("         <LineString>") + CRLF;
-            s += altitude("             ");
+            if (o_.lineAltitude) s += altitude("             ");
             s += "         <coordinates>" + coords(part.rings[0], h) + "</coordinates>" + CRLF;
             s += std::string("         </LineString>") + CRLF;
             break;

@@ -41,6 +41,11 @@ struct KmlRewriteOptions {
     int extrude = 0;
 
     bool classLayout = false;          // indentation of the class documents
+
+    // The altitude block on points even with heights off (the batch's
+    // documents), and on lines (off: lines carry none).
+    bool pointAltitudeAlways = false;
+    bool lineAltitude = true;
 };
 
 struct RewriteResult {

@@ -138,8 +138,10 @@ Gtransform::Gtransform(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     SSTab1->addTab(demTab, QStringLiteral("DEM to Contour Vector Translation"));
     SSTab1->setCurrentIndex(0);
     fitTabCaptions(SSTab1);
-    // A vector job added empties the GPS queue.
+    // The vector and GPS queues exclude each other: a job added to one
+    // empties the other.
     ctx.onVectorJobAdded = [this] { gpsTab->Command15_Click(); };
+    ctx.onGpsJobAdded = [this] { vectorTab->Command9_Click(); };
 
     // Lists, combo boxes and the point boxes: white with navy text.
     auto navy = [](QWidget* w) {

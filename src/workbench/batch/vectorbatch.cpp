@@ -1,0 +1,192 @@
+#include "vectorbatch.h"
+
+#include "common/numtext.h"
+#include "common/paths.h"
+#include "zipclass.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+namespace orv::wb {
+
+const char* const kVectorRunStarted = "Batch Translation Started!";
+const char* const kVectorRunWithErrors = "Translation is Complete with Errors!";
+const char* const kVectorRunFinished = "The Translation is finished successfuly!";
+
+std::string jobFailureText(const std::string& input) {
+    return "Error in Translating file " + input + " No Output file is Translated!";
+}
+
+namespace {
+
+std::string nameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// A file name as a tool argument: a full path stays, anything else gets
+// "./" so that a name starting with "-" is never read as an option.
+std::string asArgument(const std::string& path) {
+    return !path.empty() && path[0] == '/' ? path : "./" + path;
+}
+
+bool isPointGeometry(const std::string& g) { return g == "Point" || g == "3D Point"; }
+
+// The driver and its options for each target extension.
+bool formatArgs(const VectorJob& job, std::vector<std::string>& args) {
+    const std::string ext = job.extension();
+    if (ext == "shp" || ext == "dxf") {
+        // UTF-8 with a .cpg, so that no text is lost to a narrower code page.
+        args.insert(args.end(), {"-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8"});
+    } else if (ext == "tab") {
+        args.insert(args.end(), {"-f", "MapInfo File"});
+    } else if (ext == "mif") {
+        args.insert(args.end(), {"-f", "MapInfo File", "-dsco", "FORMAT=MIF"});
+    } else if (ext == "kml" || ext == "kmz") {
+        args.insert(args.end(), {"-f", "KML"});
+    } else if (ext == "gml") {
+        args.insert(args.end(), {"-f", "GML"});
+    } else if (ext == "csv") {
+        // The geometry as columns: x and y for points, WKT for the rest.
+        args.insert(args.end(),
+                    {"-f", "CSV", "-lco", isPointGeometry(job.geometry) ? "GEOMETRY=AS_XY" : "GEOMETRY=AS_WKT"});
+    } else if (ext == "dgn") {
+        args.insert(args.end(), {"-f", "DGN"});
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The result files of a finished job in the work folder.
+std::vector<std::string> resultFiles(const VectorJob& job, const JobWorkDir& work) {
+    const std::string ext = job.extension();
+    const std::string base = Getfilewithoutext(job.output);
+    if (ext == "dxf") {
+        std::vector<std::string> files{work.file(base + ".dxf")};
+        // the system of the drawing, which the DXF itself cannot hold
+        if (FileExists(work.file(base + ".prj"))) files.push_back(work.file(base + ".prj"));
+        return files;
+    }
+    if (ext == "kml" || ext == "kmz") return {work.file(nameOf(job.output))};
+    return companionFiles(work.path(), base);
+}
+
+JobResult failed(const std::string& why) { return JobResult::failure(why); }
+
+// Packs the KML into a KMZ archive with the one entry.
+JobResult packKmz(const std::string& kml, const std::string& kmz) {
+    ZipClass zip;
+    if (!zip.AddFile(kml, "", "") || !zip.WriteZip(kmz, true))
+        return failed("Cannot pack " + kml + " into " + kmz + ": " + zip.lastError());
+    return JobResult::success();
+}
+
+} // namespace
+
+std::string drovikBesideProgram() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    return joinPath(GetDir(exe), "Drovik");
+}
+
+KmlRewriteOptions vectorBatchKmlOptions(const std::string& areaType, const std::string& folderName) {
+    KmlRewriteOptions o;
+    o.iconColor = o.labelColor = o.lineColor = o.areaColor = "FFFFFFFF";
+    o.iconScale = o.labelScale = o.lineWidth = "1.1";
+    o.iconFile = "icon55.png";
+    o.areaType = areaType;
+    o.folderName = folderName;
+    o.regionWanted = false;
+    o.heightOn = false;
+    o.altitudeMode = "Relative To Ground";
+    o.extrude = 1;
+    o.pointAltitudeAlways = true;
+    o.lineAltitude = false;
+    return o;
+}
+
+std::vector<std::string> vectorOgrArgs(const VectorJob& job, const std::string& target, std::string& error) {
+    std::vector<std::string> args;
+    if (job.crop) {
+        double xmin, ymin, xmax, ymax;
+        if (!readPlainNumber(job.cropXmin, xmin) || !readPlainNumber(job.cropYmin, ymin) ||
+            !readPlainNumber(job.cropXmax, xmax) || !readPlainNumber(job.cropYmax, ymax)) {
+            error = "The crop window (" + job.cropXmin + ", " + job.cropYmin + ", " + job.cropXmax + ", " +
+                    job.cropYmax + ") is not four numbers.";
+            return {};
+        }
+        args.insert(args.end(), {"-spat", fmtG15(xmin), fmtG15(ymin), fmtG15(xmax), fmtG15(ymax)});
+    }
+    if (!formatArgs(job, args)) {
+        error = "The target format \"" + job.extension() + "\" of " + job.output + " is not known.";
+        return {};
+    }
+    if (trim(job.sourceEpsg).empty() || trim(job.targetEpsg).empty()) {
+        error = "The job has no source or no target coordinate system.";
+        return {};
+    }
+    args.insert(args.end(), {"-s_srs", "EPSG:" + trim(job.sourceEpsg), "-t_srs", "EPSG:" + trim(job.targetEpsg)});
+    args.push_back(asArgument(target));
+    args.push_back(asArgument(job.input));
+    const std::string ext = job.extension();
+    const std::string nameField = job.kmlNameField();
+    if ((ext == "kml" || ext == "kmz") && !nameField.empty()) args.insert(args.end(), {"-dsco", "NameField=" + nameField});
+    return args;
+}
+
+JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings) {
+    if (trim(job.input).empty() || trim(job.output).empty()) return failed("The job has no input or no output file.");
+    const std::string ext = job.extension();
+    const std::string outName = nameOf(job.output);
+    const std::string outBase = Getfilewithoutext(job.output);
+    const std::string inBase = Getfilewithoutext(job.input);
+
+    std::string error;
+    const std::string outDir = ensureOutputDir(job.input, &error);
+    if (outDir.empty()) return failed(error);
+    JobWorkDir work(outDir);
+    if (!work.ok()) return failed("Cannot make a work folder in " + outDir + ".");
+
+    // What ogr2ogr writes: a shapefile for the converter, a plain KML for the
+    // rewrite, else the result itself.
+    std::string target;
+    if (ext == "dxf") target = work.file(outBase + ".shp");
+    else if (ext == "kml" || ext == "kmz") target = work.file(outBase + ".ogr.kml");
+    else target = work.file(outName);
+    std::vector<std::string> args = vectorOgrArgs(job, target, error);
+    if (args.empty()) return failed(error);
+    JobResult r = runTools(work.path(), {ToolCommand{"ogr2ogr", args, ""}}, {target});
+    if (!r.ok) return r;
+
+    if (ext == "dxf") {
+        const std::string& drovik = settings.drovikPath;
+        if (drovik.empty() || ::access(drovik.c_str(), X_OK) != 0)
+            return failed("The converter Drovik was not found at " + (drovik.empty() ? std::string("?") : drovik) + ".");
+        const std::string dxf = work.file(outBase + ".dxf");
+        r = runTools(work.path(), {ToolCommand{drovik, {target, dxf}, ""}}, {dxf});
+        if (!r.ok) return r;
+    } else if (ext == "kml" || ext == "kmz") {
+        const std::string kml = work.file((ext == "kml" ? outBase : inBase) + ".kml");
+        RewriteResult rw = RewriteOgrKml(target, kml, vectorBatchKmlOptions(settings.areaType, outBase));
+        if (!rw.ok) return failed(rw.message);
+        if (ext == "kmz") {
+            r = packKmz(kml, work.file(outName));
+            if (!r.ok) return r;
+        }
+    }
+
+    std::vector<std::string> files = resultFiles(job, work);
+    if (files.empty()) return failed("The tools wrote no result for " + job.input + ".");
+    r = deliverFiles(files, outDir);
+    if (!r.ok) return r;
+    for (const auto& f : files) r.logLines.push_back(joinPath(outDir, nameOf(f)));
+    return r;
+}
+
+BatchSummary runVectorBatch(const std::vector<VectorJob>& jobs, const VectorBatchSettings& settings,
+                            const std::function<void(size_t, size_t)>& onStart,
+                            const std::function<void(size_t, const JobResult&)>& onDone) {
+    return runJobs(jobs.size(), [&](size_t i) { return runVectorJob(jobs[i], settings); }, onStart, onDone);
+}
+
+} // namespace orv::wb
