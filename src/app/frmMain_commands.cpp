@@ -55,6 +55,23 @@ void frmMain::connectCommands() {
     }
 }
 
+namespace {
+// Shows the preview viewer centred on the screen, its error text hidden.
+void showViewerCentred(imgeview* viewer, const QScreen* sc) {
+    viewer->Label1->hide();
+    if (sc) {
+        const QRect g = sc->availableGeometry();
+        viewer->move(g.x() + (g.width() - viewer->width()) / 2, g.y() + (g.height() - viewer->height()) / 2);
+    }
+    viewer->show();
+    viewer->raise();
+}
+// An open viewer keeps showing, empty, with its error text.
+void showViewerError(imgeview* viewer) {
+    viewer->setFixedSize(viewer->Label1->width() + 16, viewer->Label1->height() + 16);
+}
+} // namespace
+
 // ---------------------------------------------------------------- preview
 
 QString frmMain::previewDir() {
@@ -100,17 +117,10 @@ void frmMain::mnuViewmenfittscreen_Click() {
     viewer->setPicture(pic);
 
     if (Label52->text() == QLatin1String("0")) {
-        viewer->Label1->hide();
-        if (const QScreen* sc = screen()) {
-            const QRect g = sc->availableGeometry();
-            viewer->move(g.x() + (g.width() - viewer->width()) / 2, g.y() + (g.height() - viewer->height()) / 2);
-        }
-        viewer->show();
-        viewer->raise();
+        showViewerCentred(viewer, screen());
         statlab->setText(QStringLiteral("Loading image preview is Finished..."));
     } else {
-        // An open viewer keeps showing, empty, with its error text.
-        viewer->setFixedSize(viewer->Label1->width() + 16, viewer->Label1->height() + 16);
+        showViewerError(viewer);
         statlab->setText(QStringLiteral("Error, Unable to Preview the Raster File..."));
     }
 }
@@ -122,17 +132,10 @@ bool frmMain::showPreviewFile(const QString& path) {
     int w = -1, h = -1;
     viewer->setPicture(LoadScaledPicture(path, w, h, Qt::white, viewer, Label52));
     if (Label52->text() != QLatin1String("0")) {
-        // An open viewer keeps showing, empty, with its error text.
-        viewer->setFixedSize(viewer->Label1->width() + 16, viewer->Label1->height() + 16);
+        showViewerError(viewer);
         return false;
     }
-    viewer->Label1->hide();
-    if (const QScreen* sc = screen()) {
-        const QRect g = sc->availableGeometry();
-        viewer->move(g.x() + (g.width() - viewer->width()) / 2, g.y() + (g.height() - viewer->height()) / 2);
-    }
-    viewer->show();
-    viewer->raise();
+    showViewerCentred(viewer, screen());
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "deminput.h"
+#include "translatorlists.h"
 
 #include "common/numtext.h"
 #include "common/paths.h"
@@ -59,24 +60,7 @@ const std::vector<std::string>& demTargetFormats() {
     return formats;
 }
 
-std::string demTargetExtension(const std::string& formatText) {
-    static const std::pair<const char*, const char*> table[] = {
-        {"ESRI Shape (*.SHP)", "shp"},
-        {"MapInfo datasets (*.TAB)", "tab"},
-        {"MapInfo (*.MIF)", "mif"},
-        {"Microstation DGN (*.DGN)", "dgn"},
-        {"Text File (*.txt)", "csv"},
-        {"Comma Separated Value (*.CSV)", "csv"},
-        {"Geography Markup Language (*.GML)", "gml"},
-        {"AutoCAD DWG (*.DWG)", "dwg"},
-        {"AutoCAD DXF (*.DXF)", "dxf"},
-        {"Keyhole Markup Language Zipped (*.KMZ)", "kmz"},
-        {"Keyhole Markup Language (*.KML)", "kml"},
-    };
-    for (const auto& [text, ext] : table)
-        if (formatText == text) return ext;
-    return "";
-}
+std::string demTargetExtension(const std::string& formatText) { return targetFormatExtension(formatText); }
 
 std::string demInputPrecheck(const std::string& sourceCrsName, const std::string& targetFormat) {
     return sourceCrsName.empty() || targetFormat.empty() ? kDemNeedCrsAndFormat : "";

@@ -15,6 +15,25 @@ const std::vector<std::string>& vectorTargetFormats() {
     return v;
 }
 
+std::string targetFormatExtension(const std::string& text) {
+    static const std::pair<const char*, const char*> table[] = {
+        {"ESRI Shape (*.SHP)", "shp"},
+        {"MapInfo datasets (*.TAB)", "tab"},
+        {"MapInfo (*.MIF)", "mif"},
+        {"Microstation DGN (*.DGN)", "dgn"},
+        {"Text File (*.txt)", "csv"},
+        {"Comma Separated Value (*.CSV)", "csv"},
+        {"Geography Markup Language (*.GML)", "gml"},
+        {"AutoCAD DWG (*.DWG)", "dwg"},
+        {"AutoCAD DXF (*.DXF)", "dxf"},
+        {"Keyhole Markup Language Zipped (*.KMZ)", "kmz"},
+        {"Keyhole Markup Language (*.KML)", "kml"},
+    };
+    for (const auto& [t, ext] : table)
+        if (text == t) return ext;
+    return "";
+}
+
 const std::vector<std::string>& tableFontNames() {
     static const std::vector<std::string> v = {"Arial",   "Comic Sans MS", "Courier New", "Helvetica",
                                                "Georgia", "Sans-serif",    "Tahoma",      "Verdana"};

@@ -10,6 +10,11 @@
 namespace orv {
 
 const std::vector<std::string>& vectorTargetFormats();  // vector tab
+
+// The file extension of a vector target text of the vector and DEM tabs
+// ("ESRI Shape (*.SHP)" gives "shp"), compared exactly; empty for a text
+// that is none of them.
+std::string targetFormatExtension(const std::string& text);
 const std::vector<std::string>& tableFontNames();       // HTML export fonts
 const std::vector<std::string>& pointOutputFormats();   // point table export
 const std::vector<std::string>& tableBorderChoices();   // "Yes", "No"

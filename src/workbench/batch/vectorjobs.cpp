@@ -1,4 +1,5 @@
 #include "vectorjobs.h"
+#include "translatorlists.h"
 
 #include "batchjob.h"
 #include "common/numtext.h"
@@ -75,35 +76,12 @@ std::string VectorJob::kmlNameField() const {
     return f == kNoLabel ? std::string() : f;
 }
 
-const std::vector<std::string>& vectorTargetTexts() {
-    static const std::vector<std::string> texts{
-        "AutoCAD DXF (*.DXF)",
-        "ESRI Shape (*.SHP)",
-        "MapInfo datasets (*.TAB)",
-        "MapInfo (*.MIF)",
-        "Geography Markup Language (*.GML)",
-        "Keyhole Markup Language (*.KML)",
-        "Keyhole Markup Language Zipped (*.KMZ)",
-    };
-    return texts;
-}
+const std::vector<std::string>& vectorTargetTexts() { return vectorTargetFormats(); }
 
 std::string vectorTargetExtension(const std::string& text) {
-    static const std::pair<const char*, const char*> table[] = {
-        {"ESRI Shape (*.SHP)", "shp"},
-        {"MapInfo datasets (*.TAB)", "tab"},
-        {"MapInfo (*.MIF)", "mif"},
-        {"Microstation DGN (*.DGN)", "dgn"},
-        {"Text File (*.txt)", "csv"},
-        {"Comma Separated Value (*.CSV)", "csv"},
-        {"Geography Markup Language (*.GML)", "gml"},
-        {"AutoCAD DXF (*.DXF)", "dxf"},
-        {"Keyhole Markup Language (*.KML)", "kml"},
-        {"Keyhole Markup Language Zipped (*.KMZ)", "kmz"},
-    };
-    for (const auto& [t, ext] : table)
-        if (text == t) return ext;
-    return {};
+    // GDAL writes no DWG drawings.
+    const std::string ext = targetFormatExtension(text);
+    return ext == "dwg" ? std::string() : ext;
 }
 
 std::string checkAddChoices(const std::string& sourceName, const std::string& targetName,
