@@ -116,6 +116,15 @@ bool isPositional(Tool t, std::vector<std::string> args, size_t j) {
 
 bool isAbsolute(const std::string& p) { return !p.empty() && p[0] == '/'; }
 
+// One library tool call (and option parse) at a time: GDAL's tool functions
+// run side by side on several threads corrupted the heap now and then (the
+// 4096 road aborted in about one run of five), so the pool's threads take
+// turns here, while tools run as processes still go side by side.
+std::mutex& toolCallMutex() {
+    static std::mutex m;
+    return m;
+}
+
 } // namespace
 
 void setInProcessCache(long long bytes) {
@@ -135,6 +144,7 @@ bool planInProcess(const ToolCommand& c, const std::string& workDir, InProcessCa
     else if (prog == "ogr2ogr") call.tool = Tool::VectorTranslate;
     else return false;
     registerOnce();
+    std::lock_guard<std::mutex> oneAtATime(toolCallMutex());
     call.options.clear();
     call.files.clear();
     for (const auto& a : c.args)
@@ -185,6 +195,7 @@ bool planInProcess(const ToolCommand& c, const std::string& workDir, InProcessCa
 int runInProcess(const InProcessCall& call, std::string& log, bool& fallback) {
     fallback = false;
     registerOnce();
+    std::lock_guard<std::mutex> oneAtATime(toolCallMutex());
     Capture cap;
     cap.log = &log;
     CaptureScope scope(cap);
