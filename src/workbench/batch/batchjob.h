@@ -12,6 +12,11 @@
 
 namespace orv::wb {
 
+// The texts every batch tab shows when its run starts and ends.
+inline constexpr const char* kBatchStarted = "Batch Translation Started!";
+inline constexpr const char* kBatchFinished = "The Translation is finished successfuly!";
+inline constexpr const char* kBatchWithErrors = "Translation is Complete with Errors!";
+
 // The result of one job of a queue.
 struct JobResult {
     bool ok = false;

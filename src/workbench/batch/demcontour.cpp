@@ -21,8 +21,8 @@ const char* const kDemBadAttribute =
     "The Elevation Attribute Name contains some characters that can not be used, please change them and try again";
 const char* const kDemBadInterval = "The Elevation interval between contours is invalid!";
 const char* const kDemStarted = "DEM to Contour Vector Translation Started!";
-const char* const kDemFinished = "The Translation is finished successfuly!";
-const char* const kDemFinishedWithErrors = "Translation is Complete with Errors!";
+const char* const kDemFinished = wb::kBatchFinished;
+const char* const kDemFinishedWithErrors = wb::kBatchWithErrors;
 
 namespace {
 

@@ -49,14 +49,13 @@ void readNoData(const std::string& path, DemInputResult& r) {
 } // namespace
 
 const std::vector<std::string>& demTargetFormats() {
-    static const std::vector<std::string> formats = {
-        "ESRI Shape (*.SHP)",
-        "MapInfo datasets (*.TAB)",
-        "MapInfo (*.MIF)",
-        "Geography Markup Language (*.GML)",
-        "Keyhole Markup Language (*.KML)",
-        "Keyhole Markup Language Zipped (*.KMZ)",
-    };
+    // The vector tab's targets but the drawing: contours go to the GIS formats.
+    static const std::vector<std::string> formats = [] {
+        std::vector<std::string> v;
+        for (const std::string& f : vectorTargetFormats())
+            if (targetFormatExtension(f) != "dxf") v.push_back(f);
+        return v;
+    }();
     return formats;
 }
 

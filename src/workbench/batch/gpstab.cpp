@@ -20,8 +20,8 @@ namespace orv {
 
 namespace {
 const char* const kOpening = "GPS Files Translation";
-const char* const kDoneWithErrors = "Translation is Complete with Errors!";
-const char* const kDoneOk = "The Translation is finished successfuly!";
+const char* const kDoneWithErrors = wb::kBatchWithErrors;
+const char* const kDoneOk = wb::kBatchFinished;
 } // namespace
 
 GpsTab::GpsTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
@@ -128,7 +128,7 @@ void GpsTab::Command17_Click() {
     WorkbenchContext::RunGuard guard(ctx_);
     // The run works on a copy: the queue cannot change under it.
     const std::vector<wb::GpsJob> queue = jobs_;
-    ctx_.statlab->setText(QStringLiteral("Batch Translation Started!"));
+    ctx_.statlab->setText(QString::fromLatin1(wb::kBatchStarted));
     pumpEvents();
     wb::BatchSummary s = wb::runJobs(
         queue.size(), [&](size_t i) { return wb::runGpsJob(queue[i]); },

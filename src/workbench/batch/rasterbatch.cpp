@@ -21,11 +21,11 @@ namespace orv::wb {
 
 namespace fs = std::filesystem;
 
-const char* const kRasterRunStarted = "Batch Translation Started!";
+const char* const kRasterRunStarted = kBatchStarted;
 const char* const kRasterRunStartedLog = "Batch Translation Started: ";
-const char* const kRasterRunWithErrors = "Translation is Complete with Errors!";
+const char* const kRasterRunWithErrors = kBatchWithErrors;
 const char* const kRasterRunFinished = "The Translation is finished successfuly! ";
-const char* const kRasterRunFinishedBox = "The Translation is finished successfuly!";
+const char* const kRasterRunFinishedBox = kBatchFinished;
 
 std::string rasterJobFailureText(const std::string& inputPath) {
     return "Error in Translating file " + inputPath + " No Output file is Translated!";

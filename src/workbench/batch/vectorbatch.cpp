@@ -10,9 +10,9 @@
 
 namespace orv::wb {
 
-const char* const kVectorRunStarted = "Batch Translation Started!";
-const char* const kVectorRunWithErrors = "Translation is Complete with Errors!";
-const char* const kVectorRunFinished = "The Translation is finished successfuly!";
+const char* const kVectorRunStarted = kBatchStarted;
+const char* const kVectorRunWithErrors = kBatchWithErrors;
+const char* const kVectorRunFinished = kBatchFinished;
 
 std::string jobFailureText(const std::string& input) {
     return "Error in Translating file " + input + " No Output file is Translated!";
