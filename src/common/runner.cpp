@@ -416,7 +416,7 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
     if (maxParallel <= 0) maxParallel = static_cast<int>(std::thread::hardware_concurrency());
     if (maxParallel <= 0) maxParallel = 4;
     const bool inProcess = toolRoad() == ToolRoad::InProcess;
-    if (inProcess) setInProcessCache(kInProcessCacheBytes);
+    if (inProcess) prepareInProcessRuns(kInProcessCacheBytes);
 
     std::string folder = runRecordFolder();
     if (!folder.empty()) {

@@ -19,7 +19,19 @@ using Tool = InProcessCall::Tool;
 
 void registerOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
+    std::call_once(once, [] {
+        GDALAllRegister();
+        // Some drivers (JPEG) build their option lists on first request,
+        // without a lock: two tool calls meeting there at once corrupt the
+        // heap. Ask every driver once, before any call runs side by side.
+        for (int i = 0; i < GDALGetDriverCount(); ++i) {
+            GDALDriverH d = GDALGetDriver(i);
+            GDALGetMetadata(d, nullptr);
+            GDALGetMetadataItem(d, GDAL_DMD_CREATIONOPTIONLIST, nullptr);
+            GDALGetMetadataItem(d, GDAL_DMD_OPENOPTIONLIST, nullptr);
+            GDALGetMetadataItem(d, GDAL_DS_LAYER_CREATIONOPTIONLIST, nullptr);
+        }
+    });
 }
 
 std::atomic<long long> cacheBytes{0};
@@ -116,18 +128,10 @@ bool isPositional(Tool t, std::vector<std::string> args, size_t j) {
 
 bool isAbsolute(const std::string& p) { return !p.empty() && p[0] == '/'; }
 
-// One library tool call (and option parse) at a time: GDAL's tool functions
-// run side by side on several threads corrupted the heap now and then (the
-// 4096 road aborted in about one run of five), so the pool's threads take
-// turns here, while tools run as processes still go side by side.
-std::mutex& toolCallMutex() {
-    static std::mutex m;
-    return m;
-}
-
 } // namespace
 
-void setInProcessCache(long long bytes) {
+void prepareInProcessRuns(long long bytes) {
+    registerOnce();
     long long expected = 0;
     if (bytes > 0 && cacheBytes.compare_exchange_strong(expected, bytes)) GDALSetCacheMax64(bytes);
 }
@@ -144,7 +148,6 @@ bool planInProcess(const ToolCommand& c, const std::string& workDir, InProcessCa
     else if (prog == "ogr2ogr") call.tool = Tool::VectorTranslate;
     else return false;
     registerOnce();
-    std::lock_guard<std::mutex> oneAtATime(toolCallMutex());
     call.options.clear();
     call.files.clear();
     for (const auto& a : c.args)
@@ -195,7 +198,6 @@ bool planInProcess(const ToolCommand& c, const std::string& workDir, InProcessCa
 int runInProcess(const InProcessCall& call, std::string& log, bool& fallback) {
     fallback = false;
     registerOnce();
-    std::lock_guard<std::mutex> oneAtATime(toolCallMutex());
     Capture cap;
     cap.log = &log;
     CaptureScope scope(cap);

@@ -36,9 +36,12 @@ bool planInProcess(const ToolCommand& c, const std::string& workDir, InProcessCa
 // file, whose update rules are the tool's own).
 int runInProcess(const InProcessCall& call, std::string& log, bool& fallback);
 
-// Sets GDAL's block cache for in-process runs (bytes) once; later calls
-// change nothing. Called before the first in-process run.
-void setInProcessCache(long long bytes);
+// Readies GDAL for in-process runs side by side: registers the drivers, has
+// each build the option lists it makes on first request (unguarded in GDAL,
+// so two calls must not meet there), and sets the block cache (bytes) once;
+// later calls change nothing. Called on the calling thread before the first
+// in-process run.
+void prepareInProcessRuns(long long cacheBytes);
 long long inProcessCacheBytes();
 
 } // namespace orv

@@ -5,6 +5,8 @@
 #include <gdal.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orv;
 
@@ -223,5 +225,43 @@ TEST(Runner, DependentBatchesWaitForTheirSource) {
             EXPECT_NE(r.message.find("nothing.tif"), std::string::npos) << r.message;
             EXPECT_FALSE(FileExists(d.file("after-failure.tif")));
         });
+    }
+}
+
+// Many library calls side by side as the first thing a program does: the
+// writers' first requests for their option lists meet at once (JPEG builds
+// its list then, without a lock). Each round is a fresh child process, as
+// that happens once a process, and every child must cut all its tiles and
+// exit normally.
+TEST(Runner, ColdWritersTakeSideBySideCalls) {
+    orvtest::TempDir d;
+    orvtest::makeGeoTiff(d.file("s.tif"), 2048, 2048, 3, 10, 50, 0.01, 0.01, 4326);
+    const int rounds = 8;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string dir = d.file("round" + std::to_string(round));
+        std::filesystem::create_directory(dir);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setToolRoad(ToolRoad::InProcess);
+            std::vector<RunBatch> batches;
+            const char* formats[] = {"JPEG", "JPEG", "JPEG", "JPEG", "JPEG", "JPEG", "PNG", "GTiff"};
+            for (int i = 0; i < 16; ++i) {
+                const std::string fmt = formats[i % 8];
+                const std::string out = "./t" + std::to_string(i) + (fmt == "JPEG" ? ".jpg" : fmt == "PNG" ? ".png" : ".tif");
+                const std::string side = fmt == "GTiff" ? "TFW=YES" : "WORLDFILE=ON";
+                batches.push_back({dir,
+                                   {{"gdal_translate",
+                                     {"-co", side, "-srcwin", std::to_string(64 * i), "0", "1024", "1024", "-outsize",
+                                      "256", "256", "-of", fmt, "../s.tif", out},
+                                     ""}}});
+            }
+            const RunResult r = WriteRunBats(batches, Preamble::Full, 8);
+            ::_exit(r.ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "exit status " + std::to_string(WEXITSTATUS(status)));
     }
 }
