@@ -4,7 +4,8 @@
 //   raster_road <raster> [format] [HIGH|LOW]
 // Prints the route and, on standard error, "peak_rss_kb N" (this process's
 // peak resident memory, tools run in-process included). ORV_TOOL_ROAD=process
-// runs the GDAL tools as processes instead.
+// runs the GDAL tools as processes instead; ORV_BENCH_TRACE=1 prints each
+// status text with the seconds since the start, on standard error.
 #include "catalogue/catalogue.h"
 #include "common/runner.h"
 #include "intake/rasteropen.h"
@@ -12,7 +13,9 @@
 #include "tiles/rasterroute.h"
 #include "tiles/transformroute.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -68,6 +71,13 @@ int main(int argc, char** argv) {
         orv::SuperOverlayInput settings = orv::superOverlayInputFrom(info);
         settings.quality = argc > 3 ? argv[3] : "HIGH";
         orv::SliceHooks hooks;
+        if (std::getenv("ORV_BENCH_TRACE")) {
+            const auto t0 = std::chrono::steady_clock::now();
+            hooks.cut.status = [t0](const std::string& s) {
+                const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
+                std::fprintf(stderr, "%8.3f %s\n", d.count(), s.c_str());
+            };
+        }
         hooks.cut.writer = orv::superOverlayWriter(settings);
         const orv::RouteResult r = orv::cutLoadedRaster(info, out, "Bench", hooks);
         ok = r.ok;

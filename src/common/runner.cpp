@@ -54,10 +54,11 @@ std::string findOnPath(const std::string& prog) {
 constexpr long long kInProcessCacheBytes = 64LL * 1024 * 1024;
 
 // Output pixels in the making at once. A writer may hold a whole output
-// image (the JPEG writer holds about 3 bytes a pixel), so side by side
-// batches are admitted while their largest outputs fit this sum; a batch
-// larger than it runs alone. Four chunks of 4096 x 4096 pixels.
-constexpr long long kPixelsInFlight = 4LL * 4096 * 4096;
+// image (a 4096 x 4096 JPEG chunk adds about 40 MiB to the peak), so side by
+// side batches are admitted while their largest outputs fit this sum; a
+// batch larger than it runs alone. Five chunks of 4096 x 4096 pixels, so the
+// nine chunks of a 10,000-pixel square are cut in two rounds.
+constexpr long long kPixelsInFlight = 5LL * 4096 * 4096;
 
 // The largest output ("-outsize W H") of a batch's commands; 0 when none says.
 long long batchPixels(const RunBatch& b) {
@@ -472,12 +473,25 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
         changed.notify_all();
     };
 
+    // Start hooks run here, in batch order, for every batch that has left
+    // the waiting state.
+    size_t announced = 0;
+    auto announce = [&](std::unique_lock<std::mutex>& lock) {
+        while (announced < n && state[announced] != Waiting) {
+            const size_t i = announced++;
+            if (!batches[i].onStart) continue;
+            lock.unlock();
+            batches[i].onStart();
+            lock.lock();
+        }
+    };
     const size_t workers = std::min(n, static_cast<size_t>(maxParallel));
     std::vector<std::thread> pool;
     for (size_t i = 0; i < workers; ++i) pool.emplace_back(worker);
     {
         std::unique_lock<std::mutex> lock(m);
         while (finishedWorkers < workers) {
+            announce(lock);
             lock.unlock();
             pumpEvents();
             lock.lock();

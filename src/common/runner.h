@@ -48,6 +48,9 @@ struct RunBatch {
     std::string workDir;
     std::vector<ToolCommand> commands; // run in order, stopping at the first failure
     int after = -1; // index of an earlier batch that must have succeeded before this one starts
+    // Called on the calling thread, between event pumps, once the batch has
+    // started (in the order of the batches), e.g. to show progress.
+    std::function<void()> onStart;
 };
 
 // Runs independent scripts side by side (at most maxParallel at once; 0:

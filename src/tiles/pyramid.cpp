@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sys/stat.h>
 
 namespace orv {
@@ -19,17 +20,23 @@ using Chain = std::vector<ToolCommand>;
 
 // The chains of a cut: each runs its commands in order; a chain with an
 // `after` index starts once that chain has succeeded, the others side by side.
+// A chain's `onStart` runs on the window's thread once the chain has started.
 struct Plan {
     std::vector<Chain> chains;
     std::vector<int> after;
+    std::vector<std::function<void()>> onStart;
     int add(Chain c, int afterChain = -1) {
         chains.push_back(std::move(c));
         after.push_back(afterChain);
+        onStart.emplace_back();
         return static_cast<int>(chains.size()) - 1;
     }
     void append(const Plan& o) {
         const int shift = static_cast<int>(chains.size());
-        for (size_t i = 0; i < o.chains.size(); ++i) add(o.chains[i], o.after[i] < 0 ? -1 : o.after[i] + shift);
+        for (size_t i = 0; i < o.chains.size(); ++i) {
+            add(o.chains[i], o.after[i] < 0 ? -1 : o.after[i] + shift);
+            onStart.back() = o.onStart[i];
+        }
     }
 };
 
@@ -182,7 +189,7 @@ public:
         std::vector<RunBatch> batches;
         int runs = 0;
         for (size_t i = 0; i < plan.chains.size(); ++i) {
-            batches.push_back({workDir, plan.chains[i], plan.after[i]});
+            batches.push_back({workDir, plan.chains[i], plan.after[i], plan.onStart[i]});
             runs += static_cast<int>(plan.chains[i].size());
         }
         RunResult rr = WriteRunBats(batches, pre);
@@ -470,14 +477,19 @@ CutResult Command20_Click(const CutJob& job, const CutHooks& hooks) {
     const std::string& fmt = c.opt.fmt;
     const std::vector<Source> srcs = c.sources(R);
     std::vector<Source> pieces;
+    // The images go side by side, each image's status shown as its cut
+    // starts; all share the first image's folder.
+    Plan all;
     for (size_t i = 0; i < srcs.size(); ++i) {
         const Source& s = srcs[i];
-        c.progress(i, srcs.size(), job.singlemode, true);
-        c.enter(s);
         const std::string& b = s.base;
         // The four 2048-pixel quarters and the level-0 tile; each quarter:
         // its four full-resolution pieces and its level-1 tile.
         Plan plan = quartersAndTop(c, s, 2048, kml2, C, l0, p.root2048);
+        plan.onStart[0] = [&c, s, i, n = srcs.size(), single = job.singlemode] {
+            c.progress(i, n, single, true);
+            c.enter(s);
+        };
         for (int q = 0; q < 4; ++q) {
             const std::string n = QuadPath(b, {q});
             const std::string quarter = c.tile(kml2, n);
@@ -489,8 +501,9 @@ CutResult Command20_Click(const CutJob& job, const CutHooks& hooks) {
             }
             plan.add({translate({}, Q, OUT256, fmt, quarter, c.tile(p.root2048, n))}, q);
         }
-        if (!c.runPlan(s.folder, plan)) return c.r;
+        all.append(plan);
     }
+    if (!srcs.empty() && !c.runPlan(srcs.front().folder, all)) return c.r;
     // Levels 2 to 4 from the pieces this run cut.
     if (!cut1024Levels(c, pieces, true, 16)) return c.r;
     return c.write(4096, R);

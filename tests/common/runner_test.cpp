@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace orv;
@@ -226,6 +227,41 @@ TEST(Runner, DependentBatchesWaitForTheirSource) {
             EXPECT_FALSE(FileExists(d.file("after-failure.tif")));
         });
     }
+}
+
+// Start hooks run on the calling thread, in batch order, for the batches
+// that ran; a batch that never starts (after a failure) is not announced.
+TEST(Runner, StartHooksRunInOrderOnTheCallingThread) {
+    orvtest::TempDir d;
+    orvtest::makeGeoTiff(d.file("s.tif"), 16, 16, 1, 0, 0, 1, 1, 4326);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<int> order;
+    bool elsewhere = false;
+    auto hook = [&](int i) {
+        return [&, i] {
+            order.push_back(i);
+            if (std::this_thread::get_id() != caller) elsewhere = true;
+        };
+    };
+    auto cut = [&](const std::string& src, const std::string& dst, int after, int i) {
+        return RunBatch{d.path(), {{"gdal_translate", {"-q", src, "./" + dst}, ""}}, after, hook(i)};
+    };
+    for (ToolRoad road : {ToolRoad::InProcess, ToolRoad::Process}) {
+        SCOPED_TRACE(roadName(road));
+        onRoad(road, [&] {
+            order.clear();
+            RunResult r = WriteRunBats({cut("s.tif", "a.tif", -1, 0), cut("a.tif", "b.tif", 0, 1),
+                                        cut("s.tif", "c.tif", -1, 2), cut("c.tif", "e.tif", 2, 3)},
+                                       Preamble::Full, 4);
+            EXPECT_TRUE(r.ok) << r.message;
+            EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+            order.clear();
+            r = WriteRunBats({cut("missing.tif", "x.tif", -1, 0), cut("x.tif", "y.tif", 0, 1)}, Preamble::Full, 4);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(order, (std::vector<int>{0}));
+        });
+    }
+    EXPECT_FALSE(elsewhere);
 }
 
 // Many library calls side by side as the first thing a program does: the

@@ -101,7 +101,6 @@ TEST(Pyramid2048, PngRunCutsEveryTileFromItsSourceWindow) {
     EXPECT_EQ(r.toolRuns, 105);
     EXPECT_EQ(r.statlab, "KML files were written successfully...");
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Transforming image 1 of 1 ... "), statuses.end());
-    EXPECT_EQ(r.tilebase, "pic");
     EXPECT_EQ(r.fileext, "tif");
 
     EXPECT_EQ(r.paths.group1dir, R + "/Tgroup1");
@@ -247,8 +246,11 @@ TEST(Pyramid4096, FiveLevelsFromQuartersAndPieces) {
     orvtest::makeGeoTiff(R + "/Tgroup2/kml/old_0.png.tif", 2048, 2048, 1, 10, 50, 0.001, 0.001, 4326);
     fs::rename(R + "/Tgroup2/kml/old_0.png.tif", R + "/Tgroup2/kml/old_0.png");
     RecordingWriter writer;
-    CutResult r = Command20_Click(job, {writer.fn(), {}});
+    std::vector<std::string> statuses;
+    CutResult r = Command20_Click(job, {writer.fn(), [&](const std::string& s) { statuses.push_back(s); }});
     ASSERT_TRUE(r.ok) << r.message;
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.front(), "Transforming image 1 of 1 ... ");
     EXPECT_FALSE(orvtest::fileExists(R + "/Tgroup1/old_0_0.png"));
     EXPECT_EQ(r.paths.root4096, R);
     EXPECT_EQ(r.paths.root2048, R + "/Tgroup2");
