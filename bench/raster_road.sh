@@ -33,14 +33,8 @@ trap 'rm -rf "$SCRATCH"' EXIT
 now() { date +%s.%N; }
 median() { sort -n | awk '{a[NR]=$1} END {m=int((NR+1)/2); if (NR%2) print a[m]; else print (a[m]+a[m+1])/2}'; }
 
-# make_source S: a square of S pixels of random bytes (the same worst case of
-# compression for every tool) as $SCRATCH/src.tif
-make_source() {
-  head -c $(($1 * $1 * 3)) /dev/urandom > "$SCRATCH/src.raw"
-  printf 'ENVI\nsamples = %s\nlines = %s\nbands = 3\nheader offset = 0\nfile type = ENVI Standard\ndata type = 1\ninterleave = bsq\nbyte order = 0\n' "$1" "$1" > "$SCRATCH/src.hdr"
-  gdal_translate -q -a_srs EPSG:4326 -a_ullr 10 50 20 40 "$SCRATCH/src.raw" "$SCRATCH/src.tif"
-  rm -f "$SCRATCH/src.raw" "$SCRATCH/src.hdr"
-}
+# make_source S: a square of S pixels of random bytes as $SCRATCH/src.tif
+make_source() { sh bench/noise_raster.sh "$1" "$SCRATCH/src.tif"; }
 
 # once name command...: one run in a fresh folder holding pic.tif; appends
 # the seconds to $SCRATCH/name.times and the road's peak memory to name.rss
