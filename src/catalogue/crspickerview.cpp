@@ -138,7 +138,7 @@ CrsTwinPicker::CrsTwinPicker(QWidget* parent, bool loadLists) : QWidget(parent) 
     g->addWidget(Label51, r, 0);
     g->addWidget(Combo9, r++, 1, 1, 3);
     g->addWidget(new QLabel(QStringLiteral("Coordinate system:"), this), r, 0);
-    g->addWidget(Label49, r++, 1);
+    g->addWidget(Label49, r++, 1, 1, 3); // the count may run into the button columns
     g->addWidget(List5, r++, 0, 1, 4);
     g->addWidget(new QLabel(QStringLiteral("EPSG Code:"), this), r, 0);
     g->addWidget(Text2, r, 1);

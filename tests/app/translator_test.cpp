@@ -357,6 +357,29 @@ TEST_F(Translator, AnUnreadableCatalogueIsReportedOnceAndTheWindowStillOpens) {
     EXPECT_EQ(t->picker->List5->count(), 0);
 }
 
+// The narrow frames beside and inside the tabs: every caption is shown
+// whole, on one line or wrapped, and inside its frame.
+TEST_F(Translator, CaptionsOfTheNarrowFramesAreShownWhole) {
+    auto w = makeWindow();
+    w->show();
+    Gtransform* t = openFrom(*w);
+    ASSERT_NE(t, nullptr);
+    t->SSTab1->setCurrentWidget(t->pointTab);
+    t->pointTab->Combo18->setCurrentText("HTML Page");
+    ASSERT_TRUE(t->pointTab->Frame16->isVisible());
+    QApplication::processEvents();
+    for (QWidget* frame : std::initializer_list<QWidget*>{t->Frame1, t->Frame10, t->pointTab->Frame16}) {
+        for (QLabel* l : frame->findChildren<QLabel*>()) {
+            if (!l->isVisible() || l->text().trimmed().isEmpty()) continue;
+            SCOPED_TRACE(frame->objectName().toStdString() + ": " + l->text().toStdString());
+            if (l->wordWrap()) EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+            else EXPECT_GE(l->width(), l->sizeHint().width());
+            const QRect inFrame(l->mapTo(frame, QPoint(0, 0)), l->size());
+            EXPECT_LE(inFrame.right(), frame->width());
+        }
+    }
+}
+
 TEST_F(Translator, TabPagesShowTheWindowsBackgroundColour) {
     auto w = makeWindow();
     w->show();

@@ -1,6 +1,7 @@
 #include "propertiespanel.h"
 
 #include <QClipboard>
+#include <algorithm>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -29,13 +30,19 @@ PropertiesPanel::PropertiesPanel(QWidget* parent) : QGroupBox(QStringLiteral("Ve
         {&Label39, "Label39", "Y minimum:", true},
         {&Label33, "Label33", "Y maximum:", true},
     };
+    // The captions take the width their font needs; the values the rest, up
+    // to the panel's right edge.
+    int captionWidth = 112;
+    for (const Row& r : rows)
+        captionWidth = std::max(captionWidth, fontMetrics().horizontalAdvance(QString::fromLatin1(r.caption)) + 4);
+    const int valueX = 8 + captionWidth + 2, valueRight = 312;
     int y = 22;
     for (const Row& r : rows) {
         auto* cap = new QLabel(QString::fromLatin1(r.caption), this);
-        cap->setGeometry(8, y, 112, 20);
+        cap->setGeometry(8, y, captionWidth, 20);
         auto* v = new QLabel(this);
         v->setObjectName(QString::fromLatin1(r.name));
-        v->setGeometry(122, y, 190, 20);
+        v->setGeometry(valueX, y, std::max(80, valueRight - valueX), 20);
         v->setAutoFillBackground(true);
         QPalette p = v->palette();
         p.setColor(QPalette::Window, Qt::white);

@@ -5,7 +5,10 @@
 #include "workbench/batch/tabparts.h"
 #include "workbench/batch/wbcontext.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -95,11 +98,6 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
     const Row rows[6] = {{"Page Title:", Text26_0},      {"Title Font:", Combo20_0},
                          {"Header Font:", Combo21},      {"Title Font Size:", Combo20_3},
                          {"Header Font Size:", Combo20_2}, {"Table Border:", Combo20_5}};
-    for (int i = 0; i < 6; ++i) {
-        const int y = 300 + i * 400;
-        makeCaption(Frame16, QString::fromLatin1(rows[i].caption), 120, y + 30, 1150, 240);
-        rows[i].w->setGeometry(tw(1280), tw(y), tw(1300), tw(330));
-    }
     struct Colour {
         const char* caption;
         unsigned bgr;
@@ -107,11 +105,38 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
     const Colour colours[6] = {{"Title Font Color:", 0x00FFFFFF},  {"Title Background Color:", 0x00000080},
                                {"Font Color:", 0x00404040},        {"Table Background:", 0x00C0FFFF},
                                {"Border Color:", 0x00000000},      {"Header Font Color:", 0x000000FF}};
+    // Two columns of captions in a narrow frame: each caption column is as
+    // wide as its widest word pair needs, longer captions wrap onto a second
+    // line, and the boxes take what is left.
+    const QFontMetrics fm = Frame16->fontMetrics();
+    auto wrapWidth = [&fm](std::initializer_list<const char*> lines) {
+        int w = 0;
+        for (const char* l : lines) w = std::max(w, fm.horizontalAdvance(QString::fromLatin1(l)));
+        return w + 4;
+    };
+    const int leftW = wrapWidth({"Page Title:", "Title Font:", "Header Font:", "Table Border:", "Title Font"});
+    const int rightW = wrapWidth({"Title Font Color:", "Title Background", "Font Color:", "Table Background:",
+                                  "Border Color:", "Header Font"});
+    const int frameW = tw(4800), swatchW = 28, pitch = std::max(tw(400), 2 * fm.lineSpacing() + 4);
+    const int leftX = 8, boxX = leftX + leftW + 2, swatchX = frameW - 8 - swatchW, rightX = swatchX - 4 - rightW;
+    const int boxW = std::max(60, rightX - 8 - boxX);
+    auto caption = [&](const char* text, int x, int y, int w) {
+        QLabel* l = makeCaption(Frame16, QString::fromLatin1(text), 0, 0, 0, 0);
+        l->setWordWrap(true);
+        l->setGeometry(x, y, w, pitch - 2);
+        return l;
+    };
+    for (int i = 0; i < 6; ++i) {
+        const int y = 20 + i * pitch;
+        caption(rows[i].caption, leftX, y, leftW);
+        rows[i].w->setGeometry(boxX, y + (pitch - tw(330)) / 2, boxW, tw(330));
+    }
     batchfile[0] = makeHiddenLabel(Frame2, "batchfile_0");
     for (int i = 1; i <= 6; ++i) {
-        const int y = 330 + (i - 1) * 400;
-        makeCaption(Frame16, QString::fromLatin1(colours[i - 1].caption), 2700, y, 1550, 240);
-        batchfile[i] = makeCaption(Frame16, QString(), 4250, y - 20, 420, 280);
+        const int y = 20 + (i - 1) * pitch;
+        caption(colours[i - 1].caption, rightX, y, rightW);
+        batchfile[i] = makeCaption(Frame16, QString(), 0, 0, 0, 0);
+        batchfile[i]->setGeometry(swatchX, y + (pitch - 19) / 2, swatchW, 19);
         batchfile[i]->setObjectName(QStringLiteral("batchfile_%1").arg(i));
         batchfile[i]->setFrameShape(QFrame::Box);
         setLabelColour(batchfile[i], bgrColor(colours[i - 1].bgr));
