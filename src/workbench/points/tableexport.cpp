@@ -42,16 +42,9 @@ ExportResult writeText(const std::string& path, const std::string& text) {
     return {true, {}};
 }
 
-// A text that reads whole as a finite number in the C locale.
-bool asNumber(const std::string& s, double& v) {
-    if (s.empty() || std::isspace(static_cast<unsigned char>(s.front())) ||
-        std::isspace(static_cast<unsigned char>(s.back())))
-        return false;
-    char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(v) && s.find_first_of("xXpP") == std::string::npos &&
-           toLower(s).find("inf") == std::string::npos && toLower(s).find("nan") == std::string::npos;
-}
+// A text that reads whole as a finite number in the C locale, with no blanks
+// around it (whatever the user's locale).
+bool asNumber(const std::string& s, double& v) { return s == trim(s) && readPlainNumber(s, v); }
 
 bool fontSize(const std::string& text, int& size) {
     double v = 0;
