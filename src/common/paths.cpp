@@ -41,6 +41,14 @@ std::string Getfilewithoutext(const std::string& p) {
     return name.substr(0, d);
 }
 
+std::string fileNameOf(const std::string& p) { return p.substr(p.find_last_of('/') + 1); }
+
+std::string baseNameOf(const std::string& p) {
+    std::string name = fileNameOf(p);
+    size_t d = name.rfind('.');
+    return d == std::string::npos ? name : name.substr(0, d);
+}
+
 std::string GetExtension(const std::string& p) {
     size_t d = p.rfind('.');
     if (d == std::string::npos) return "";

@@ -17,6 +17,15 @@ std::string GetFileName(const std::string& p);
 // "/" when it holds no dot; empty when the path holds no "/".
 std::string Getfilewithoutext(const std::string& p);
 
+// The whole name after the last "/" (the whole text when it holds none),
+// never cut or trimmed: the name to give a file.
+std::string fileNameOf(const std::string& p);
+
+// fileNameOf without its last extension (the text from its last dot on);
+// the whole name when it holds no dot. Unlike Getfilewithoutext it also
+// takes a bare name.
+std::string baseNameOf(const std::string& p);
+
 // Text after the last dot, case kept; empty when there is no dot or a "/"
 // follows it.
 std::string GetExtension(const std::string& p);

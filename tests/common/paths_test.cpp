@@ -21,6 +21,13 @@ TEST(Paths, SplitFunctionsTable) {
         {"Getfilewithoutext", "/maps/a.b.tif", "a.b"},
         {"Getfilewithoutext", "a.tif", ""},
         {"Getfilewithoutext", "/maps/readme", "readme"},
+        {"fileNameOf", "/maps/" + longName + ".tif", longName + ".tif"},
+        {"fileNameOf", " a.tif ", " a.tif "},
+        {"fileNameOf", "/maps/", ""},
+        {"baseNameOf", "/maps/" + longName + ".tif", longName},
+        {"baseNameOf", "/maps/a.b.tif", "a.b"},
+        {"baseNameOf", "a.tif", "a"},
+        {"baseNameOf", "/d.x/readme", "readme"},
         {"GetExtension", "/maps/a.TIF", "TIF"},
         {"GetExtension", "/rel.2/readme", ""},
         {"GetExtension", "/maps/a.", ""},
@@ -40,6 +47,8 @@ TEST(Paths, SplitFunctionsTable) {
         if (c.fn == "GetDir") got = GetDir(c.in);
         else if (c.fn == "GetFileName") got = GetFileName(c.in);
         else if (c.fn == "Getfilewithoutext") got = Getfilewithoutext(c.in);
+        else if (c.fn == "fileNameOf") got = fileNameOf(c.in);
+        else if (c.fn == "baseNameOf") got = baseNameOf(c.in);
         else if (c.fn == "GetExtension") got = GetExtension(c.in);
         else got = getworldfile(c.in);
         EXPECT_EQ(got, c.out) << c.fn << "(" << c.in << ")";

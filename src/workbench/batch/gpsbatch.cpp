@@ -30,7 +30,7 @@ ToolCommand gpsbabel(const std::string& in, const std::string& inFile, const std
 JobResult deliverAll(const std::vector<std::string>& files, const std::string& outDir, JobResult& log) {
     JobResult d = deliverFiles(files, outDir);
     if (!d.ok) return d;
-    for (const auto& f : files) log.logLines.push_back("Written: " + joinPath(outDir, GetFileName(f)));
+    for (const auto& f : files) log.logLines.push_back("Written: " + joinPath(outDir, fileNameOf(f)));
     return d;
 }
 
@@ -39,7 +39,7 @@ JobResult runDirect(const GpsJob& job, const std::string& inFormat, const std::s
     int key = QString::fromStdString(job.target).toInt();
     JobResult r = formatOf(key, outFormat);
     if (!r.ok) return r;
-    const std::string name = GetFileName(job.output);
+    const std::string name = fileNameOf(job.output);
     r = runTools(work.path(), {gpsbabel(inFormat, job.input, outFormat, work.file(name))}, {work.file(name)},
                  Preamble::Short);
     if (!r.ok) return r;
@@ -49,8 +49,7 @@ JobResult runDirect(const GpsJob& job, const std::string& inFormat, const std::s
 }
 
 JobResult runChain(const GpsJob& job, const std::string& inFormat, const std::string& outDir, const JobWorkDir& work) {
-    const std::string base = Getfilewithoutext(job.input).empty() ? GetProjDir(job.input).imagename
-                                                                   : Getfilewithoutext(job.input);
+    const std::string base = baseNameOf(job.input);
     std::string gpx = job.input;
     if (job.inputKey != kGpxKey) {
         gpx = work.file(base + ".gpx");

@@ -214,3 +214,19 @@ TEST(GpsBatch, DirectRoadWritesTheFormatAndAFailureLeavesNothing) {
     EXPECT_FALSE(orvtest::fileExists(dir.file("Output/trip.csv")));
     EXPECT_EQ(namesIn(dir.file("Output")), (std::set<std::string>{"trip.gtm"}));
 }
+
+// A long name keeps its extension in both roads: the result is named in full.
+TEST(GpsBatch, LongInputNameKeepsTheWholeResultName) {
+    orvtest::TempDir dir;
+    const std::string base(120, 'w');
+    orvtest::writeFile(dir.file(base + ".gpx"), kGpx);
+    JobResult direct = runGpsJob({dir.file(base + ".gpx"), 41, targetKey("gtm"), dir.file("Output/" + base + ".gtm")});
+    ASSERT_TRUE(direct.ok) << direct.error;
+    EXPECT_TRUE(orvtest::fileExists(dir.file("Output/" + base + ".gtm")));
+    ASSERT_EQ(direct.logLines.size(), 1u);
+    EXPECT_EQ(direct.logLines[0], "Written: " + dir.file("Output/" + base + ".gtm"));
+
+    JobResult chain = runGpsJob({dir.file(base + ".gpx"), 41, "SHP", dir.file("Output/" + base + "_wpt.SHP")});
+    ASSERT_TRUE(chain.ok) << chain.error;
+    EXPECT_EQ(featureCount(dir.file("Output/" + base + "_wpt.shp")), 3);
+}
