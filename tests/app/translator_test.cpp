@@ -221,7 +221,6 @@ TEST_F(Translator, ARunDisablesTheQueueControlsOfEveryTabAndDefersTheClose) {
                                        t->pointTab->Command32,  t->demTab->Command27};
     t->ctx.beginRun();
     for (QPushButton* b : runChanging) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_FALSE(t->rasterTab->Command38->isEnabled());
 
     t->close(); // waits for the run
     EXPECT_EQ(Gtransform::instance(), t);
@@ -515,6 +514,20 @@ TEST_F(TranslatorRaster, KeyFiltersOfTheTileAndCropBoxes) {
     tab->Text10->clear();
     QTest::keyClicks(tab->Text10, "-12.5");
     EXPECT_EQ(tab->Text10->text(), "-12.5");
+}
+
+// The preview runs a tool too: a batch run locks it and gives it back.
+TEST_F(TranslatorRaster, ARunLocksThePreviewOfAnAddedRaster) {
+    const std::string in = data.file("scan.tif");
+    orvtest::makeGeoTiff(in, 60, 40, 1, 500000, 4000000, 30, 30, 32633);
+    ASSERT_TRUE(addRaster(in).isEmpty());
+    ASSERT_TRUE(tab->Command38->isEnabled());
+    t->ctx.beginRun();
+    EXPECT_FALSE(tab->Command38->isEnabled());
+    tab->Command38_Click(); // a call past the disabled button starts nothing either
+    EXPECT_EQ(imgeview::existing(), nullptr);
+    t->ctx.endRun();
+    EXPECT_TRUE(tab->Command38->isEnabled());
 }
 
 TEST_F(TranslatorRaster, PreviewOfTheRasterAddedLastGoesToTheCacheFolder) {

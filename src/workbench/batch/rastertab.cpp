@@ -71,8 +71,8 @@ RasterTab::RasterTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), 
     Command20->hide();
     ivalo = makeHiddenLabel(Frame6, "ivalo");
     errorexists = makeHiddenLabel(Frame6, "errorexists");
-    for (QWidget* w : std::initializer_list<QWidget*>{Command14, Command13, Command12, Command19, Command11,
-                                                      Command21, Command22, Command25, Command26})
+    for (QWidget* w : std::initializer_list<QWidget*>{Command14, Command13, Command12, Command38, Command19,
+                                                      Command11, Command21, Command22, Command25, Command26})
         ctx_.addRunControl(w);
 
     RasterErrLog = makeTabLog(Frame6, "RasterErrLog", QStringLiteral("Raster Dataset Translation\n"));
@@ -448,7 +448,7 @@ bool RasterTab::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------- preview
 
 void RasterTab::Command38_Click() {
-    if (queue.Projectimage.empty()) return;
+    if (queue.Projectimage.empty() || ctx_.running()) return;
     WorkbenchContext::RunGuard lock(ctx_);
     PreviewRequest req;
     req.Projectimage = queue.Projectimage;
