@@ -16,8 +16,17 @@ namespace orv::wb {
 
 namespace fs = std::filesystem;
 
+std::string outputDirOf(const std::string& inputPath) { return joinPath(GetDir(inputPath), "Output"); }
+
+std::string outputFileOf(const std::string& inputPath, const std::string& ext) {
+    return joinPath(outputDirOf(inputPath), baseNameOf(inputPath) + "." + ext);
+}
+
 std::string ensureOutputDir(const std::string& inputPath, std::string* error) {
-    std::string dir = joinPath(GetDir(inputPath), "Output");
+    return ensureDir(outputDirOf(inputPath), error);
+}
+
+std::string ensureDir(const std::string& dir, std::string* error) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec || !DirExists(dir)) {
@@ -72,7 +81,7 @@ std::vector<std::string> companionFiles(const std::string& dir, const std::strin
 
 JobResult deliverFiles(const std::vector<std::string>& files, const std::string& destDir) {
     for (const auto& f : files) {
-        std::string target = joinPath(destDir, f.substr(f.find_last_of('/') + 1));
+        std::string target = joinPath(destDir, fileNameOf(f));
         if (::rename(f.c_str(), target.c_str()) != 0)
             return JobResult::failure("Cannot move " + f + " to " + target + ": " + std::strerror(errno));
     }

@@ -26,8 +26,17 @@ struct JobResult {
     static JobResult failure(std::string why) { return JobResult{false, std::move(why), {}}; }
 };
 
-// "<folder of input>/Output", made when missing; empty (and *error set) when it
-// cannot be made.
+// "<folder of input>/Output": where a job's results go.
+std::string outputDirOf(const std::string& inputPath);
+
+// "<folder of input>/Output/<input name without its extension>.<ext>".
+std::string outputFileOf(const std::string& inputPath, const std::string& ext);
+
+// A folder, made with its parents when missing; empty (and *error set) when
+// it cannot be made.
+std::string ensureDir(const std::string& dir, std::string* error = nullptr);
+
+// ensureDir(outputDirOf(inputPath)).
 std::string ensureOutputDir(const std::string& inputPath, std::string* error = nullptr);
 
 // A private folder for one job's intermediates, made inside a given folder

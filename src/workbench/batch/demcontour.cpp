@@ -108,14 +108,6 @@ std::vector<std::string> filesIn(const std::string& dir) {
     return out;
 }
 
-// The whole name after the last "/".
-std::string nameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
-
-std::string baseOf(const std::string& name) {
-    const size_t dot = name.find_last_of('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 DemContourPlan refuse(DemContourPlan p, const std::string& why) {
     p.status = DemContourPlan::Status::Refused;
     p.message = why;
@@ -140,11 +132,11 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
     const bool givenOffset = !req.offset.empty() && req.offset != "0";
     if (givenOffset && !readPlainNumber(req.offset, offset)) return refuse(p, "The Offset is invalid!");
 
-    const std::string outName = nameOf(trim(req.output));
+    const std::string outName = fileNameOf(trim(req.output));
     if (trim(req.output).empty() || outName.empty() || outName == "." || outName == "..")
         return refuse(p, "Please give the output file (select the DEM again to have it proposed).");
     p.extension = toLower(GetExtension(req.output));
-    p.outputDir = joinPath(GetDir(input), "Output");
+    p.outputDir = wb::outputDirOf(input);
     const std::string base = Getfilewithoutext(input);
     if (p.extension == "kmz") {
         p.resultName = base + ".kml";
@@ -211,7 +203,7 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
     if (plan.status != DemContourPlan::Status::Ready) return fail("");
 
     std::string err;
-    if (wb::ensureOutputDir(plan.args.back(), &err).empty()) return fail(err);
+    if (wb::ensureDir(plan.outputDir, &err).empty()) return fail(err);
     wb::JobWorkDir work(plan.outputDir);
     if (!work.ok()) return fail("Cannot make a work folder in " + plan.outputDir + ".");
 
@@ -235,11 +227,11 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
     const wb::JobResult moved = wb::deliverFiles(fresh, plan.outputDir);
     if (!moved.ok) return fail(moved.error);
     std::set<std::string> delivered;
-    for (const std::string& f : fresh) delivered.insert(nameOf(f));
+    for (const std::string& f : fresh) delivered.insert(fileNameOf(f));
     std::vector<std::string> stale;
     const auto& companions = companionExtensions(plan.extension);
-    for (const std::string& f : wb::companionFiles(plan.outputDir, baseOf(plan.deliveredName)))
-        if (companions.count(toLower(GetExtension(f))) && !delivered.count(nameOf(f))) stale.push_back(f);
+    for (const std::string& f : wb::companionFiles(plan.outputDir, baseNameOf(plan.deliveredName)))
+        if (companions.count(toLower(GetExtension(f))) && !delivered.count(fileNameOf(f))) stale.push_back(f);
     if (!wb::removeFiles(stale)) r.logLines.push_back("An earlier file of this result could not be removed from " + plan.outputDir + ".");
 
     r.ok = true;

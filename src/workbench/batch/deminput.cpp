@@ -1,5 +1,6 @@
 #include "deminput.h"
 #include "translatorlists.h"
+#include "batchjob.h"
 
 #include "common/numtext.h"
 #include "common/paths.h"
@@ -105,8 +106,7 @@ DemInputResult openDem(const std::string& path, int filterIndex, const std::stri
             }
         }
     }
-    const ProjDirParts parts = GetProjDir(path);
-    r.outputPath = joinPath(joinPath(parts.dir, "Output"), parts.imagename + "." + demTargetExtension(targetFormat));
+    r.outputPath = wb::outputFileOf(path, demTargetExtension(targetFormat));
     return r;
 }
 

@@ -1,4 +1,5 @@
 #include "gpsjobs.h"
+#include "batchjob.h"
 #include "catalogue/formats.h"
 #include "common/paths.h"
 #include "vectorkml/gpsformats.h"
@@ -78,7 +79,7 @@ GpsAddResult makeGpsJob(const std::string& path, int filterPosition, const std::
         res.message = kGpsSelectTarget;
         return res;
     }
-    const std::string outDir = joinPath(parts.dir, "Output");
+    const std::string outDir = outputDirOf(path);
     res.job.input = path;
     res.job.inputKey = filterPosition;
     if (t.key.empty()) {

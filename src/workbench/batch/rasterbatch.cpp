@@ -99,11 +99,6 @@ bool driverCreates(const std::string& driver, const std::string& type) {
     return types.empty() || types.count(type) > 0;
 }
 
-std::string fileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 enum class Column { Direct, Warp, AfterWarp };
 
 // The band and type rule of a job's command (first matching row wins).
@@ -303,7 +298,7 @@ RasterPlan planRasterJob(const RasterJobInput& job, const RasterProbe& source, c
         append(w.args, {in, plan.expected});
         plan.commands.push_back(w);
     } else {
-        const std::string img = joinPath(workDir, Getfilewithoutext("/" + inName) + "_.img");
+        const std::string img = joinPath(workDir, baseNameOf(inName) + "_.img");
         ToolCommand w{"gdalwarp", extent, ""};
         append(w.args, {"-of", "HFA"});
         append(w.args, systems);

@@ -1,4 +1,5 @@
 #include "rasterjobs.h"
+#include "batchjob.h"
 
 #include "common/numtext.h"
 #include "common/paths.h"
@@ -33,9 +34,7 @@ bool RasterQueue::remove(int row) {
 void RasterQueue::clear() { jobs.clear(); }
 
 std::string rasterJobOutput(const std::string& input, bool tiled, const std::string& ext) {
-    const ProjDirParts p = GetProjDir(input);
-    const std::string folder = p.dir + "/Output/";
-    return tiled ? folder : folder + p.imagename + "." + ext;
+    return tiled ? wb::outputDirOf(input) + "/" : wb::outputFileOf(input, ext);
 }
 
 std::string rasterAddPrecondition(const RasterAddOptions& o, const std::vector<RasterFormatRow>& formats) {

@@ -51,8 +51,8 @@ JobResult exportTiles(const RasterJobInput& job) {
     JobFolders folders(job.inputPath);
     if (!folders.ok()) return JobResult::failure(folders.error);
     const std::string& work = folders.work->path();
-    const std::string inName = job.inputPath.substr(job.inputPath.find_last_of('/') + 1);
-    const std::string base = Getfilewithoutext("/" + inName);
+    const std::string inName = fileNameOf(job.inputPath);
+    const std::string base = baseNameOf(job.inputPath);
     std::string source = toolFileArg(job.inputPath);
 
     if (job.reprojects()) {

@@ -20,8 +20,6 @@ std::string jobFailureText(const std::string& input) {
 
 namespace {
 
-std::string nameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
-
 // A file name as a tool argument: a full path stays, anything else gets
 // "./" so that a name starting with "-" is never read as an option.
 std::string asArgument(const std::string& path) {
@@ -66,7 +64,7 @@ std::vector<std::string> resultFiles(const VectorJob& job, const JobWorkDir& wor
         if (FileExists(work.file(base + ".prj"))) files.push_back(work.file(base + ".prj"));
         return files;
     }
-    if (ext == "kml" || ext == "kmz") return {work.file(nameOf(job.output))};
+    if (ext == "kml" || ext == "kmz") return {work.file(fileNameOf(job.output))};
     return companionFiles(work.path(), base);
 }
 
@@ -137,7 +135,7 @@ std::vector<std::string> vectorOgrArgs(const VectorJob& job, const std::string& 
 JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings) {
     if (trim(job.input).empty() || trim(job.output).empty()) return failed("The job has no input or no output file.");
     const std::string ext = job.extension();
-    const std::string outName = nameOf(job.output);
+    const std::string outName = fileNameOf(job.output);
     const std::string outBase = Getfilewithoutext(job.output);
     const std::string inBase = Getfilewithoutext(job.input);
 
@@ -179,7 +177,7 @@ JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings
     if (files.empty()) return failed("The tools wrote no result for " + job.input + ".");
     r = deliverFiles(files, outDir);
     if (!r.ok) return r;
-    for (const auto& f : files) r.logLines.push_back(joinPath(outDir, nameOf(f)));
+    for (const auto& f : files) r.logLines.push_back(joinPath(outDir, fileNameOf(f)));
     return r;
 }
 

@@ -155,8 +155,7 @@ std::string checkCropWindow(const std::string& inputPath, const VectorCropBoxes&
 VectorJob makeVectorJob(const VectorAddChoices& c) {
     VectorJob j;
     j.input = c.path;
-    j.output = joinPath(joinPath(GetDir(c.path), "Output"),
-                        Getfilewithoutext(c.path) + "." + vectorTargetExtension(c.combo1Text));
+    j.output = outputFileOf(c.path, vectorTargetExtension(c.combo1Text));
     j.sourceEpsg = c.sourceEpsg;
     j.targetEpsg = c.targetEpsg;
     j.nameField = c.nameField;

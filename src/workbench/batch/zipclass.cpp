@@ -72,8 +72,7 @@ void DosDateTime(std::time_t t, uint16_t& dosDate, uint16_t& dosTime) {
 ZipFile::ZipFile() = default;
 
 std::string ZipFile::NameFromPath(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return fileNameOf(path);
 }
 
 void ZipFile::StoredName(const std::string& name) { name_ = name; }

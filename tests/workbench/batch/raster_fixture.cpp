@@ -2,6 +2,7 @@
 #include "testutil.h"
 
 #include "common/paths.h"
+#include "workbench/batch/batchjob.h"
 
 #include <cpl_conv.h>
 #include <gdal.h>
@@ -26,7 +27,7 @@ orv::wb::RasterJobInput rasterJob(const std::string& input, const std::string& d
                              const std::string& src, const std::string& dst, bool warp, int int16) {
     orv::wb::RasterJobInput j;
     j.inputPath = input;
-    j.outputPath = orv::joinPath(orv::joinPath(orv::GetDir(input), "Output"), orv::Getfilewithoutext(input) + "." + ext);
+    j.outputPath = orv::wb::outputFileOf(input, ext);
     j.srcEpsg = src;
     j.dstEpsg = dst;
     j.driver = driver;

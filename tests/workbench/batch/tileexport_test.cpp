@@ -15,7 +15,7 @@ namespace {
 RasterJobInput tileJob(const std::string& input, const std::string& driver, const std::string& ext, const std::string& src,
                   const std::string& dst, int tw, int th) {
     RasterJobInput j = rbtest::rasterJob(input, driver, ext, src, dst, true, 1);
-    j.outputPath = joinPath(GetDir(input), "Output") + "/";
+    j.outputPath = outputDirOf(input) + "/";
     j.tiled = true;
     j.tileWidth = tw;
     j.tileHeight = th;
