@@ -16,6 +16,11 @@ namespace orv::wb {
 
 namespace fs = std::filesystem;
 
+std::string jobFailureText(const std::string& input, int blanks) {
+    return "Error in Translating file" + std::string(size_t(std::max(blanks, 0)), ' ') + input +
+           " No Output file is Translated!";
+}
+
 std::string outputDirOf(const std::string& inputPath) { return joinPath(GetDir(inputPath), "Output"); }
 
 std::string outputFileOf(const std::string& inputPath, const std::string& ext) {

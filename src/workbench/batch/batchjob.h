@@ -17,6 +17,11 @@ inline constexpr const char* kBatchStarted = "Batch Translation Started!";
 inline constexpr const char* kBatchFinished = "The Translation is finished successfuly!";
 inline constexpr const char* kBatchWithErrors = "Translation is Complete with Errors!";
 
+// The log line of a failed job: "Error in Translating file <input> No Output
+// file is Translated!", with `blanks` blanks after "file" (the GPS tab's line
+// has two).
+std::string jobFailureText(const std::string& input, int blanks = 1);
+
 // The result of one job of a queue.
 struct JobResult {
     bool ok = false;

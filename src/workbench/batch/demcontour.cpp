@@ -194,7 +194,7 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
 DemContourResult runDemContour(const DemContourPlan& plan, const DemContourRequest& req) {
     DemContourResult r;
     r.closing = kDemFinishedWithErrors;
-    const std::string failLine = "Error in Translating file " + req.input + " No Output file is Translated!";
+    const std::string failLine = wb::jobFailureText(req.input);
     auto fail = [&](const std::string& why) {
         r.logLines.push_back(failLine);
         if (!trim(why).empty()) r.logLines.push_back(trim(why));

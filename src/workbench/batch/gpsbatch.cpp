@@ -97,10 +97,6 @@ JobResult runChain(const GpsJob& job, const std::string& inFormat, const std::st
 
 } // namespace
 
-std::string gpsJobFailureText(const std::string& input) {
-    return "Error in Translating file  " + input + " No Output file is Translated!";
-}
-
 JobResult runGpsJob(const GpsJob& job) {
     if (job.input.empty() || job.output.empty()) return JobResult::failure("The job names no file.");
     if (!FileExists(job.input)) return JobResult::failure("The file " + job.input + " does not exist.");

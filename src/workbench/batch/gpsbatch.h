@@ -11,9 +11,6 @@
 
 namespace orv::wb {
 
-// "Error in Translating file  <input> No Output file is Translated!"
-std::string gpsJobFailureText(const std::string& input);
-
 // Runs one job; the result's logLines name the files delivered.
 JobResult runGpsJob(const GpsJob& job);
 

@@ -139,7 +139,7 @@ void GpsTab::Command17_Click() {
         [&](size_t i, const wb::JobResult& r) {
             for (const auto& l : r.logLines) log(QString::fromStdString(l));
             if (r.ok) return;
-            const QString text = QString::fromStdString(wb::gpsJobFailureText(queue[i].input));
+            const QString text = QString::fromStdString(wb::jobFailureText(queue[i].input, 2));
             log(text);
             log(QString::fromStdString("  " + r.error));
             msgBox(this, text + QStringLiteral("\n") + QString::fromStdString(r.error));

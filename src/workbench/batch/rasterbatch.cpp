@@ -27,10 +27,6 @@ const char* const kRasterRunWithErrors = kBatchWithErrors;
 const char* const kRasterRunFinished = "The Translation is finished successfuly! ";
 const char* const kRasterRunFinishedBox = kBatchFinished;
 
-std::string rasterJobFailureText(const std::string& inputPath) {
-    return "Error in Translating file " + inputPath + " No Output file is Translated!";
-}
-
 bool RasterJobInput::reprojects() const { return srcEpsg != dstEpsg; }
 
 RasterJobInput rasterJobInput(const RasterJob& row, const Catalogue& catalogue) {
@@ -387,7 +383,7 @@ BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const Raste
         [&](size_t i, const JobResult& r) {
             for (const auto& line : r.logLines) say(view.log, line);
             if (r.ok) return;
-            const std::string text = rasterJobFailureText(jobs[i].inputPath);
+            const std::string text = jobFailureText(jobs[i].inputPath);
             say(view.status, text);
             if (!jobs[i].tiled) say(view.message, text);
             say(view.log, r.error.empty() ? text : text + "\n" + r.error);

@@ -143,6 +143,5 @@ extern const char* const kRasterRunStartedLog;   // log line at the start, befor
 extern const char* const kRasterRunWithErrors;   // closing text after a failed job
 extern const char* const kRasterRunFinished;     // closing status and log text of a clean run (trailing blank)
 extern const char* const kRasterRunFinishedBox;  // its message box
-std::string rasterJobFailureText(const std::string& inputPath);
 
 } // namespace orv::wb

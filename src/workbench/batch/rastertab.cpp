@@ -499,7 +499,7 @@ void RasterTab::Command20_Click() {
     for (const auto& line : r.logLines) logError(q(line));
     if (r.ok) return;
     errorexists->setText(QStringLiteral("1"));
-    logError(q(wb::rasterJobFailureText(j.input) + "\n" + r.error));
+    logError(q(wb::jobFailureText(j.input) + "\n" + r.error));
 }
 
 } // namespace orv

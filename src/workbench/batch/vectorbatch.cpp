@@ -14,10 +14,6 @@ const char* const kVectorRunStarted = kBatchStarted;
 const char* const kVectorRunWithErrors = kBatchWithErrors;
 const char* const kVectorRunFinished = kBatchFinished;
 
-std::string jobFailureText(const std::string& input) {
-    return "Error in Translating file " + input + " No Output file is Translated!";
-}
-
 namespace {
 
 // A file name as a tool argument: a full path stays, anything else gets

@@ -45,7 +45,5 @@ BatchSummary runVectorBatch(const std::vector<VectorJob>& jobs, const VectorBatc
 extern const char* const kVectorRunStarted;    // "Batch Translation Started!"
 extern const char* const kVectorRunWithErrors; // "Translation is Complete with Errors!"
 extern const char* const kVectorRunFinished;   // "The Translation is finished successfuly!"
-// "Error in Translating file <input> No Output file is Translated!"
-std::string jobFailureText(const std::string& input);
 
 } // namespace orv::wb
