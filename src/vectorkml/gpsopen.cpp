@@ -6,12 +6,12 @@
 #include "common/runner.h"
 #include "common/seams.h"
 #include "gpsformats.h"
+#include "intake/rasteropen.h"
 
 namespace orv {
 
 const char* const kGpsLoaded = "GPS file loaded...";
 const char* const kGpsNoKmlImport = "KML Import is not supported Yet!";
-const char* const kGpsNoSpaces = "Please Do not use spaces in the file name!";
 
 bool fitsPatterns(const FormatFilterEntry& entry, const std::string& path) {
     const std::string ext = toLower(GetExtension(path));
@@ -89,7 +89,7 @@ GpsOpenResult openGpsFile(QWidget* parent, OpenDialogMemory& memory, DatasetInfo
     info.imagename = parts.imagename;
     info.completerfilename = displayFileName(parts.completerfilename);
     if (parts.imagename.find(' ') != std::string::npos) {
-        msgBox(parent, QString::fromLatin1(kGpsNoSpaces));
+        msgBox(parent, QString::fromLatin1(kNoSpacesMessage));
         return res;
     }
 

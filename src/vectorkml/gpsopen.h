@@ -36,7 +36,6 @@ struct GpsOpenResult {
 // Status and message texts of the open.
 extern const char* const kGpsLoaded;        // "GPS file loaded..."
 extern const char* const kGpsNoKmlImport;   // "KML Import is not supported Yet!"
-extern const char* const kGpsNoSpaces;      // "Please Do not use spaces in the file name!"
 
 // True when the file's extension fits one of the entry's patterns ("*.gpx"),
 // whatever the letter case.

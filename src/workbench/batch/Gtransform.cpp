@@ -52,10 +52,8 @@ void fitTabCaptions(QTabWidget* tabs) {
     bar->setUsesScrollButtons(false);
 }
 
-// Appends the items; a text is set without choosing an item. A list that
-// its tab filled already is left as it is.
+// Appends the items; a text is set without choosing an item.
 void fillCombo(QComboBox* c, const std::vector<std::string>& items, const char* text = nullptr) {
-    if (c->count() > 0) return;
     for (const std::string& i : items) c->addItem(QString::fromStdString(i));
     c->setCurrentIndex(-1);
     if (text) c->setEditText(QString::fromLatin1(text));
@@ -183,7 +181,6 @@ Gtransform::~Gtransform() {
 void Gtransform::Form_Load() {
     fwtoolsdir = QString::fromStdString(ToolEnv::fwtoolsdir());
     paintTabPages(SSTab1, translatorBackground());
-    fillCombo(vectorTab->Combo1, vectorTargetFormats());
     appdir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
     fillCombo(pointTab->Combo20_0, tableFontNames(), "Arial");

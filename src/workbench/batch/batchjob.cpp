@@ -68,6 +68,10 @@ JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& c
     return JobResult::success();
 }
 
+std::string toolFileArg(const std::string& path) {
+    return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
 std::vector<std::string> companionFiles(const std::string& dir, const std::string& base) {
     std::vector<std::string> out;
     std::error_code ec;

@@ -16,6 +16,9 @@ namespace orv::wb {
 inline constexpr const char* kBatchStarted = "Batch Translation Started!";
 inline constexpr const char* kBatchFinished = "The Translation is finished successfuly!";
 inline constexpr const char* kBatchWithErrors = "Translation is Complete with Errors!";
+// The refusal of an add before both coordinate systems and the format are chosen.
+inline constexpr const char* kSelectCrsAndFormat =
+    "Please select the Source and Target Coordinate System in addition to the Target File format!";
 
 // The log line of a failed job: "Error in Translating file <input> No Output
 // file is Translated!", with `blanks` blanks after "file" (the GPS tab's line
@@ -66,6 +69,10 @@ private:
 // before (a JobWorkDir), so that a file counts only when this run wrote it.
 JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& commands,
                    const std::vector<std::string>& expectedFiles, Preamble preamble = Preamble::Full);
+
+// A file name handed to a tool: one starting with "-" gets "./" so that it
+// is never read as an option.
+std::string toolFileArg(const std::string& path);
 
 // Files of a folder whose name is base + "." + any extension (the
 // companions of a shapefile, a MapInfo table, a raster with its world file).

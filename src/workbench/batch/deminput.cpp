@@ -60,7 +60,6 @@ const std::vector<std::string>& demTargetFormats() {
     return formats;
 }
 
-std::string demTargetExtension(const std::string& formatText) { return targetFormatExtension(formatText); }
 
 std::string demInputPrecheck(const std::string& sourceCrsName, const std::string& targetFormat) {
     return sourceCrsName.empty() || targetFormat.empty() ? kDemNeedCrsAndFormat : "";
@@ -106,7 +105,7 @@ DemInputResult openDem(const std::string& path, int filterIndex, const std::stri
             }
         }
     }
-    r.outputPath = wb::outputFileOf(path, demTargetExtension(targetFormat));
+    r.outputPath = wb::outputFileOf(path, targetFormatExtension(targetFormat));
     return r;
 }
 

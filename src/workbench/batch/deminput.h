@@ -15,10 +15,6 @@ namespace orv {
 // The contour target formats of the DEM tab's format box, in list order.
 const std::vector<std::string>& demTargetFormats();
 
-// The result extension of a format-box text ("ESRI Shape (*.SHP)" -> "shp");
-// also knows the texts the list does not offer but a user may type. Empty
-// for any other text.
-std::string demTargetExtension(const std::string& formatText);
 
 extern const char* const kDemNeedCrsAndFormat;
 extern const char* const kDemSeveralBands;

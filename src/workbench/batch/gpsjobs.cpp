@@ -2,12 +2,12 @@
 #include "batchjob.h"
 #include "catalogue/formats.h"
 #include "common/paths.h"
+#include "intake/rasteropen.h"
 #include "vectorkml/gpsformats.h"
 
 namespace orv::wb {
 
 const char* const kGpsSelectTarget = "Please select the Target File format!";
-const char* const kGpsNoSpaces = "Please Do not use spaces in the file name!";
 
 std::vector<GpsTarget> gpsTargets(const Catalogue& cat) {
     std::vector<GpsTarget> out;
@@ -51,7 +51,7 @@ GpsAddResult makeGpsJob(const std::string& path, int filterPosition, const std::
         return res;
     }
     if (parts.imagename.find(' ') != std::string::npos) {
-        res.message = kGpsNoSpaces;
+        res.message = kNoSpacesMessage;
         return res;
     }
     const auto& filter = GpsFormatFilter();

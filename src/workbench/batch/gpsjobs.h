@@ -31,7 +31,6 @@ std::vector<GpsTarget> gpsTargets(const Catalogue& cat);
 
 // Messages of the add.
 extern const char* const kGpsSelectTarget; // "Please select the Target File format!"
-extern const char* const kGpsNoSpaces;     // "Please Do not use spaces in the file name!"
 
 struct GpsAddResult {
     bool ok = false;

@@ -62,11 +62,6 @@ bool removeShapeSet(const std::string& shpPath) {
 
 } // namespace
 
-const std::vector<std::string>& gpxLayerSuffixes() {
-    static const std::vector<std::string> s = {"_wpt", "_trk", "_rte"};
-    return s;
-}
-
 GpxSplitResult splitGpx(const std::string& gpxPath, const std::string& outDir, const std::string& base) {
     GDALAllRegister();
     GpxSplitResult res;

@@ -22,9 +22,6 @@ struct GpxSplitResult {
     std::vector<GpxLayerWritten> layers; // in the order _wpt, _trk, _rte
 };
 
-// The layer suffixes in the order the sets are written.
-const std::vector<std::string>& gpxLayerSuffixes();
-
 // Reads gpxPath and writes the sets into outDir named after base. A file
 // GDAL cannot read as GPX, or one without waypoints, tracks and routes, is a
 // failure with a message; an existing set of the same name is replaced.

@@ -167,10 +167,6 @@ std::vector<std::string> bandArgs(const BandChoice& choice) {
     return a;
 }
 
-std::string toolFileArg(const std::string& path) {
-    return !path.empty() && path[0] == '-' ? "./" + path : path;
-}
-
 TargetBox cropBoxInTarget(const RasterJobInput& job, const RasterProbe& source) {
     TargetBox box;
     double xs[4], ys[4];

@@ -77,9 +77,6 @@ bool byteTypeScales(const BandChoice& choice, const std::string& sourceType, con
 // "-b 1 -b 2 ..." of a choice.
 std::vector<std::string> bandArgs(const BandChoice& choice);
 
-// A file name handed to a tool: never read as an option.
-std::string toolFileArg(const std::string& path);
-
 // The crop window carried into the target system: the four corners of the
 // window (a pixel window is first placed with the raster's geotransform)
 // converted from "EPSG:<src>" to "EPSG:<dst>" and their bounding box. Fails

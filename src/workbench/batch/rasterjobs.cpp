@@ -10,8 +10,6 @@
 
 namespace orv {
 
-const char* const kSelectCrsAndFormat =
-    "Please select the Source and Target Coordinate System in addition to the Target File format!";
 const char* const kErrorLoadingImage = "Error Loading image...";
 const char* const kErrorLoadingRaster = "Error Loading raster file...";
 const char* const kTileValuesInvalid = "The Tile Width/Height Values  are invalid. Please Change and try again!";
@@ -39,7 +37,7 @@ std::string rasterJobOutput(const std::string& input, bool tiled, const std::str
 
 std::string rasterAddPrecondition(const RasterAddOptions& o, const std::vector<RasterFormatRow>& formats) {
     const bool format = o.formatIndex >= 0 && o.formatIndex < static_cast<int>(formats.size());
-    if (o.sourceName.empty() || o.targetName.empty() || !format) return kSelectCrsAndFormat;
+    if (o.sourceName.empty() || o.targetName.empty() || !format) return wb::kSelectCrsAndFormat;
     return {};
 }
 
@@ -82,7 +80,7 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
                              const std::function<bool(const std::string&)>& confirm) {
     RasterAddResult r;
     if (!rasterAddPrecondition(o, formats).empty()) {
-        r.refusal = kSelectCrsAndFormat;
+        r.refusal = wb::kSelectCrsAndFormat;
         return r;
     }
     const RasterFormatRow& target = formats[static_cast<size_t>(o.formatIndex)];

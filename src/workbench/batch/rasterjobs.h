@@ -58,7 +58,6 @@ struct RasterAddOptions {
     RasterCropBoxes crop;
 };
 
-extern const char* const kSelectCrsAndFormat;   // before the dialog opens
 extern const char* const kErrorLoadingImage;    // "Error Loading image..."
 extern const char* const kErrorLoadingRaster;   // "Error Loading raster file..."
 extern const char* const kTileValuesInvalid;    // the add's tile refusal

@@ -10,6 +10,7 @@
 #include "common/seams.h"
 #include "intake/preview.h"
 #include "rasterbatch.h"
+#include "translatorlists.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -145,7 +146,7 @@ void RasterTab::buildCropFrame() {
 
 void RasterTab::setFormats(const std::vector<RasterFormatRow>& rows) {
     formats = rows;
-    for (const RasterFormatRow& r : rows) Combo4->addItem(q(r.description + "  (*." + r.ext + ")"));
+    for (const RasterFormatRow& r : rows) Combo4->addItem(q(rasterFormatItem(r)));
     Combo4->setCurrentIndex(-1);
 }
 

@@ -16,12 +16,6 @@ const char* const kVectorRunFinished = kBatchFinished;
 
 namespace {
 
-// A file name as a tool argument: a full path stays, anything else gets
-// "./" so that a name starting with "-" is never read as an option.
-std::string asArgument(const std::string& path) {
-    return !path.empty() && path[0] == '/' ? path : "./" + path;
-}
-
 bool isPointGeometry(const std::string& g) { return g == "Point" || g == "3D Point"; }
 
 // The driver and its options for each target extension.
@@ -120,8 +114,8 @@ std::vector<std::string> vectorOgrArgs(const VectorJob& job, const std::string& 
         return {};
     }
     args.insert(args.end(), {"-s_srs", "EPSG:" + trim(job.sourceEpsg), "-t_srs", "EPSG:" + trim(job.targetEpsg)});
-    args.push_back(asArgument(target));
-    args.push_back(asArgument(job.input));
+    args.push_back(toolFileArg(target));
+    args.push_back(toolFileArg(job.input));
     const std::string ext = job.extension();
     const std::string nameField = job.kmlNameField();
     if ((ext == "kml" || ext == "kmz") && !nameField.empty()) args.insert(args.end(), {"-dsco", "NameField=" + nameField});

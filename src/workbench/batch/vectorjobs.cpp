@@ -2,6 +2,7 @@
 #include "translatorlists.h"
 
 #include "batchjob.h"
+#include "intake/rasteropen.h"
 #include "common/numtext.h"
 #include "common/paths.h"
 
@@ -11,9 +12,6 @@
 namespace orv::wb {
 
 const char* const kNoLabel = "No label";
-const char* const kNeedCrsAndFormat =
-    "Please select the Source and Target Coordinate System in addition to the Target File format!";
-const char* const kNoSpaces = "Please Do not use spaces in the file name!";
 const char* const kUnknownTarget = "Please select the Target File format from the list!";
 const char* const kTextNote =
     "The 'Comma Separated Value' and the Text files must start with (Longitude(X),Latitude(Y),...,...,...)), you "
@@ -86,13 +84,13 @@ std::string vectorTargetExtension(const std::string& text) {
 
 std::string checkAddChoices(const std::string& sourceName, const std::string& targetName,
                             const std::string& combo1Text) {
-    if (trim(sourceName).empty() || trim(targetName).empty() || combo1Text.empty()) return kNeedCrsAndFormat;
+    if (trim(sourceName).empty() || trim(targetName).empty() || combo1Text.empty()) return kSelectCrsAndFormat;
     if (vectorTargetExtension(combo1Text).empty()) return kUnknownTarget;
     return {};
 }
 
 std::string checkInputName(const std::string& path) {
-    return GetProjDir(path).imagename.find(' ') != std::string::npos ? kNoSpaces : std::string();
+    return GetProjDir(path).imagename.find(' ') != std::string::npos ? kNoSpacesMessage : std::string();
 }
 
 std::string VectorInspection::geometryCaption() const {

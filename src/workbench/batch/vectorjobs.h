@@ -54,8 +54,6 @@ std::string vectorTargetExtension(const std::string& combo1Text);
 const std::vector<std::string>& vectorTargetTexts();
 
 // Messages of the queue.
-extern const char* const kNeedCrsAndFormat;
-extern const char* const kNoSpaces;
 extern const char* const kUnknownTarget;
 extern const char* const kTextNote;
 extern const char* const kDgnNoCrop;

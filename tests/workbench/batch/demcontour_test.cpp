@@ -6,6 +6,7 @@
 #include "common/paths.h"
 #include "workbench/batch/demcontour.h"
 #include "workbench/batch/deminput.h"
+#include "workbench/batch/translatorlists.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST(DemContour, EveryTargetCountsAsManyContoursAsADirectRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        ASSERT_EQ(demTargetExtension(c.format), c.ext);
+        ASSERT_EQ(targetFormatExtension(c.format), c.ext);
         const std::string output = dir.file("Output/dem." + std::string(c.ext));
         const DemContourResult r = planAndRun(defaults(dem, output));
         ASSERT_TRUE(r.ok) << (r.logLines.empty() ? "" : r.logLines.back());

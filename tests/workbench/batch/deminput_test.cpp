@@ -2,6 +2,7 @@
 #include "demfixture.h"
 #include "testutil.h"
 #include "workbench/batch/deminput.h"
+#include "workbench/batch/translatorlists.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ TEST(DemInput, TargetTextsGiveTheirExtensions) {
         {"AutoCAD DXF (*.DXF)", "dxf"},         {"Microstation DGN (*.DGN)", "dgn"},
         {"esri shape (*.shp)", ""},             {"anything", ""},
     };
-    for (const auto& [text, ext] : cases) EXPECT_EQ(demTargetExtension(text), ext) << text;
+    for (const auto& [text, ext] : cases) EXPECT_EQ(targetFormatExtension(text), ext) << text;
     EXPECT_EQ(demTargetFormats().size(), 6u);
-    for (const std::string& f : demTargetFormats()) EXPECT_FALSE(demTargetExtension(f).empty()) << f;
+    for (const std::string& f : demTargetFormats()) EXPECT_FALSE(targetFormatExtension(f).empty()) << f;
 
     EXPECT_EQ(demInputPrecheck("", "ESRI Shape (*.SHP)"), kDemNeedCrsAndFormat);
     EXPECT_EQ(demInputPrecheck("WGS 84 / UTM zone 33N", ""), kDemNeedCrsAndFormat);

@@ -3,6 +3,7 @@
 #include "testutil.h"
 #include "catalogue/catalogue.h"
 #include "common/paths.h"
+#include "intake/rasteropen.h"
 #include "workbench/batch/gpsbatch.h"
 #include "workbench/batch/gpsjobs.h"
 #include "workbench/batch/gpxsplit.h"
@@ -91,7 +92,7 @@ TEST(GpsJobs, AddMakesRowsAndRefusesBadInput) {
     const std::vector<Case> refused = {
         {"/data/track.gpx", 41, "", -1, kGpsSelectTarget},
         {"/data/track.gpx", 41, "Mine (*.xyz)", shp, kGpsSelectTarget},  // typed text, no entry
-        {"/data/my track.gpx", 41, targets[shp].text, shp, kGpsNoSpaces},
+        {"/data/my track.gpx", 41, targets[shp].text, shp, kNoSpacesMessage},
         {"/data/track.gpx", 0, targets[shp].text, shp, "Please choose the format of the GPS file in the list of file types."},
     };
     for (const auto& c : refused) {

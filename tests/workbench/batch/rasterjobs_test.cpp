@@ -1,6 +1,7 @@
 // The raster queue without its window: adds against generated rasters, the
 // per-row updates checked against each row's own raster, Calc and the key
 // filters, and the translator's lists.
+#include "workbench/batch/batchjob.h"
 #include "workbench/batch/rasterjobs.h"
 #include "workbench/batch/translatorlists.h"
 
@@ -146,10 +147,10 @@ TEST_F(RasterJobs, CropWindowsAtTheAdd) {
 TEST_F(RasterJobs, RefusalsBeforeAndAfterTheOpen) {
     RasterAddOptions o = options();
     o.formatIndex = -1;
-    EXPECT_EQ(rasterAddPrecondition(o, formats), kSelectCrsAndFormat);
+    EXPECT_EQ(rasterAddPrecondition(o, formats), wb::kSelectCrsAndFormat);
     o = options();
     o.sourceName.clear();
-    EXPECT_EQ(rasterAddPrecondition(o, formats), kSelectCrsAndFormat);
+    EXPECT_EQ(rasterAddPrecondition(o, formats), wb::kSelectCrsAndFormat);
     EXPECT_EQ(rasterAddPrecondition(options(), formats), "");
 
     const std::string blank = dir.file("with blank.tif");

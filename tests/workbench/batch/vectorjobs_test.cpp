@@ -3,7 +3,9 @@
 #include "common/numtext.h"
 #include "testutil.h"
 #include "vector_fixture.h"
+#include "workbench/batch/batchjob.h"
 #include "workbench/batch/vectorjobs.h"
+#include "intake/rasteropen.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +26,13 @@ TEST(VectorJobs, TargetTextsAndAddChecks) {
     for (const auto& t : vectorTargetTexts()) EXPECT_FALSE(vectorTargetExtension(t).empty()) << t;
 
     EXPECT_EQ(checkAddChoices("WGS 84", "WGS 84", "ESRI Shape (*.SHP)"), "");
-    EXPECT_EQ(checkAddChoices("", "WGS 84", "ESRI Shape (*.SHP)"), kNeedCrsAndFormat);
-    EXPECT_EQ(checkAddChoices("WGS 84", "WGS 84", ""), kNeedCrsAndFormat);
+    EXPECT_EQ(checkAddChoices("", "WGS 84", "ESRI Shape (*.SHP)"), kSelectCrsAndFormat);
+    EXPECT_EQ(checkAddChoices("WGS 84", "WGS 84", ""), kSelectCrsAndFormat);
     // A text the box does not know would make ogr2ogr write a folder "roads.".
     EXPECT_EQ(checkAddChoices("WGS 84", "WGS 84", "Shape"), kUnknownTarget);
 
     EXPECT_EQ(checkInputName("/my data/roads.shp"), "");
-    EXPECT_EQ(checkInputName("/data/my roads.shp"), kNoSpaces);
+    EXPECT_EQ(checkInputName("/data/my roads.shp"), kNoSpacesMessage);
 }
 
 TEST(VectorJobs, AddMakesTheRowOfTheChoices) {
