@@ -26,24 +26,6 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& q) { return q.toStdString(); }
 
-// The DEM's description in the shared properties panel.
-void showInPanel(PropertiesPanel* p, const DatasetInfo& d) {
-    if (!p) return;
-    p->Label16->setText(q(d.xsize));
-    p->Label17->setText(q(d.ysize));
-    p->Label15->setText(q(d.bands));
-    p->Label36->setText(q(d.xmin));
-    p->Label33->setText(q(d.ymax));
-    p->Label41->setText(q(d.xmax));
-    p->Label39->setText(q(d.ymin));
-    p->Label40->setText(q(d.pixelx));
-    p->Label43->setText(q(d.pixely));
-    p->Label14->setText(q(d.projection));
-    p->Label13->setText(q(d.projcs));
-    p->Label12->setText(q(d.geogcs));
-    p->Label32->setText(q(d.datum));
-}
-
 // What the key filters of the option boxes let through: their characters,
 // until the box holds more than `full` characters (-1: no limit).
 struct KeyRule {
@@ -149,7 +131,7 @@ void DemTab::Command28_Click() {
         return;
     }
     Text16->setText(q(r.inputPath));
-    showInPanel(ctx_.panel, r.panel);
+    if (ctx_.panel) ctx_.panel->show(r.panel);
     if (r.hasNoData) Text22->setText(q(r.noData));
     for (const std::string& line : r.logLines) log(q(line));
     if (!r.message.empty()) msgBox(ctx_.window, q(r.message));

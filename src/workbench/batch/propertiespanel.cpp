@@ -1,4 +1,5 @@
 #include "propertiespanel.h"
+#include "intake/datasetinfo.h"
 
 #include <QClipboard>
 #include <algorithm>
@@ -73,6 +74,16 @@ void PropertiesPanel::clearValues() {
     for (QLabel* l : {Label18, Label14, Label13, Label12, Label32, Label16, Label17, Label15, Label43, Label40,
                       Label36, Label39, Label41, Label33})
         l->clear();
+}
+
+void PropertiesPanel::show(const DatasetInfo& d) {
+    const std::pair<QLabel*, const std::string*> values[] = {
+        {Label32, &d.datum}, {Label14, &d.projection}, {Label13, &d.projcs}, {Label12, &d.geogcs},
+        {Label16, &d.xsize}, {Label17, &d.ysize},      {Label15, &d.bands},  {Label36, &d.xmin},
+        {Label41, &d.xmax},  {Label39, &d.ymin},       {Label33, &d.ymax},   {Label40, &d.pixelx},
+        {Label43, &d.pixely},
+    };
+    for (const auto& [label, text] : values) label->setText(QString::fromStdString(*text));
 }
 
 void PropertiesPanel::copyCaption(const QLabel* l) {

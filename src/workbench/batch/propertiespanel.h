@@ -8,6 +8,8 @@ class QLabel;
 
 namespace orv {
 
+struct DatasetInfo;
+
 class PropertiesPanel : public QGroupBox {
     Q_OBJECT
 public:
@@ -34,6 +36,11 @@ public:
 
     // Empties every value label (the raster add and clear do).
     void clearValues();
+
+    // Fills the value labels with a dataset's names, size, bands, extent and
+    // pixel size; the others keep their text.
+    void show(const DatasetInfo& d);
+    using QGroupBox::show;
 
     // The copying labels' clicks: the caption without its outer blanks goes
     // to the clipboard.

@@ -219,19 +219,7 @@ void RasterTab::showPanel(const DatasetInfo& d) {
     PropertiesPanel* p = ctx_.panel;
     if (!p) return;
     p->clearValues();
-    p->Label32->setText(q(d.datum));
-    p->Label14->setText(q(d.projection));
-    p->Label13->setText(q(d.projcs));
-    p->Label12->setText(q(d.geogcs));
-    p->Label16->setText(q(d.xsize));
-    p->Label17->setText(q(d.ysize));
-    p->Label15->setText(q(d.bands));
-    p->Label36->setText(q(d.xmin));
-    p->Label41->setText(q(d.xmax));
-    p->Label39->setText(q(d.ymin));
-    p->Label33->setText(q(d.ymax));
-    p->Label40->setText(q(d.pixelx));
-    p->Label43->setText(q(d.pixely));
+    p->show(d);
 }
 
 void RasterTab::showQueue() {
