@@ -75,6 +75,11 @@ std::string tileSizeRefusal(const TileBoxes& t, double W, double H, const char* 
     return {};
 }
 
+std::string rasterFormatUnknownText(const std::string& path, const std::string& driver) {
+    return "The format of " + path + " (" + (driver.empty() ? std::string("unknown") : driver) +
+           ") is not in the catalogue of raster formats; the raster was not added to the list.";
+}
+
 RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filterKey, const RasterAddOptions& o,
                              const std::vector<RasterFormatRow>& formats, const Catalogue& cat,
                              const std::function<bool(const std::string&)>& confirm) {
@@ -136,7 +141,12 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
     const std::string output = rasterJobOutput(path, o.tiles.on, target.ext);
 
     const std::optional<RasterFormatRow> input = cat.rasterSeek(key);
-    if (!input) return r;
+    if (!input) {
+        // Without its format's row the run could not judge the raster: say
+        // so rather than leave the user wondering why nothing was queued.
+        r.refusal = rasterFormatUnknownText(path, open.driver);
+        return r;
+    }
     const std::string bands = trim(info.bands);
     if (target.terrian == "1" && VbVal(input->terrian) == 0 && bands != "1") {
         r.refusal = kElevationNeedsOneBand;

@@ -64,6 +64,8 @@ extern const char* const kTileValuesInvalid;    // the add's tile refusal
 extern const char* const kEnterTiles;           // "Please enter the tiles Parameters!"
 extern const char* const kCropNeedsSameCrs;
 extern const char* const kElevationNeedsOneBand;
+// The refusal of a raster whose format has no row in the catalogue.
+std::string rasterFormatUnknownText(const std::string& path, const std::string& driver);
 
 // The message that stops an add before any file is chosen; empty to go on.
 std::string rasterAddPrecondition(const RasterAddOptions& o, const std::vector<RasterFormatRow>& formats);

@@ -308,3 +308,24 @@ TEST(TranslatorLists, CatalogueListsAndFixedRows) {
 }
 
 } // namespace
+
+// A raster of a format the catalogue has no row for is refused with a word,
+// not dropped in silence.
+TEST_F(RasterJobs, AFormatOutsideTheCatalogueIsRefusedWithAMessage) {
+    std::string driver;
+    for (const char* d : {"GS7BG", "KRO", "SGI", "NTv2", "RST", "ISIS2"}) {
+        bool listed = false;
+        for (const RasterFormatRow& r : cat.rasterRows()) listed = listed || iequals(r.driver, d);
+        if (!listed) {
+            driver = d;
+            break;
+        }
+    }
+    ASSERT_FALSE(driver.empty());
+    const std::string odd = dir.file("odd.img");
+    ASSERT_EQ(orvtest::runProgram({"gdal_translate", "-q", "-of", driver, small, odd}), 0) << driver;
+    const RasterAddResult r = add(odd, options(), 9999);
+    EXPECT_FALSE(r.added);
+    EXPECT_EQ(r.refusal, rasterFormatUnknownText(odd, driver));
+    EXPECT_TRUE(queue.jobs.empty());
+}
