@@ -219,6 +219,23 @@ TargetBox cropBoxInTarget(const RasterJobInput& job, const RasterProbe& source) 
     return box;
 }
 
+std::vector<std::string> cropWindowArgs(const RasterJobInput& job) {
+    if (!job.crop) return {};
+    std::vector<std::string> a = {job.cropPixels ? "-srcwin" : "-projwin"};
+    for (double v : {job.cropXmin, job.cropYmax, job.cropXmax, job.cropYmin}) a.push_back(fmtG15(v));
+    return a;
+}
+
+std::vector<std::string> cropExtentArgs(const RasterJobInput& job, const RasterProbe& source, std::string* error) {
+    if (!job.crop) return {};
+    const TargetBox box = cropBoxInTarget(job, source);
+    if (!box.ok) {
+        if (error) *error = box.error;
+        return {};
+    }
+    return {"-te", fmtG15(box.xmin), fmtG15(box.ymin), fmtG15(box.xmax), fmtG15(box.ymax)};
+}
+
 RasterPlan planRasterJob(const RasterJobInput& job, const RasterProbe& source, const std::string& workDir,
                          const std::string& resultDir) {
     RasterPlan plan;
@@ -242,11 +259,7 @@ RasterPlan planRasterJob(const RasterJobInput& job, const RasterProbe& source, c
     };
 
     if (!job.reprojects()) {
-        ToolCommand c{"gdal_translate", {}, ""};
-        if (job.crop) {
-            c.args.push_back(job.cropPixels ? "-srcwin" : "-projwin");
-            for (double v : {job.cropXmin, job.cropYmax, job.cropXmax, job.cropYmin}) c.args.push_back(fmtG15(v));
-        }
+        ToolCommand c{"gdal_translate", cropWindowArgs(job), ""};
         append(c.args, translateOptions(Column::Direct));
         append(c.args, {"-of", job.driver, in, plan.expected});
         plan.commands.push_back(c);
@@ -258,15 +271,8 @@ RasterPlan planRasterJob(const RasterJobInput& job, const RasterProbe& source, c
         plan.error = "The job of " + job.inputPath + " has no source or target coordinate system.";
         return plan;
     }
-    std::vector<std::string> extent;
-    if (job.crop) {
-        TargetBox box = cropBoxInTarget(job, source);
-        if (!box.ok) {
-            plan.error = box.error;
-            return plan;
-        }
-        extent = {"-te", fmtG15(box.xmin), fmtG15(box.ymin), fmtG15(box.xmax), fmtG15(box.ymax)};
-    }
+    const std::vector<std::string> extent = cropExtentArgs(job, source, &plan.error);
+    if (!plan.error.empty()) return plan;
     const std::vector<std::string> systems = {"-s_srs", epsgArg(job.srcEpsg), "-t_srs", epsgArg(job.dstEpsg)};
 
     // gdalwarp cannot pick bands, nor scale values: a job that needs either

@@ -88,6 +88,15 @@ struct TargetBox {
 };
 TargetBox cropBoxInTarget(const RasterJobInput& job, const RasterProbe& source);
 
+// The gdal_translate window of a job in its own system ("-srcwin" or
+// "-projwin" and four numbers); empty when the job has no crop.
+std::vector<std::string> cropWindowArgs(const RasterJobInput& job);
+
+// The gdalwarp extent of a job with a crop ("-te" and the box carried into
+// the target system); empty when the job has none. *error is set when the
+// box cannot be carried over.
+std::vector<std::string> cropExtentArgs(const RasterJobInput& job, const RasterProbe& source, std::string* error);
+
 // The commands of an untiled job. Results are written into resultDir,
 // intermediates into workDir.
 struct RasterPlan {

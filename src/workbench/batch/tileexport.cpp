@@ -59,8 +59,10 @@ JobResult exportTiles(const RasterJobInput& job) {
         if (trim(job.srcEpsg).empty() || trim(job.dstEpsg).empty())
             return JobResult::failure("The job of " + job.inputPath + " has no source or target coordinate system.");
         const std::string warped = joinPath(work, base + "_.img");
-        ToolCommand w{"gdalwarp", {}, ""};
-        if (toLower(job.ext) == "bt") w.args = {"-co", "WORLDFILE=ON"};
+        std::string error;
+        ToolCommand w{"gdalwarp", cropExtentArgs(job, cut, &error), ""};
+        if (!error.empty()) return JobResult::failure(error);
+        if (toLower(job.ext) == "bt") w.args.insert(w.args.end(), {"-co", "WORLDFILE=ON"});
         w.args.insert(w.args.end(), {"-of", "HFA", "-s_srs", "EPSG:" + trim(job.srcEpsg), "-t_srs",
                                      "EPSG:" + trim(job.dstEpsg), source, warped});
         JobResult r = runTools(work, {w}, {warped});
@@ -68,6 +70,16 @@ JobResult exportTiles(const RasterJobInput& job) {
         cut = probeRaster(warped);
         if (!cut.ok) return JobResult::failure(cut.error);
         source = warped;
+    } else if (job.crop) {
+        // The tiles cover the crop window only: it is cut out first.
+        const std::string cropped = joinPath(work, base + "_crop.tif");
+        ToolCommand c{"gdal_translate", cropWindowArgs(job), ""};
+        c.args.insert(c.args.end(), {"-of", "GTiff", source, cropped});
+        JobResult r = runTools(work, {c}, {cropped});
+        if (!r.ok) return r;
+        cut = probeRaster(cropped);
+        if (!cut.ok) return JobResult::failure(cut.error);
+        source = cropped;
     }
 
     std::vector<std::string> notes;

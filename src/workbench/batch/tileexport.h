@@ -1,7 +1,7 @@
 #pragma once
 // The tile export of a raster job: the raster (warped first into an Imagine
-// intermediate when the job reprojects) is cut into a grid of tiles of the
-// job's tile size, every tile full size, the last column and row moved
+// intermediate when the job reprojects; cut to the job's crop window first
+// when it has one) is cut into a grid of tiles of the job's tile size, every tile full size, the last column and row moved
 // inward to end at the raster's edge. Tiles are named
 // "<base>_<column>_<row>.<ext>", counted from 1, each with its world file,
 // and land in the input's "Output" folder.

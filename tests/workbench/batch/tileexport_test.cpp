@@ -2,6 +2,8 @@
 #include "raster_fixture.h"
 #include "testutil.h"
 
+#include <filesystem>
+
 #include "common/paths.h"
 #include "workbench/batch/tileexport.h"
 
@@ -88,6 +90,44 @@ TEST(TileExport, ReprojectedGridFollowsTheWarpedSize) {
     EXPECT_EQ(rbtest::listDir(dir.file("Output")).size(), static_cast<size_t>(2 * cols * rows));
     EXPECT_EQ(orvtest::readFile(dir.file("utm_.img")), "the user's own file");
     EXPECT_EQ(rbtest::listDir(dir.path()), (std::vector<std::string>{"Output", "utm.tif", "utm_.img"}));
+}
+
+// A row with tiles and a crop window gets tiles of the window only, in
+// pixels and in map units alike.
+TEST(TileExport, TilesCoverTheCropWindowOnly) {
+    orvtest::TempDir dir;
+    const std::string in = dir.file("part.tif");
+    orvtest::makeGeoTiff(in, 120, 90, 1, 500000, 5000000, 10, 10, 32633);
+    struct Case {
+        bool pixels;
+        double ulx, uly, x2, y2; // pixel: x, y, width, height; map: corners
+    };
+    const Case cases[] = {{true, 20, 10, 60, 40}, {false, 500200, 4999900, 500800, 4999500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixels ? "pixels" : "map");
+        RasterJobInput j = tileJob(in, "GTiff", "tif", "32633", "32633", 30, 20);
+        j.crop = true;
+        j.cropPixels = c.pixels;
+        j.cropXmin = c.ulx;
+        j.cropYmax = c.uly;
+        j.cropXmax = c.x2;
+        j.cropYmin = c.y2;
+        JobResult r = exportTiles(j);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(rbtest::listDir(dir.file("Output")).size(), 8u); // four tiles and their world files
+        for (int row = 1; row <= 2; ++row) {
+            for (int col = 1; col <= 2; ++col) {
+                const std::string tile = dir.file("Output/" + tileName("part", col, row, "tif"));
+                rbtest::Info t = rbtest::info(tile);
+                ASSERT_TRUE(t.ok) << tile;
+                EXPECT_DOUBLE_EQ(t.west, 500200 + 300.0 * (col - 1));
+                EXPECT_DOUBLE_EQ(t.north, 4999900 - 200.0 * (row - 1));
+                EXPECT_EQ(rbtest::window(tile, 1, 0, 0, 30, 20),
+                          rbtest::window(in, 1, 20 + 30 * (col - 1), 10 + 20 * (row - 1), 30, 20));
+            }
+        }
+        std::filesystem::remove_all(dir.file("Output"));
+    }
 }
 
 TEST(TileExport, BadSizesAndFailingToolsFailTheJobAndKeepOldTiles) {
