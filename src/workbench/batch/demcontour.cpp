@@ -137,14 +137,10 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
         return refuse(p, "Please give the output file (select the DEM again to have it proposed).");
     p.extension = toLower(GetExtension(req.output));
     p.outputDir = wb::outputDirOf(input);
-    const std::string base = Getfilewithoutext(input);
-    if (p.extension == "kmz") {
-        p.resultName = base + ".kml";
-        p.deliveredName = base + ".kmz";
-    } else {
-        p.resultName = outName;
-        p.deliveredName = outName;
-    }
+    // The output box names the result for every format; a KMZ packs a KML
+    // of the same base name.
+    p.deliveredName = outName;
+    p.resultName = p.extension == "kmz" ? baseNameOf(outName) + ".kml" : outName;
 
     // The DEM itself: it opens, KML gets a coordinate system, and the
     // interval gives a bounded number of levels.

@@ -45,8 +45,8 @@ struct DemContourPlan {
     std::string attribute;      // the attribute name used ("Elevation" when the box was empty)
     std::string extension;      // lower case, from the output path
     std::string outputDir;      // <folder of input>/Output
-    std::string resultName;     // name of the file gdal_contour writes (<base>.kml for KMZ)
-    std::string deliveredName;  // name of the result in Output (<base>.kmz for KMZ)
+    std::string resultName;     // name of the file gdal_contour writes (<output base>.kml for KMZ)
+    std::string deliveredName;  // name of the result in Output: the output box's file name
     std::vector<std::string> args; // gdal_contour's arguments, the two file names last
     double levels = 0;          // contour levels the band's range gives
 };

@@ -253,6 +253,22 @@ TEST(DemContour, ARunReplacesOnlyItsOwnResultInOutput) {
     EXPECT_EQ(r.logLines.front(), "Error in Translating file " + dem + " No Output file is Translated!");
 }
 
+// The output box names a KMZ result as it names every other: a name of the
+// user's own choosing is kept, the DEM's name is not used.
+TEST(DemContour, KmzTakesTheNameOfTheOutputBox) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("hill.tif");
+    demtest::makeDem(dem);
+    const std::string output = dir.file("Output/relief.kmz");
+    const DemContourResult r = planAndRun(defaults(dem, output));
+    ASSERT_TRUE(r.ok) << (r.logLines.empty() ? "" : r.logLines.back());
+    EXPECT_EQ(r.resultPath, output);
+    EXPECT_GT(demtest::featureCount("/vsizip/" + output + "/relief.kml"), 5);
+    std::string listing;
+    orvtest::runProgram({"ls", "-A", dir.file("Output")}, &listing);
+    EXPECT_EQ(listing, "relief.kmz\n");
+}
+
 TEST(DemContour, KmlNeedsACoordinateSystem) {
     orvtest::TempDir dir;
     const std::string dem = dir.file("plain.tif");
