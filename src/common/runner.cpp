@@ -414,6 +414,16 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
     r.ok = true;
     r.exitCode = 0;
     if (batches.empty()) return r;
+    // A batch can only wait for one before it; any other wait would never end
+    // and leave the batch unrun.
+    for (size_t i = 0; i < batches.size(); ++i)
+        if (batches[i].after >= static_cast<int>(i)) {
+            r.ok = false;
+            r.exitCode = -1;
+            r.message = "Batch " + std::to_string(i) + " waits for batch " + std::to_string(batches[i].after) +
+                        ", which does not come before it; nothing was run.";
+            return r;
+        }
     if (maxParallel <= 0) maxParallel = static_cast<int>(std::thread::hardware_concurrency());
     if (maxParallel <= 0) maxParallel = 4;
     const bool inProcess = toolRoad() == ToolRoad::InProcess;
@@ -440,7 +450,7 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
     auto startable = [&](size_t i, bool running) {
         const int a = batches[i].after;
         if (state[i] != Waiting) return false;
-        if (a >= 0 && a < static_cast<int>(n) && state[static_cast<size_t>(a)] != Done) return false;
+        if (a >= 0 && state[static_cast<size_t>(a)] != Done) return false;
         return !running || inFlight + pixels[i] <= kPixelsInFlight;
     };
     auto worker = [&] {
@@ -497,6 +507,7 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
             lock.lock();
             if (finishedWorkers < workers) changed.wait_for(lock, std::chrono::milliseconds(10));
         }
+        announce(lock); // batches that started and ended since the last pass
     }
     for (auto& t : pool) t.join();
     if (!folder.empty()) ::rmdir(folder.c_str());

@@ -225,6 +225,14 @@ TEST(Runner, DependentBatchesWaitForTheirSource) {
             EXPECT_FALSE(r.ok);
             EXPECT_NE(r.message.find("nothing.tif"), std::string::npos) << r.message;
             EXPECT_FALSE(FileExists(d.file("after-failure.tif")));
+            // A wait for itself or a later batch would never end: refused, nothing run.
+            for (int after : {1, 2}) {
+                r = WriteRunBats({batches[0], {d.path(), {{"gdal_translate", {"-q", "s.tif", "./w.tif"}, ""}}, after}},
+                                 Preamble::Full, 4);
+                EXPECT_FALSE(r.ok);
+                EXPECT_NE(r.message.find("does not come before it"), std::string::npos) << r.message;
+                EXPECT_FALSE(FileExists(d.file("w.tif")));
+            }
         });
     }
 }

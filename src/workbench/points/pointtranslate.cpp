@@ -115,14 +115,13 @@ PointOutput PointTranslator::translateText(const std::string& x, const std::stri
             return o;
         }
     } else {
-        for (const std::string* t : {&x, &y}) {
-            double& v = t == &x ? vx : vy;
-            if (!readPlainNumber(*t, v)) {
-                o.error = trim(*t).empty() ? "empty cell" : "\"" + *t + "\" is no number";
-                o.unreadable = true;
-                return o;
-            }
-        }
+        auto read = [&o](const std::string& t, double& v) {
+            if (readPlainNumber(t, v)) return true;
+            o.error = trim(t).empty() ? "empty cell" : "\"" + t + "\" is no number";
+            o.unreadable = true;
+            return false;
+        };
+        if (!read(x, vx) || !read(y, vy)) return o;
     }
     return translate(vx, vy, n);
 }

@@ -8,6 +8,8 @@
 //   PointRun run = translatePoints(sel.source.proj4, sel.target.proj4, {{x1, y1}, {x2, y2}});
 //   if (!run.ok) report(run.error);
 //   else for (const PointOutput& p : run.points) if (p.ok) use(p.x, p.y); else report(p.error);
+#include "pointtable.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,7 +99,6 @@ std::string checkSystems(const std::string& srcDef, const std::string& dstDef);
 
 // The grid as text, row 0 holding the headers; every row has the same
 // number of cells (the grid's column count).
-using CellTable = std::vector<std::vector<std::string>>;
 
 // The column mapping boxes: Combo14/Combo15 hold header names, Combo16 and
 // Combo17 "Col" followed by a 0-based column index.
