@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <signal.h>
@@ -75,24 +76,6 @@ bool makeDirs(const std::string& dir, mode_t mode) {
     const std::string parent = GetDir(dir);
     if (!parent.empty() && parent != dir && !DirExists(parent) && !makeDirs(parent, mode)) return false;
     return ::mkdir(dir.c_str(), mode) == 0 || DirExists(dir);
-}
-
-// Removes a folder of script records (depth levels of subfolders).
-void removeTree(const std::string& dir, int depth) {
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string p = joinPath(dir, name);
-            if (DirExists(p)) {
-                if (depth > 0) removeTree(p, depth - 1);
-            } else {
-                std::remove(p.c_str());
-            }
-        }
-        ::closedir(d);
-    }
-    ::rmdir(dir.c_str());
 }
 
 std::string readTail(const std::string& path, size_t maxBytes) {
@@ -317,7 +300,8 @@ void clearStaleRecords(const std::string& root) {
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) continue;
         const pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
         if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        removeTree(joinPath(root, name), 2);
+        std::error_code ec; // links inside are removed, never followed
+        std::filesystem::remove_all(joinPath(root, name), ec);
     }
     ::closedir(d);
 }
