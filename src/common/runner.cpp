@@ -61,13 +61,11 @@ constexpr long long kInProcessCacheBytes = 64LL * 1024 * 1024;
 // nine chunks of a 10,000-pixel square are cut in two rounds.
 constexpr long long kPixelsInFlight = 5LL * 4096 * 4096;
 
-// The largest output ("-outsize W H") of a batch's commands; 0 when none says.
+// The largest output of a batch's commands; 0 when none says.
 long long batchPixels(const RunBatch& b) {
-    long long most = 0;
+    long long most = 0, w = 0, h = 0;
     for (const ToolCommand& c : b.commands)
-        for (size_t i = 0; i + 2 < c.args.size(); ++i)
-            if (c.args[i] == "-outsize")
-                most = std::max(most, std::atoll(c.args[i + 1].c_str()) * std::atoll(c.args[i + 2].c_str()));
+        if (outputSize(c, w, h)) most = std::max(most, w * h);
     return most;
 }
 
@@ -509,6 +507,19 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
 }
 
 } // namespace
+
+bool outputSize(const ToolCommand& c, long long& width, long long& height) {
+    bool found = false;
+    for (size_t i = 0; i + 2 < c.args.size(); ++i)
+        if (c.args[i] == "-outsize") {
+            const std::string& w = c.args[i + 1];
+            const std::string& h = c.args[i + 2];
+            found = w.find('%') == std::string::npos && h.find('%') == std::string::npos;
+            width = std::atoll(w.c_str());
+            height = std::atoll(h.c_str());
+        }
+    return found && width > 0 && height > 0;
+}
 
 void setToolRoad(ToolRoad road) { roadFlag() = static_cast<int>(road); }
 

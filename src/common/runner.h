@@ -44,6 +44,10 @@ RunResult WriteRunBat(const std::string& workDir, const std::vector<ToolCommand>
                       Preamble preamble = Preamble::Full);
 
 // One script of a run of several.
+// The output size a command asks for in pixels ("-outsize W H", the last
+// one); false when it names none or gives a percentage.
+bool outputSize(const ToolCommand& c, long long& width, long long& height);
+
 struct RunBatch {
     std::string workDir;
     std::vector<ToolCommand> commands; // run in order, stopping at the first failure

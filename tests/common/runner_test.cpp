@@ -346,3 +346,29 @@ TEST(Runner, FirstRunClearsRecordsOfEndedInstances) {
     EXPECT_TRUE(fs::exists(alive));
     EXPECT_TRUE(fs::exists(runs + "/notes"));
 }
+
+// The output size a command asks for, as the pixel budget and the check of
+// written images read it: pixels only, the last "-outsize" counting.
+TEST(Runner, OutputSizeOfACommand) {
+    struct Case {
+        std::vector<std::string> args;
+        bool found;
+        long long w, h;
+    };
+    const Case cases[] = {
+        {{"-outsize", "256", "128", "a.tif", "./b.tif"}, true, 256, 128},
+        {{"-outsize", "50%", "50%", "a.tif", "./b.tif"}, false, 0, 0},
+        {{"-outsize", "256", "0", "a.tif", "./b.tif"}, false, 0, 0},
+        {{"-outsize", "64", "64", "-outsize", "512", "256", "a.tif", "./b.tif"}, true, 512, 256},
+        {{"-of", "PNG", "a.tif", "./b.png"}, false, 0, 0},
+        {{"-outsize", "256"}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        long long w = 0, h = 0;
+        EXPECT_EQ(outputSize({"gdal_translate", c.args, ""}, w, h), c.found) << c.args[1];
+        if (c.found) {
+            EXPECT_EQ(w, c.w);
+            EXPECT_EQ(h, c.h);
+        }
+    }
+}
