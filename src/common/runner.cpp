@@ -289,21 +289,6 @@ std::string recordRoot() {
     return makeDirs(root, 0700) ? root : "";
 }
 
-// Removes the folders of program instances that no longer run.
-void clearStaleRecords(const std::string& root) {
-    DIR* d = ::opendir(root.c_str());
-    if (!d) return;
-    while (dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) continue;
-        const pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        std::error_code ec; // links inside are removed, never followed
-        std::filesystem::remove_all(joinPath(root, name), ec);
-    }
-    ::closedir(d);
-}
-
 std::atomic<int> recordSerial{0};
 
 std::atomic<int>& roadFlag() {
@@ -365,8 +350,7 @@ BatchOutcome runBatch(const RunBatch& b, const std::string& script, Preamble pre
             return o;
         }
         o.status = runProcess({"/bin/sh", script}, b.workDir, o.log, o.startError);
-        size_t pos = o.log.rfind("ORVFAILED ");
-        if (o.status != 0 && pos != std::string::npos) o.failedIndex = std::atoi(o.log.c_str() + pos + 10);
+        // scriptFailure reads the failing command from the script's log.
     } else {
         for (size_t i = 0; i < calls.size(); ++i) {
             bool fallback = false;
@@ -524,6 +508,20 @@ bool outputSize(const ToolCommand& c, long long& width, long long& height) {
 void setToolRoad(ToolRoad road) { roadFlag() = static_cast<int>(road); }
 
 ToolRoad toolRoad() { return static_cast<ToolRoad>(roadFlag().load()); }
+
+void clearStaleRecords(const std::string& root) {
+    DIR* d = ::opendir(root.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        std::error_code ec; // links inside are removed, never followed
+        std::filesystem::remove_all(joinPath(root, name), ec);
+    }
+    ::closedir(d);
+}
 
 std::string runRecordFolder() {
     static std::once_flag once;

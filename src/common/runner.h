@@ -100,6 +100,11 @@ ToolRoad toolRoad();
 // were killed are cleared out when the next one starts).
 std::string runRecordFolder();
 
+// Removes from root (the parent of such folders) the record folders of
+// program instances that no longer run; links inside them are removed, never
+// followed. runRecordFolder does this on first use.
+void clearStaleRecords(const std::string& root);
+
 // Called between tool runs and while waiting, so a window can repaint.
 void setEventPump(std::function<void()> pump);
 void pumpEvents();

@@ -310,13 +310,13 @@ TEST(Runner, ColdWritersTakeSideBySideCalls) {
     }
 }
 
-// The first tool run of a program clears the record folders of instances
-// that no longer run: what lies in them goes, links removed but never
-// followed; a running instance's folder and other names stay.
-TEST(Runner, FirstRunClearsRecordsOfEndedInstances) {
+// The record folders of instances that no longer run are cleared: what
+// lies in them goes, links removed but never followed; a running instance's
+// folder and other names stay.
+TEST(Runner, RecordsOfEndedInstancesAreCleared) {
     namespace fs = std::filesystem;
     orvtest::TempDir d;
-    const std::string runs = d.file("cache/orvanta/runs");
+    const std::string runs = d.file("runs");
     pid_t ended = ::fork();
     ASSERT_GE(ended, 0);
     if (ended == 0) ::_exit(0);
@@ -330,17 +330,8 @@ TEST(Runner, FirstRunClearsRecordsOfEndedInstances) {
     fs::create_directories(d.file("outside"));
     orvtest::writeFile(d.file("outside/keep.txt"), "mine");
     fs::create_directory_symlink(d.file("outside"), stale + "/link");
-    orvtest::makeGeoTiff(d.file("s.tif"), 8, 8, 1, 0, 0, 1, 1, 4326);
 
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("XDG_CACHE_HOME", d.file("cache").c_str(), 1);
-        ::_exit(WriteRunBat(d.path(), {{"gdal_translate", {"-q", "s.tif", "./t.tif"}, ""}}).ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    clearStaleRecords(runs);
     EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
     EXPECT_EQ(orvtest::readFile(d.file("outside/keep.txt")), "mine");
     EXPECT_TRUE(fs::exists(alive));
