@@ -11,7 +11,7 @@ OUT=build-fuzz
 mkdir -p "$OUT/corpus" "$OUT/findings" "$OUT/seeds"
 SRC=$(ls src/converter/*.cpp | grep -v '/main.cpp$')
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -Isrc/converter $SRC tests/converter/fuzz/drovik_fuzz.cpp -o "$OUT/drovik_fuzz" -pthread
+  -Isrc/converter -Isrc $SRC tests/converter/fuzz/drovik_fuzz.cpp -o "$OUT/drovik_fuzz" -pthread
 
 # Seeds: each shapefile packed as the target reads its input.
 pack() { # base

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <signal.h>
@@ -60,13 +61,11 @@ constexpr long long kInProcessCacheBytes = 64LL * 1024 * 1024;
 // nine chunks of a 10,000-pixel square are cut in two rounds.
 constexpr long long kPixelsInFlight = 5LL * 4096 * 4096;
 
-// The largest output ("-outsize W H") of a batch's commands; 0 when none says.
+// The largest output of a batch's commands; 0 when none says.
 long long batchPixels(const RunBatch& b) {
-    long long most = 0;
+    long long most = 0, w = 0, h = 0;
     for (const ToolCommand& c : b.commands)
-        for (size_t i = 0; i + 2 < c.args.size(); ++i)
-            if (c.args[i] == "-outsize")
-                most = std::max(most, std::atoll(c.args[i + 1].c_str()) * std::atoll(c.args[i + 2].c_str()));
+        if (outputSize(c, w, h)) most = std::max(most, w * h);
     return most;
 }
 
@@ -75,24 +74,6 @@ bool makeDirs(const std::string& dir, mode_t mode) {
     const std::string parent = GetDir(dir);
     if (!parent.empty() && parent != dir && !DirExists(parent) && !makeDirs(parent, mode)) return false;
     return ::mkdir(dir.c_str(), mode) == 0 || DirExists(dir);
-}
-
-// Removes a folder of script records (depth levels of subfolders).
-void removeTree(const std::string& dir, int depth) {
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string p = joinPath(dir, name);
-            if (DirExists(p)) {
-                if (depth > 0) removeTree(p, depth - 1);
-            } else {
-                std::remove(p.c_str());
-            }
-        }
-        ::closedir(d);
-    }
-    ::rmdir(dir.c_str());
 }
 
 std::string readTail(const std::string& path, size_t maxBytes) {
@@ -308,20 +289,6 @@ std::string recordRoot() {
     return makeDirs(root, 0700) ? root : "";
 }
 
-// Removes the folders of program instances that no longer run.
-void clearStaleRecords(const std::string& root) {
-    DIR* d = ::opendir(root.c_str());
-    if (!d) return;
-    while (dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) continue;
-        const pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        removeTree(joinPath(root, name), 2);
-    }
-    ::closedir(d);
-}
-
 std::atomic<int> recordSerial{0};
 
 std::atomic<int>& roadFlag() {
@@ -383,8 +350,7 @@ BatchOutcome runBatch(const RunBatch& b, const std::string& script, Preamble pre
             return o;
         }
         o.status = runProcess({"/bin/sh", script}, b.workDir, o.log, o.startError);
-        size_t pos = o.log.rfind("ORVFAILED ");
-        if (o.status != 0 && pos != std::string::npos) o.failedIndex = std::atoi(o.log.c_str() + pos + 10);
+        // scriptFailure reads the failing command from the script's log.
     } else {
         for (size_t i = 0; i < calls.size(); ++i) {
             bool fallback = false;
@@ -414,6 +380,16 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
     r.ok = true;
     r.exitCode = 0;
     if (batches.empty()) return r;
+    // A batch can only wait for one before it; any other wait would never end
+    // and leave the batch unrun.
+    for (size_t i = 0; i < batches.size(); ++i)
+        if (batches[i].after >= static_cast<int>(i)) {
+            r.ok = false;
+            r.exitCode = -1;
+            r.message = "Batch " + std::to_string(i) + " waits for batch " + std::to_string(batches[i].after) +
+                        ", which does not come before it; nothing was run.";
+            return r;
+        }
     if (maxParallel <= 0) maxParallel = static_cast<int>(std::thread::hardware_concurrency());
     if (maxParallel <= 0) maxParallel = 4;
     const bool inProcess = toolRoad() == ToolRoad::InProcess;
@@ -440,7 +416,7 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
     auto startable = [&](size_t i, bool running) {
         const int a = batches[i].after;
         if (state[i] != Waiting) return false;
-        if (a >= 0 && a < static_cast<int>(n) && state[static_cast<size_t>(a)] != Done) return false;
+        if (a >= 0 && state[static_cast<size_t>(a)] != Done) return false;
         return !running || inFlight + pixels[i] <= kPixelsInFlight;
     };
     auto worker = [&] {
@@ -497,6 +473,7 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
             lock.lock();
             if (finishedWorkers < workers) changed.wait_for(lock, std::chrono::milliseconds(10));
         }
+        announce(lock); // batches that started and ended since the last pass
     }
     for (auto& t : pool) t.join();
     if (!folder.empty()) ::rmdir(folder.c_str());
@@ -515,9 +492,36 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
 
 } // namespace
 
+bool outputSize(const ToolCommand& c, long long& width, long long& height) {
+    bool found = false;
+    for (size_t i = 0; i + 2 < c.args.size(); ++i)
+        if (c.args[i] == "-outsize") {
+            const std::string& w = c.args[i + 1];
+            const std::string& h = c.args[i + 2];
+            found = w.find('%') == std::string::npos && h.find('%') == std::string::npos;
+            width = std::atoll(w.c_str());
+            height = std::atoll(h.c_str());
+        }
+    return found && width > 0 && height > 0;
+}
+
 void setToolRoad(ToolRoad road) { roadFlag() = static_cast<int>(road); }
 
 ToolRoad toolRoad() { return static_cast<ToolRoad>(roadFlag().load()); }
+
+void clearStaleRecords(const std::string& root) {
+    DIR* d = ::opendir(root.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        std::error_code ec; // links inside are removed, never followed
+        std::filesystem::remove_all(joinPath(root, name), ec);
+    }
+    ::closedir(d);
+}
 
 std::string runRecordFolder() {
     static std::once_flag once;

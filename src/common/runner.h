@@ -44,6 +44,10 @@ RunResult WriteRunBat(const std::string& workDir, const std::vector<ToolCommand>
                       Preamble preamble = Preamble::Full);
 
 // One script of a run of several.
+// The output size a command asks for in pixels ("-outsize W H", the last
+// one); false when it names none or gives a percentage.
+bool outputSize(const ToolCommand& c, long long& width, long long& height);
+
 struct RunBatch {
     std::string workDir;
     std::vector<ToolCommand> commands; // run in order, stopping at the first failure
@@ -95,6 +99,11 @@ ToolRoad toolRoad();
 // first use, 0700, under the user's cache folder; records of programs that
 // were killed are cleared out when the next one starts).
 std::string runRecordFolder();
+
+// Removes from root (the parent of such folders) the record folders of
+// program instances that no longer run; links inside them are removed, never
+// followed. runRecordFolder does this on first use.
+void clearStaleRecords(const std::string& root);
 
 // Called between tool runs and while waiting, so a window can repaint.
 void setEventPump(std::function<void()> pump);

@@ -136,7 +136,6 @@ void prepareInProcessRuns(long long bytes) {
     if (bytes > 0 && cacheBytes.compare_exchange_strong(expected, bytes)) GDALSetCacheMax64(bytes);
 }
 
-long long inProcessCacheBytes() { return cacheBytes.load(); }
 
 bool planInProcess(const ToolCommand& c, const std::string& workDir, InProcessCall& call) {
     if (!c.outputFile.empty()) return false;

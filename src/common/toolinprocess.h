@@ -39,9 +39,9 @@ int runInProcess(const InProcessCall& call, std::string& log, bool& fallback);
 // Readies GDAL for in-process runs side by side: registers the drivers, has
 // each build the option lists it makes on first request (unguarded in GDAL,
 // so two calls must not meet there), and sets the block cache (bytes) once;
-// later calls change nothing. Called on the calling thread before the first
+// later calls change nothing. The cache is GDAL's one cache of the whole
+// program, previews included. Called on the calling thread before the first
 // in-process run.
 void prepareInProcessRuns(long long cacheBytes);
-long long inProcessCacheBytes();
 
 } // namespace orv

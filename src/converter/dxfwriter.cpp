@@ -1,5 +1,7 @@
 #include "dxfwriter.h"
 
+#include "common/textcodec.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -79,50 +81,21 @@ private:
 
 std::string crlf(const std::string& s) { return s + "\r\n"; }
 
-// The Windows-1252 byte of a code point, 0 when the code page lacks it.
-unsigned char cp1252Byte(uint32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
-    static const uint16_t k80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    for (int i = 0; i < 32; ++i)
-        if (k80[i] == cp) return static_cast<unsigned char>(0x80 + i);
-    return 0;
-}
-
-// The length of the UTF-8 sequence at s[i] and its code point; 0 when the
-// bytes there are no valid sequence.
-size_t utf8At(const std::string& s, size_t i, uint32_t& cp) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    for (size_t k = 1; k < n; ++k) {
-        const unsigned char t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (t & 0x3F);
-    }
-    static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
 }  // namespace
 
 std::vector<std::string> DrawingCharacters(const std::string& text, bool utf8) {
     std::vector<std::string> out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        uint32_t cp = 0;
-        const size_t n = utf8 ? utf8At(text, i, cp) : 0;
+        char32_t cp = 0;
+        const size_t n = utf8 ? orv::textcodec::utf8At(text, i, cp) : 0;
         if (n == 0) {
             // A byte of the drawing's own code page (or a stray byte).
             out.emplace_back(1, text[i]);
             ++i;
             continue;
         }
-        if (const unsigned char b = cp1252Byte(cp)) {
+        if (const unsigned char b = orv::textcodec::toCp1252(cp)) {
             out.emplace_back(1, static_cast<char>(b));
         } else {
             char esc[16];

@@ -202,9 +202,8 @@ public:
         return problem.empty() || fail(problem);
     }
     // Deletes an intermediate piece (and the side file GDAL may keep
-    // beside it); its world file stays.
+    // beside it); its world file stays. runPlan has checked it was written.
     bool removePiece(const std::string& path) {
-        if (!FileExists(path)) return fail("gdal_translate produced no output: the intermediate image " + path + " was not written.");
         if (std::remove(path.c_str()) != 0) return fail("The intermediate image " + path + " could not be deleted.");
         std::remove((path + ".aux.xml").c_str());
         return true;

@@ -168,7 +168,6 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
 
     // The chunks are cut side by side; each must come out as an image of S x S.
     const std::string S = std::to_string(s);
-    status("Transforming image 1 of " + std::to_string(r.chunks.size()) + "... ");
     std::vector<RunBatch> batches;
     std::vector<ExpectedImage> written;
     for (const ChunkWindow& c : r.chunks) {
@@ -179,7 +178,9 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
         args.insert(args.end(), line.after.begin(), line.after.end());
         args.push_back(job.Projectimage);
         args.push_back(joinPath(folder, c.name));
-        batches.push_back({projdir, {{"gdal_translate", args, ""}}});
+        const std::string progress =
+            "Transforming image " + std::to_string(batches.size() + 1) + " of " + std::to_string(r.chunks.size()) + "... ";
+        batches.push_back({projdir, {{"gdal_translate", args, ""}}, -1, [&status, progress] { status(progress); }});
         written.push_back(expectedOutput(batches.back().commands.front()));
     }
     const RunResult rr = WriteRunBats(batches);

@@ -15,11 +15,11 @@ ExpectedImage expectedOutput(const ToolCommand& c) {
     ExpectedImage e;
     e.tool = c.program;
     if (!c.args.empty()) e.path = c.args.back();
-    for (size_t i = 0; i + 2 < c.args.size(); ++i)
-        if (c.args[i] == "-outsize") {
-            e.width = std::atoi(c.args[i + 1].c_str());
-            e.height = std::atoi(c.args[i + 2].c_str());
-        }
+    long long w = 0, h = 0;
+    if (outputSize(c, w, h)) {
+        e.width = static_cast<int>(w);
+        e.height = static_cast<int>(h);
+    }
     return e;
 }
 

@@ -225,6 +225,14 @@ TEST(Runner, DependentBatchesWaitForTheirSource) {
             EXPECT_FALSE(r.ok);
             EXPECT_NE(r.message.find("nothing.tif"), std::string::npos) << r.message;
             EXPECT_FALSE(FileExists(d.file("after-failure.tif")));
+            // A wait for itself or a later batch would never end: refused, nothing run.
+            for (int after : {1, 2}) {
+                r = WriteRunBats({batches[0], {d.path(), {{"gdal_translate", {"-q", "s.tif", "./w.tif"}, ""}}, after}},
+                                 Preamble::Full, 4);
+                EXPECT_FALSE(r.ok);
+                EXPECT_NE(r.message.find("does not come before it"), std::string::npos) << r.message;
+                EXPECT_FALSE(FileExists(d.file("w.tif")));
+            }
         });
     }
 }
@@ -299,5 +307,59 @@ TEST(Runner, ColdWritersTakeSideBySideCalls) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "exit status " + std::to_string(WEXITSTATUS(status)));
+    }
+}
+
+// The record folders of instances that no longer run are cleared: what
+// lies in them goes, links removed but never followed; a running instance's
+// folder and other names stay.
+TEST(Runner, RecordsOfEndedInstancesAreCleared) {
+    namespace fs = std::filesystem;
+    orvtest::TempDir d;
+    const std::string runs = d.file("runs");
+    pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string stale = runs + "/" + std::to_string(ended);
+    const std::string alive = runs + "/" + std::to_string(::getpid());
+    fs::create_directories(stale + "/3");
+    fs::create_directories(alive);
+    fs::create_directories(runs + "/notes");
+    orvtest::writeFile(stale + "/3/run.bat", "echo");
+    fs::create_directories(d.file("outside"));
+    orvtest::writeFile(d.file("outside/keep.txt"), "mine");
+    fs::create_directory_symlink(d.file("outside"), stale + "/link");
+
+    clearStaleRecords(runs);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+    EXPECT_EQ(orvtest::readFile(d.file("outside/keep.txt")), "mine");
+    EXPECT_TRUE(fs::exists(alive));
+    EXPECT_TRUE(fs::exists(runs + "/notes"));
+}
+
+// The output size a command asks for, as the pixel budget and the check of
+// written images read it: pixels only, the last "-outsize" counting.
+TEST(Runner, OutputSizeOfACommand) {
+    struct Case {
+        std::vector<std::string> args;
+        bool found;
+        long long w, h;
+    };
+    const Case cases[] = {
+        {{"-outsize", "256", "128", "a.tif", "./b.tif"}, true, 256, 128},
+        {{"-outsize", "50%", "50%", "a.tif", "./b.tif"}, false, 0, 0},
+        {{"-outsize", "256", "0", "a.tif", "./b.tif"}, false, 0, 0},
+        {{"-outsize", "64", "64", "-outsize", "512", "256", "a.tif", "./b.tif"}, true, 512, 256},
+        {{"-of", "PNG", "a.tif", "./b.png"}, false, 0, 0},
+        {{"-outsize", "256"}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        long long w = 0, h = 0;
+        EXPECT_EQ(outputSize({"gdal_translate", c.args, ""}, w, h), c.found) << c.args[1];
+        if (c.found) {
+            EXPECT_EQ(w, c.w);
+            EXPECT_EQ(h, c.h);
+        }
     }
 }

@@ -61,6 +61,8 @@ TEST(Slicer, ChunksCoverTheSourceAndOnlyThemAreHandedOn) {
     CutJob seen;
     int seenSize = 0;
     std::vector<std::vector<int>> chunkSums;
+    std::vector<std::string> statuses;
+    hooks.cut.status = [&](const std::string& s) { statuses.push_back(s); };
     hooks.cutter = [&](int size, const CutJob& job, const CutHooks&) {
         seen = job;
         seenSize = size;
@@ -95,6 +97,13 @@ TEST(Slicer, ChunksCoverTheSourceAndOnlyThemAreHandedOn) {
     EXPECT_EQ(seen.out.bands, " 1");
     EXPECT_EQ(described.xsize, "2048");
     EXPECT_EQ(described.pyr2048, 1);
+    // Each chunk's status as its cut starts, in order.
+    std::vector<std::string> chunkStatuses;
+    for (const std::string& s : statuses)
+        if (s.rfind("Transforming image ", 0) == 0) chunkStatuses.push_back(s);
+    EXPECT_EQ(chunkStatuses, (std::vector<std::string>{"Transforming image 1 of 6... ", "Transforming image 2 of 6... ",
+                                                       "Transforming image 3 of 6... ", "Transforming image 4 of 6... ",
+                                                       "Transforming image 5 of 6... ", "Transforming image 6 of 6... "}));
 
     GDALDatasetH ds = GDALOpen(src.c_str(), GA_ReadOnly);
     ASSERT_EQ(chunkSums.size(), names.size());

@@ -1,6 +1,7 @@
 // The point tab's export: the output format list, the HTML page options with
 // their colour labels, and "Export to File".
 #include "pointtab.h"
+#include "pointgrid.h"
 #include "tableexport.h"
 
 #include "common/paths.h"
@@ -147,16 +148,7 @@ void PointTab::Command31_Click() {
                                     MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
 
-    // The grid as it stands now, header row first.
-    GridCells grid;
-    for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) {
-        std::vector<std::string> row;
-        for (int c = 0; c < MSFlexGrid1->columnCount(); ++c) {
-            const QTableWidgetItem* it = MSFlexGrid1->item(r, c);
-            row.push_back(it ? it->text().toStdString() : std::string());
-        }
-        grid.push_back(std::move(row));
-    }
+    const CellTable grid = gridSnapshot(MSFlexGrid1); // as it stands now
     appendLog(QString::fromStdString(exportStartText(choice.kind)));
     pumpEvents();
     const ExportResult r = exportGrid(choice.kind, path, grid, html);

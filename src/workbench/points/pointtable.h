@@ -7,6 +7,9 @@
 
 namespace orv {
 
+// The point grid's cells as text, header row first.
+using CellTable = std::vector<std::vector<std::string>>;
+
 struct LoadedTable {
     bool ok = false;
     int errorNumber = 0;      // when !ok

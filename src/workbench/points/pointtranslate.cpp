@@ -42,12 +42,6 @@ std::string angleText(double v, bool latitude, AngleNotation n) {
 
 } // namespace
 
-std::string checkSystems(const std::string& srcDef, const std::string& dstDef) {
-    if (trim(srcDef).empty() || trim(dstDef).empty()) return kNoSystemsMessage;
-    PointTranslator t(srcDef, dstDef);
-    return t.ok() ? std::string() : t.error();
-}
-
 PointTranslator::PointTranslator(const std::string& srcDef, const std::string& dstDef) {
     if (trim(srcDef).empty() || trim(dstDef).empty()) {
         error_ = kNoSystemsMessage;
@@ -115,48 +109,15 @@ PointOutput PointTranslator::translateText(const std::string& x, const std::stri
             return o;
         }
     } else {
-        for (const std::string* t : {&x, &y}) {
-            double& v = t == &x ? vx : vy;
-            if (!readPlainNumber(*t, v)) {
-                o.error = trim(*t).empty() ? "empty cell" : "\"" + *t + "\" is no number";
-                o.unreadable = true;
-                return o;
-            }
-        }
+        auto read = [&o](const std::string& t, double& v) {
+            if (readPlainNumber(t, v)) return true;
+            o.error = trim(t).empty() ? "empty cell" : "\"" + t + "\" is no number";
+            o.unreadable = true;
+            return false;
+        };
+        if (!read(x, vx) || !read(y, vy)) return o;
     }
     return translate(vx, vy, n);
-}
-
-namespace {
-
-template <class List, class Each>
-PointRun runOver(const std::string& srcDef, const std::string& dstDef, const List& points, Each each) {
-    PointRun run;
-    PointTranslator t(srcDef, dstDef);
-    if (!t.ok()) {
-        run.error = t.error();
-        return run;
-    }
-    run.ok = true;
-    run.points.reserve(points.size());
-    for (const auto& p : points) run.points.push_back(each(t, p));
-    return run;
-}
-
-} // namespace
-
-PointRun translatePoints(const std::string& srcDef, const std::string& dstDef, const std::vector<PointXY>& points,
-                         AngleNotation n) {
-    return runOver(srcDef, dstDef, points, [n](const PointTranslator& t, const PointXY& p) {
-        return t.translate(p.x, p.y, n);
-    });
-}
-
-PointRun translatePoints(const std::string& srcDef, const std::string& dstDef, const std::vector<PointText>& points,
-                         AngleNotation n, bool strict) {
-    return runOver(srcDef, dstDef, points, [n, strict](const PointTranslator& t, const PointText& p) {
-        return t.translateText(p.x, p.y, n, strict);
-    });
 }
 
 ResolvedColumns resolveColumns(const std::vector<std::string>& headers, const ColumnMapping& m) {

@@ -2,12 +2,9 @@
 // Point translation of the translator window: one point or a whole point
 // table moved between two coordinate systems given as PROJ.4 definitions.
 // The transformation is set up once per run (PointTranslator) and applied to
-// every point of that run. The point tab and the raster batch both use it.
-//
-// Typical use by a batch that converts corners:
-//   PointRun run = translatePoints(sel.source.proj4, sel.target.proj4, {{x1, y1}, {x2, y2}});
-//   if (!run.ok) report(run.error);
-//   else for (const PointOutput& p : run.points) if (p.ok) use(p.x, p.y); else report(p.error);
+// every point of that run.
+#include "pointtable.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,8 +48,6 @@ public:
 
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
-    bool sourceGeographic() const { return srcGeo_; }
-    bool targetGeographic() const { return dstGeo_; }
 
     // A point given as numbers (degrees for a geographic source).
     PointOutput translate(double x, double y, AngleNotation n = AngleNotation::DD) const;
@@ -70,34 +65,10 @@ private:
     std::string error_;
 };
 
-// One run over a list of points: set up once, every point its own result.
-// ok false (with error) when the systems are missing or cannot be set up;
-// then points is empty.
-struct PointRun {
-    bool ok = false;
-    std::string error;
-    std::vector<PointOutput> points;
-};
-struct PointXY {
-    double x = 0, y = 0;
-};
-struct PointText {
-    std::string x, y;
-};
-PointRun translatePoints(const std::string& srcDef, const std::string& dstDef, const std::vector<PointXY>& points,
-                         AngleNotation n = AngleNotation::DD);
-PointRun translatePoints(const std::string& srcDef, const std::string& dstDef, const std::vector<PointText>& points,
-                         AngleNotation n, bool strict);
-
-// Why the two systems cannot be used, or empty when they can.
-// kNoSystemsMessage when either is empty.
-std::string checkSystems(const std::string& srcDef, const std::string& dstDef);
-
 // ---- The point table ------------------------------------------------------
 
 // The grid as text, row 0 holding the headers; every row has the same
 // number of cells (the grid's column count).
-using CellTable = std::vector<std::vector<std::string>>;
 
 // The column mapping boxes: Combo14/Combo15 hold header names, Combo16 and
 // Combo17 "Col" followed by a 0-based column index.

@@ -21,10 +21,10 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-std::string cell(const GridCells& g, size_t r, size_t c) {
+std::string cell(const CellTable& g, size_t r, size_t c) {
     return (r < g.size() && c < g[r].size()) ? g[r][c] : std::string();
 }
-size_t columnCount(const GridCells& g) { return g.empty() ? 0 : g[0].size(); }
+size_t columnCount(const CellTable& g) { return g.empty() ? 0 : g[0].size(); }
 
 // The temporary name a file is written under before it replaces the target.
 std::string tempName(const std::string& path) { return path + ".orvtmp"; }
@@ -65,7 +65,7 @@ std::string uniqueName(const std::string& name, std::set<std::string>& used, boo
     }
 }
 
-ExportResult writeWorkbook(const std::string& path, const GridCells& grid) {
+ExportResult writeWorkbook(const std::string& path, const CellTable& grid) {
     const std::string tmp = tempName(path);
     std::remove(tmp.c_str());
     lxw_workbook* wb = workbook_new(tmp.c_str());
@@ -108,7 +108,7 @@ ExportResult writeWorkbook(const std::string& path, const GridCells& grid) {
     return replaceWith(tmp, path);
 }
 
-ExportResult writeDatabase(const std::string& path, const GridCells& grid) {
+ExportResult writeDatabase(const std::string& path, const CellTable& grid) {
     const std::string tmp = tempName(path);
     std::remove(tmp.c_str());
     const std::vector<std::string> names =
@@ -213,7 +213,7 @@ std::string exportEndText(ExportKind k) {
     }
 }
 
-std::string csvText(const GridCells& grid) {
+std::string csvText(const CellTable& grid) {
     std::string out;
     const size_t cols = columnCount(grid);
     for (size_t r = 0; r < grid.size(); ++r) {
@@ -259,7 +259,7 @@ std::vector<std::string> databaseColumnNames(const std::vector<std::string>& hea
     return out;
 }
 
-std::string xmlText(const GridCells& grid) {
+std::string xmlText(const CellTable& grid) {
     const std::vector<std::string> names = xmlElementNames(grid.empty() ? std::vector<std::string>{} : grid[0]);
     std::string out = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kCrLf + "<Points_Database>" + kCrLf;
     for (size_t r = 1; r < grid.size(); ++r) {
@@ -272,7 +272,7 @@ std::string xmlText(const GridCells& grid) {
     return out;
 }
 
-std::string htmlText(const GridCells& grid, const HtmlPageOptions& o, std::string* error) {
+std::string htmlText(const CellTable& grid, const HtmlPageOptions& o, std::string* error) {
     int titleSize = 0, headerSize = 0;
     if (!fontSize(o.titleSize, titleSize) || !fontSize(o.headerSize, headerSize)) {
         if (error) *error = "The font sizes must be numbers from 0 to 255.";
@@ -319,7 +319,7 @@ std::string htmlText(const GridCells& grid, const HtmlPageOptions& o, std::strin
     return out;
 }
 
-ExportResult exportGrid(ExportKind k, const std::string& path, const GridCells& grid, const HtmlPageOptions& html) {
+ExportResult exportGrid(ExportKind k, const std::string& path, const CellTable& grid, const HtmlPageOptions& html) {
     switch (k) {
     case ExportKind::Csv: return writeText(path, csvText(grid));
     case ExportKind::Xml: return writeText(path, xmlText(grid));

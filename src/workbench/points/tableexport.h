@@ -4,12 +4,13 @@
 // Every writer takes a snapshot of the grid (row 0 the headers, then the
 // records), writes the whole file under a temporary name and renames it
 // over the target, so a failed export leaves an existing file as it was.
+#include "pointtable.h"
+
 #include <string>
 #include <vector>
 
 namespace orv {
 
-using GridCells = std::vector<std::vector<std::string>>;
 
 // A colour of the HTML page as red, green and blue.
 struct Rgb {
@@ -55,13 +56,13 @@ struct ExportResult {
 
 // Writes the grid in the kind's format to path (replacing it only when the
 // whole new file was written).
-ExportResult exportGrid(ExportKind k, const std::string& path, const GridCells& grid, const HtmlPageOptions& html = {});
+ExportResult exportGrid(ExportKind k, const std::string& path, const CellTable& grid, const HtmlPageOptions& html = {});
 
 // The texts of the text formats (exposed for tests).
-std::string csvText(const GridCells& grid);
-std::string xmlText(const GridCells& grid);
+std::string csvText(const CellTable& grid);
+std::string xmlText(const CellTable& grid);
 // Fails (empty result, *error set) when a font size is no number from 0 to 255.
-std::string htmlText(const GridCells& grid, const HtmlPageOptions& o, std::string* error);
+std::string htmlText(const CellTable& grid, const HtmlPageOptions& o, std::string* error);
 
 // Element names of the XML export: blanks and other characters a name
 // cannot hold become "_", a name that cannot start as it does gets a leading

@@ -22,7 +22,8 @@ struct TextTableOptions {
 
 // The first line gives the headers when firstRowHeader is set (an empty
 // field, or a column past its end, is named "Col" and its index); otherwise
-// it is the first record and every header is "Col" and its index.
+// every header is "Col" and its index. Either way the first line is no
+// record: unticked, it only counts the columns.
 LoadedTable parseTextTable(const std::string& bytes, const TextTableOptions& opt);
 LoadedTable readTextTable(const std::string& path, const TextTableOptions& opt);
 

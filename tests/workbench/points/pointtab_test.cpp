@@ -130,10 +130,11 @@ TEST_F(PointTabTest, SinglePoint) {
     tab->InX->setText("15 30 00E");
     tab->InY->setText("48 12");
     tab->Command32_Click();
-    PointRun want = translatePoints(ctx.selection().source.proj4, ctx.selection().target.proj4, {PointXY{15.5, 48.2}});
-    ASSERT_TRUE(want.ok);
-    EXPECT_EQ(tab->OutX->text().toStdString(), want.points[0].outX);
-    EXPECT_EQ(tab->OutY->text().toStdString(), want.points[0].outY);
+    const PointOutput want =
+        PointTranslator(ctx.selection().source.proj4, ctx.selection().target.proj4).translate(15.5, 48.2);
+    ASSERT_TRUE(want.ok) << want.error;
+    EXPECT_EQ(tab->OutX->text().toStdString(), want.outX);
+    EXPECT_EQ(tab->OutY->text().toStdString(), want.outY);
     EXPECT_TRUE(tab->Command31->isEnabled());
     EXPECT_TRUE(tab->Command33->isEnabled());
 
@@ -197,12 +198,12 @@ TEST_F(PointTabTest, TextTableTranslation) {
     EXPECT_EQ(cell(0, 2), "Latitude");
     EXPECT_EQ(cell(0, 3), "X-Out");
     EXPECT_EQ(cell(0, 4), "Y-Out");
-    PointRun want = translatePoints(ctx.selection().source.proj4, ctx.selection().target.proj4,
-                                    {PointXY{0, 51.5}, PointXY{-2, 0}, PointXY{-3, 55}});
-    ASSERT_TRUE(want.ok);
-    for (auto [row, k] : {std::pair{1, 0}, {2, 1}, {4, 2}}) {
-        EXPECT_EQ(cell(row, 3).toStdString(), want.points[k].outX) << row;
-        EXPECT_EQ(cell(row, 4).toStdString(), want.points[k].outY) << row;
+    const PointTranslator t(ctx.selection().source.proj4, ctx.selection().target.proj4);
+    ASSERT_TRUE(t.ok()) << t.error();
+    for (auto [row, x, y] : {std::tuple{1, 0.0, 51.5}, {2, -2.0, 0.0}, {4, -3.0, 55.0}}) {
+        const PointOutput want = t.translate(x, y);
+        EXPECT_EQ(cell(row, 3).toStdString(), want.outX) << row;
+        EXPECT_EQ(cell(row, 4).toStdString(), want.outY) << row;
     }
     EXPECT_EQ(cell(3, 3), "");
     EXPECT_EQ(cell(3, 4), "");

@@ -60,27 +60,29 @@ TEST(PointTranslation, MatchesCs2csOnCatalogueDefinitions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         const std::string proj = def(c.target);
-        PointRun fwd = translatePoints(wgs, proj, {PointText{c.inX, c.inY}}, AngleNotation::DD, true);
+        const PointTranslator there(wgs, proj);
+        ASSERT_TRUE(there.ok()) << there.error();
+        const PointOutput fwd = there.translateText(c.inX, c.inY, AngleNotation::DD, true);
         ASSERT_TRUE(fwd.ok) << fwd.error;
-        ASSERT_TRUE(fwd.points[0].ok) << fwd.points[0].error;
         auto want = cs2cs(wgs, proj, c.lon, c.lat);
-        EXPECT_NEAR(fwd.points[0].x, want.first, 1e-6);
-        EXPECT_NEAR(fwd.points[0].y, want.second, 1e-6);
+        EXPECT_NEAR(fwd.x, want.first, 1e-6);
+        EXPECT_NEAR(fwd.y, want.second, 1e-6);
         // The texts carry the same numbers.
-        EXPECT_NEAR(std::stod(fwd.points[0].outX), want.first, 1e-6);
-        EXPECT_NEAR(std::stod(fwd.points[0].outY), want.second, 1e-6);
+        EXPECT_NEAR(std::stod(fwd.outX), want.first, 1e-6);
+        EXPECT_NEAR(std::stod(fwd.outY), want.second, 1e-6);
 
         // And back, from the projected numbers as plain texts.
-        PointRun back = translatePoints(proj, wgs, {PointText{fwd.points[0].outX, fwd.points[0].outY}},
-                                        AngleNotation::DD, true);
-        ASSERT_TRUE(back.ok && back.points[0].ok) << back.error << back.points[0].error;
-        auto wantBack = cs2cs(proj, wgs, fwd.points[0].x, fwd.points[0].y);
-        EXPECT_NEAR(back.points[0].x, wantBack.first, 1e-9);
-        EXPECT_NEAR(back.points[0].y, wantBack.second, 1e-9);
+        const PointTranslator home(proj, wgs);
+        ASSERT_TRUE(home.ok()) << home.error();
+        const PointOutput back = home.translateText(fwd.outX, fwd.outY, AngleNotation::DD, true);
+        ASSERT_TRUE(back.ok) << back.error;
+        auto wantBack = cs2cs(proj, wgs, fwd.x, fwd.y);
+        EXPECT_NEAR(back.x, wantBack.first, 1e-9);
+        EXPECT_NEAR(back.y, wantBack.second, 1e-9);
         // Close to where it started (z stays 1 both ways, so a datum shift
         // does not quite return).
-        EXPECT_NEAR(back.points[0].x, c.lon, 1e-6);
-        EXPECT_NEAR(back.points[0].y, c.lat, 1e-6);
+        EXPECT_NEAR(back.x, c.lon, 1e-6);
+        EXPECT_NEAR(back.y, c.lat, 1e-6);
     }
 }
 
@@ -137,16 +139,23 @@ TEST(PointTranslation, ReadingTheInputTexts) {
 }
 
 TEST(PointTranslation, SystemsMissingOrRefused) {
-    EXPECT_EQ(checkSystems("", def(4326)), kNoSystemsMessage);
-    EXPECT_EQ(checkSystems(def(4326), "  "), kNoSystemsMessage);
-    std::string e = checkSystems(def(4326), "+proj=nonsense +ellps=WGS84");
+    auto refusal = [](const std::string& src, const std::string& dst) {
+        const PointTranslator t(src, dst);
+        return t.ok() ? std::string() : t.error();
+    };
+    EXPECT_EQ(refusal("", def(4326)), kNoSystemsMessage);
+    EXPECT_EQ(refusal(def(4326), "  "), kNoSystemsMessage);
+    std::string e = refusal(def(4326), "+proj=nonsense +ellps=WGS84");
     EXPECT_FALSE(e.empty());
     EXPECT_NE(e.find("target"), std::string::npos) << e;
-    PointRun r = translatePoints("+proj=utm +zone=99", def(4326), {PointXY{1, 2}});
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.points.empty());
-    EXPECT_NE(r.error.find("source"), std::string::npos) << r.error;
-    EXPECT_TRUE(checkSystems(def(4326), def(27700)).empty());
+    e = refusal("+proj=utm +zone=99", def(4326));
+    EXPECT_NE(e.find("source"), std::string::npos) << e;
+    // A translator that is not ok translates nothing.
+    const PointTranslator bad("+proj=utm +zone=99", def(4326));
+    const PointOutput o = bad.translate(1, 2);
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.outX.empty() && o.outY.empty());
+    EXPECT_TRUE(refusal(def(4326), def(27700)).empty());
 }
 
 TEST(PointTranslation, ResolvingTheColumnMapping) {

@@ -119,7 +119,7 @@ void writeDbase(const std::string& path) {
     orvtest::writeFile(path, bytes);
 }
 
-GridCells sampleGrid() {
+CellTable sampleGrid() {
     return {{"id", "a b", "x\"y", "a b", ""},
             {"A, B", "say \"hi\"", "two\nlines", "A & <B>", "Athína"},
             {"12.5", "-3", "", "0", "12 30 45E"}};
@@ -227,7 +227,7 @@ TEST(TableLoad, ParadoxLoadsAndADamagedTableIsRefused) {
 
 TEST(TableExport, EveryFormatReadsBackWithAnIndependentReader) {
     orvtest::TempDir dir;
-    const GridCells g = sampleGrid();
+    const CellTable g = sampleGrid();
     HtmlPageOptions html;
     html.title = "Points <1>";
     html.titleFont = "Comic Sans MS";
@@ -328,7 +328,7 @@ TEST(TableExport, RefusedAndFailedExportsLeaveTheOldFile) {
     EXPECT_EQ(orvtest::readFile(dir.file("p.html")), old);
     // A cell longer than a workbook cell may be.
     orvtest::writeFile(dir.file("p.xlsx"), old);
-    GridCells big = {{"a"}, {std::string(40000, 'x')}};
+    CellTable big = {{"a"}, {std::string(40000, 'x')}};
     ExportResult r = exportGrid(ExportKind::Excel, dir.file("p.xlsx"), big);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(orvtest::readFile(dir.file("p.xlsx")), old);
