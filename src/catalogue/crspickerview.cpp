@@ -120,6 +120,12 @@ CrsTwinPicker::CrsTwinPicker(QWidget* parent, bool loadLists) : QWidget(parent) 
     named(Label2, "Label2");
     Label4 = new QLabel(this);
     named(Label4, "Label4");
+    // A long system name must not widen its column past the captions: the
+    // label shows what fits, the whole name in its tip.
+    for (QLabel* l : {Label2, Label4}) {
+        l->setSizePolicy(QSizePolicy::Ignored, l->sizePolicy().verticalPolicy());
+        l->setMinimumWidth(1);
+    }
     auto box = [&](QLineEdit*& e, const char* name) {
         e = new QLineEdit(this);
         e->setReadOnly(true);
@@ -218,9 +224,11 @@ void CrsTwinPicker::Command6_Click() {
 
 void CrsTwinPicker::showSelection() {
     Label2->setText(q(selection_.source.name));
+    Label2->setToolTip(Label2->text());
     Text4->setText(q(selection_.source.code));
     Text1->setText(q(selection_.source.proj4));
     Label4->setText(q(selection_.target.name));
+    Label4->setToolTip(Label4->text());
     Text5->setText(q(selection_.target.code));
     Text3->setText(q(selection_.target.proj4));
 }

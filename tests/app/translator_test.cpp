@@ -357,12 +357,19 @@ TEST_F(Translator, AnUnreadableCatalogueIsReportedOnceAndTheWindowStillOpens) {
 }
 
 // The narrow frames beside and inside the tabs: every caption is shown
-// whole, on one line or wrapped, and inside its frame.
+// whole, on one line or wrapped, and inside its frame, also once systems
+// with long names are chosen (their names show what fits).
 TEST_F(Translator, CaptionsOfTheNarrowFramesAreShownWhole) {
     auto w = makeWindow();
     w->show();
     Gtransform* t = openFrom(*w);
     ASSERT_NE(t, nullptr);
+    t->picker->Text2->setText("2286");
+    t->picker->Command2_Click();
+    t->picker->Text2->setText("2286");
+    t->picker->Command3_Click();
+    ASSERT_EQ(t->picker->Label2->text(), "NAD83 / Washington South (ftUS)");
+    EXPECT_EQ(t->picker->Label2->toolTip(), t->picker->Label2->text());
     t->SSTab1->setCurrentWidget(t->pointTab);
     t->pointTab->Combo18->setCurrentText("HTML Page");
     ASSERT_TRUE(t->pointTab->Frame16->isVisible());
@@ -370,6 +377,7 @@ TEST_F(Translator, CaptionsOfTheNarrowFramesAreShownWhole) {
     for (QWidget* frame : std::initializer_list<QWidget*>{t->Frame1, t->Frame10, t->pointTab->Frame16}) {
         for (QLabel* l : frame->findChildren<QLabel*>()) {
             if (!l->isVisible() || l->text().trimmed().isEmpty()) continue;
+            if (l->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) continue; // shows what fits
             SCOPED_TRACE(frame->objectName().toStdString() + ": " + l->text().toStdString());
             if (l->wordWrap()) EXPECT_GE(l->height(), l->heightForWidth(l->width()));
             else EXPECT_GE(l->width(), l->sizeHint().width());
