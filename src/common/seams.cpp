@@ -79,27 +79,49 @@ public:
         if (ok) text = t;
         return ok;
     }
-    MsgAnswer message(QWidget* parent, const QString& text, MsgButtons buttons) override {
-        switch (buttons) {
-        case MsgButtons::YesNo:
-            return QMessageBox::question(parent, programTitle(), text, QMessageBox::Yes | QMessageBox::No) ==
-                           QMessageBox::Yes
-                       ? MsgAnswer::Yes
-                       : MsgAnswer::No;
-        case MsgButtons::YesNoCancel: {
-            const auto b = QMessageBox::question(parent, programTitle(), text,
-                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            return b == QMessageBox::Yes ? MsgAnswer::Yes : b == QMessageBox::No ? MsgAnswer::No : MsgAnswer::Cancel;
+    MsgAnswer message(QWidget* parent, const QString& text, MsgButtons buttons, const MsgStyle& style) override {
+        QMessageBox box(parent);
+        box.setWindowTitle(style.caption.isEmpty() ? programTitle() : style.caption);
+        box.setText(text);
+        const bool asks = buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel;
+        switch (style.icon.value_or(asks ? MsgIcon::Question : MsgIcon::Information)) {
+        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
         }
-        case MsgButtons::OkCancel:
-            return QMessageBox::information(parent, programTitle(), text, QMessageBox::Ok | QMessageBox::Cancel) ==
-                           QMessageBox::Ok
-                       ? MsgAnswer::Ok
-                       : MsgAnswer::Cancel;
+        QList<std::pair<QMessageBox::StandardButton, MsgAnswer>> answers;
+        switch (buttons) {
+        case MsgButtons::YesNo: answers = {{QMessageBox::Yes, MsgAnswer::Yes}, {QMessageBox::No, MsgAnswer::No}}; break;
+        case MsgButtons::YesNoCancel:
+            answers = {{QMessageBox::Yes, MsgAnswer::Yes},
+                       {QMessageBox::No, MsgAnswer::No},
+                       {QMessageBox::Cancel, MsgAnswer::Cancel}};
+            break;
+        case MsgButtons::OkCancel: answers = {{QMessageBox::Ok, MsgAnswer::Ok}, {QMessageBox::Cancel, MsgAnswer::Cancel}}; break;
         case MsgButtons::Ok:
-        default:
-            QMessageBox::information(parent, programTitle(), text);
-            return MsgAnswer::Ok;
+        default: answers = {{QMessageBox::Ok, MsgAnswer::Ok}}; break;
+        }
+        QMessageBox::StandardButtons shown;
+        for (const auto& a : answers) shown |= a.first;
+        if (!style.helpPage.isEmpty()) shown |= QMessageBox::Help;
+        box.setStandardButtons(shown);
+        QMessageBox::StandardButton def = answers.front().first;
+        for (const auto& a : answers)
+            if (style.defaultButton && a.second == *style.defaultButton) def = a.first;
+        box.setDefaultButton(def);
+        // Escape and the title bar's close give the last answer (No, Cancel, or Ok).
+        box.setEscapeButton(answers.back().first);
+        for (;;) {
+            box.exec();
+            const QMessageBox::StandardButton b = box.standardButton(box.clickedButton());
+            if (b == QMessageBox::Help) {
+                openForUser(&box, style.helpPage);
+                continue;
+            }
+            for (const auto& a : answers)
+                if (a.first == b) return a.second;
+            return answers.back().second;
         }
     }
 };

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -24,6 +25,17 @@ public:
 
 enum class MsgButtons { Ok, YesNo, OkCancel, YesNoCancel };
 enum class MsgAnswer { Ok, Yes, No, Cancel };
+enum class MsgIcon { Information, Question, Warning, Critical };
+
+// How a message box looks beyond its text and buttons. The defaults give the
+// program's title, the information icon (the question icon for Yes/No boxes)
+// and the first button as the one Return presses.
+struct MsgStyle {
+    QString caption;                       // empty: the program's title
+    std::optional<MsgAnswer> defaultButton; // the button Return presses
+    std::optional<MsgIcon> icon;
+    QString helpPage;                      // not empty: a Help button that opens it
+};
 
 class Dialogs {
 public:
@@ -38,7 +50,12 @@ public:
     // Returns false when cancelled.
     virtual bool chooseColor(QWidget* parent, QColor& color) = 0;
     virtual bool inputText(QWidget* parent, const QString& caption, const QString& prompt, QString& text) = 0;
-    virtual MsgAnswer message(QWidget* parent, const QString& text, MsgButtons buttons = MsgButtons::Ok) = 0;
+    MsgAnswer message(QWidget* parent, const QString& text, MsgButtons buttons = MsgButtons::Ok) {
+        return message(parent, text, buttons, MsgStyle{});
+    }
+    // A Help button, when the style has one, opens its page and leaves the
+    // question standing.
+    virtual MsgAnswer message(QWidget* parent, const QString& text, MsgButtons buttons, const MsgStyle& style) = 0;
 
     static Dialogs& instance();
     static void setInstance(Dialogs* dialogs);

@@ -24,6 +24,7 @@ class ScriptedDialogs : public orv::Dialogs {
 public:
     ScriptedDialogs() { orv::Dialogs::setInstance(this); }
     ~ScriptedDialogs() override { orv::Dialogs::setInstance(nullptr); }
+    using orv::Dialogs::message;
 
     // Answers queued by the test, taken in order; an empty queue cancels.
     struct FileAnswer {
@@ -37,6 +38,13 @@ public:
     std::deque<orv::MsgAnswer> answers;
 
     QStringList messages;       // every message text shown
+    // Every message box with its look, in order.
+    struct Shown {
+        QString text;
+        orv::MsgButtons buttons;
+        orv::MsgStyle style;
+    };
+    QList<Shown> shown;
     QStringList fileCaptions;   // captions of the file dialogs asked for
     QStringList lastFilters;    // filters of the last file dialog
     QList<int> startFilters;    // the filter each file dialog started on (-1: none given)
@@ -69,8 +77,10 @@ public:
         texts.pop_front();
         return true;
     }
-    orv::MsgAnswer message(QWidget*, const QString& text, orv::MsgButtons buttons) override {
+    orv::MsgAnswer message(QWidget*, const QString& text, orv::MsgButtons buttons,
+                           const orv::MsgStyle& style) override {
         messages << text;
+        shown << Shown{text, buttons, style};
         if (buttons == orv::MsgButtons::Ok) return orv::MsgAnswer::Ok;
         if (answers.empty()) return buttons == orv::MsgButtons::YesNo ? orv::MsgAnswer::No : orv::MsgAnswer::Cancel;
         auto a = answers.front();

@@ -29,9 +29,10 @@ namespace {
 class WatchedDialogs : public orvtest::ScriptedDialogs {
 public:
     std::function<void()> onMessage;
-    orv::MsgAnswer message(QWidget* p, const QString& text, orv::MsgButtons b) override {
+    using ScriptedDialogs::message;
+    orv::MsgAnswer message(QWidget* p, const QString& text, orv::MsgButtons b, const orv::MsgStyle& st) override {
         if (onMessage) onMessage();
-        return ScriptedDialogs::message(p, text, b);
+        return ScriptedDialogs::message(p, text, b, st);
     }
 };
 
