@@ -1,6 +1,8 @@
 #include "seams.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +13,10 @@
 namespace orv {
 
 QString programTitle() { return QStringLiteral("Orvanta Pro"); }
+
+QString helpPagePath() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ORVHelp.html"));
+}
 
 bool openForUser(QWidget* parent, const QString& pathOrUrl) {
     if (Opener::instance().open(pathOrUrl)) return true;
@@ -56,11 +62,13 @@ public:
         return f;
     }
     QString saveFile(QWidget* parent, const QString& caption, const QString& dir, const QStringList& filters,
-                     int* filterIndex) override {
+                     int* filterIndex, bool askOverwrite) override {
         const QStringList shown = distinctFilters(filters);
         QString selected;
         if (filterIndex && *filterIndex >= 0 && *filterIndex < shown.size()) selected = shown[*filterIndex];
-        QString f = QFileDialog::getSaveFileName(parent, caption, dir, shown.join(QStringLiteral(";;")), &selected);
+        QString f = QFileDialog::getSaveFileName(parent, caption, dir, shown.join(QStringLiteral(";;")), &selected,
+                                                 askOverwrite ? QFileDialog::Options()
+                                                              : QFileDialog::DontConfirmOverwrite);
         if (filterIndex) *filterIndex = shown.indexOf(selected);
         return f;
     }

@@ -44,8 +44,10 @@ public:
     // 0-based position of the chosen filter (in: the preselected one).
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& dir,
                              const QStringList& filters, int* filterIndex) = 0;
+    // askOverwrite false: the dialog does not ask about an existing file
+    // itself, for callers that ask their own question.
     virtual QString saveFile(QWidget* parent, const QString& caption, const QString& dir,
-                             const QStringList& filters, int* filterIndex) = 0;
+                             const QStringList& filters, int* filterIndex, bool askOverwrite = true) = 0;
     virtual QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) = 0;
     // Returns false when cancelled.
     virtual bool chooseColor(QWidget* parent, QColor& color) = 0;
@@ -63,6 +65,10 @@ public:
 
 // The program's title, used as the caption of every message box.
 QString programTitle();
+
+// The help page shipped beside the program (for MsgStyle::helpPage and Help
+// buttons).
+QString helpPagePath();
 
 // Shortcut for an OK-only message box with the program's title.
 inline void msgBox(QWidget* parent, const QString& text) { Dialogs::instance().message(parent, text); }

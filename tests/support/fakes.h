@@ -48,13 +48,15 @@ public:
     QStringList fileCaptions;   // captions of the file dialogs asked for
     QStringList lastFilters;    // filters of the last file dialog
     QList<int> startFilters;    // the filter each file dialog started on (-1: none given)
+    QList<bool> saveAsksOverwrite; // per save dialog: whether it asks about an existing file itself
 
     QString openFile(QWidget*, const QString& caption, const QString&, const QStringList& filters,
                      int* filterIndex) override {
         return nextFile(caption, filters, filterIndex);
     }
     QString saveFile(QWidget*, const QString& caption, const QString&, const QStringList& filters,
-                     int* filterIndex) override {
+                     int* filterIndex, bool askOverwrite) override {
+        saveAsksOverwrite << askOverwrite;
         return nextFile(caption, filters, filterIndex);
     }
     QString chooseFolder(QWidget*, const QString& caption, const QString&) override {

@@ -116,7 +116,9 @@ void PointTab::Command31_Click() {
         if (Combo18->currentText() == QLatin1String(kExportFilters[i].format)) exportFilter_ = i;
     }
     int index = exportFilter_;
-    const QString chosen = Dialogs::instance().saveFile(this, QStringLiteral("Export to File"), QString(), filters, &index);
+    // The dialog does not ask about an existing file: the question below does.
+    const QString chosen =
+        Dialogs::instance().saveFile(this, QStringLiteral("Export to File"), QString(), filters, &index, false);
     pumpEvents();
     Label117o->setText(chosen);
     if (chosen.isEmpty()) return;
@@ -130,7 +132,6 @@ void PointTab::Command31_Click() {
         msgBox(this, QString::fromStdString(choice.refusal));
         return;
     }
-    if (choice.kind == ExportKind::None) return;
     if (choice.kind == ExportKind::Html) {
         std::string problem = htmlOptionsMissing(html);
         if (problem.empty()) htmlText({}, html, &problem);
@@ -145,7 +146,9 @@ void PointTab::Command31_Click() {
     pumpEvents();
     if (FileExists(path) &&
         Dialogs::instance().message(this, QStringLiteral("The Target File already Exists. Do you want to overwrite ?"),
-                                    MsgButtons::YesNo) != MsgAnswer::Yes)
+                                    MsgButtons::YesNo,
+                                    MsgStyle{QStringLiteral("File already Exists"), MsgAnswer::No, MsgIcon::Critical,
+                                             helpPagePath()}) != MsgAnswer::Yes)
         return;
 
     const CellTable grid = gridSnapshot(MSFlexGrid1); // as it stands now

@@ -188,7 +188,9 @@ ExportChoice exportKindOf(const std::string& path) {
     if (ext == "mdb" || ext == "accdb")
         return {ExportKind::None,
                 "A new Access database cannot be created here: please name the file with .sqlite for a database."};
-    return {ExportKind::None, {}};
+    return {ExportKind::None, (ext.empty() ? std::string("The file name has no extension")
+                                           : "Files of the type \"." + ext + "\" cannot be written") +
+                                  ": please name the file with .xlsx, .csv, .html, .htm, .xml, .sqlite or .sqlite3."};
 }
 
 std::string exportStartText(ExportKind k) {

@@ -39,10 +39,11 @@ enum class ExportKind { None, Excel, Csv, Html, Xml, Database };
 
 struct ExportChoice {
     ExportKind kind = ExportKind::None;
-    std::string refusal; // set for a target that cannot be written here (.xls, .mdb)
+    std::string refusal; // set for every target no writer takes, naming the ones that can be written
 };
 // The writer of a target by its extension, compared in lower case: xlsx,
-// csv, html/htm, xml, sqlite/sqlite3. Any other extension writes nothing.
+// csv, html/htm, xml, sqlite/sqlite3. Any other extension, or none, writes
+// nothing and gives a refusal.
 ExportChoice exportKindOf(const std::string& path);
 
 // Texts of the start and end log lines of a kind.

@@ -76,14 +76,23 @@ TEST_F(PointExport, ExistingFilesAreKeptUnlessReplacedWhole) {
     const std::string old = "the user's own file";
     for (const char* name : {"keep.xml", "keep.txt", "keep.mdb", "keep.xls"}) orvtest::writeFile(dir.file(name), old);
 
-    dialogs.answers.push_back(MsgAnswer::No);
+    // One question, the program's own, which Return answers No; the save
+    // dialog is told not to ask as well.
     exportTo(dir.file("keep.xml"), "XML File");
     EXPECT_EQ(orvtest::readFile(dir.file("keep.xml")), old);
-    EXPECT_EQ(dialogs.messages.last(), "The Target File already Exists. Do you want to overwrite ?");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    const auto& asked = dialogs.shown.last();
+    EXPECT_EQ(asked.text, "The Target File already Exists. Do you want to overwrite ?");
+    EXPECT_EQ(asked.style.caption, "File already Exists");
+    EXPECT_EQ(asked.style.defaultButton, MsgAnswer::No);
+    EXPECT_EQ(asked.style.icon, MsgIcon::Critical);
+    EXPECT_EQ(dialogs.saveAsksOverwrite, QList<bool>({false}));
 
-    const int before = dialogs.messages.size();
-    exportTo(dir.file("keep.txt"), "XML File"); // no writer for it: nothing asked, nothing written
-    EXPECT_EQ(dialogs.messages.size(), before);
+    // No writer for it: told which names can be written, nothing asked or written.
+    exportTo(dir.file("keep.txt"), "XML File");
+    EXPECT_EQ(dialogs.shown.size(), 2);
+    EXPECT_NE(dialogs.messages.last().indexOf(".xlsx, .csv, .html, .htm, .xml, .sqlite or .sqlite3"), -1)
+        << dialogs.messages.last().toStdString();
     EXPECT_EQ(orvtest::readFile(dir.file("keep.txt")), old);
 
     for (const char* name : {"keep.mdb", "keep.xls"}) {

@@ -310,10 +310,15 @@ TEST(TableExport, EveryFormatReadsBackWithAnIndependentReader) {
 
 TEST(TableExport, RefusedAndFailedExportsLeaveTheOldFile) {
     orvtest::TempDir dir;
-    EXPECT_EQ(exportKindOf("a.txt").kind, ExportKind::None);
-    EXPECT_TRUE(exportKindOf("a.txt").refusal.empty());
-    EXPECT_FALSE(exportKindOf("a.mdb").refusal.empty());
-    EXPECT_FALSE(exportKindOf("a.xls").refusal.empty());
+    // Every name no writer takes is refused with a reason; the unknown ones
+    // are told what can be written.
+    for (const char* name : {"a.txt", "a", "a.mdb", "a.xls"}) {
+        const ExportChoice c = exportKindOf(name);
+        EXPECT_EQ(c.kind, ExportKind::None) << name;
+        EXPECT_FALSE(c.refusal.empty()) << name;
+    }
+    EXPECT_NE(exportKindOf("a.txt").refusal.find("\".txt\" cannot be written"), std::string::npos);
+    EXPECT_NE(exportKindOf("a").refusal.find(".xlsx, .csv, .html, .htm, .xml, .sqlite or .sqlite3"), std::string::npos);
     EXPECT_EQ(exportKindOf("A.XML").kind, ExportKind::Xml);
     EXPECT_EQ(exportKindOf("a.htm").kind, ExportKind::Html);
 
