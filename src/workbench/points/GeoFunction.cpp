@@ -1,11 +1,10 @@
 #include "GeoFunction.h"
 #include "geofunc.h"
+#include "resultboxes.h"
 #include "unitconv.h"
 #include "common/numtext.h"
 #include "common/seams.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -48,11 +48,28 @@ QGroupBox* frame(const QString& title, std::initializer_list<std::tuple<QString,
     return g;
 }
 
-std::optional<double> numberOf(const QLineEdit* e) {
-    return orv::UNIT_CONVERTER::parseNumber(e->text().toStdString());
-}
-
 const QString kTypeMismatch = QStringLiteral("Error Number 13 Type mismatch");
+
+// The numbers of a panel's input boxes, each given with its name. When one
+// holds no number, the panel's results are emptied, the message names that
+// box, and the result is empty.
+std::optional<std::vector<double>> panelInput(QWidget* parent,
+                                              std::initializer_list<std::pair<const QLineEdit*, const char*>> in,
+                                              std::initializer_list<QLineEdit*> results) {
+    std::vector<double> v;
+    for (const auto& [box, name] : in) {
+        const auto n = orv::UNIT_CONVERTER::parseNumber(box->text().toStdString());
+        if (!n) {
+            orv::clearResults(results);
+            orv::msgBox(parent, kTypeMismatch + QStringLiteral(" - ") +
+                                    orv::badInputText(QString::fromLatin1(name), box->text(),
+                                                      QStringLiteral("\"%1\" is no number").arg(box->text())));
+            return std::nullopt;
+        }
+        v.push_back(*n);
+    }
+    return v;
+}
 
 } // namespace
 
@@ -162,29 +179,36 @@ void GeoFunction::showEvent(QShowEvent* e) {
 }
 
 void GeoFunction::Command32_Click() {
-    auto lat1 = numberOf(InY), lon1 = numberOf(InX), lat2 = numberOf(OutY), lon2 = numberOf(OutX);
-    if (!lat1 || !lon1 || !lat2 || !lon2) {
-        orv::msgBox(this, kTypeMismatch);
-        return;
-    }
+    const auto v = panelInput(this,
+                              {{InY, "Point One, Latitude Y"},
+                               {InX, "Point One, Longitude X"},
+                               {OutY, "Point Two, Latitude Y"},
+                               {OutX, "Point Two, Longitude X"}},
+                              {BearingA, Text7});
+    if (!v) return;
+    const double lat1 = (*v)[0], lon1 = (*v)[1], lat2 = (*v)[2], lon2 = (*v)[3];
     try {
-        const double c = orv::Geofunc::GreatCircleCourse(*lat1, *lon1, *lat2, *lon2);
+        const double c = orv::Geofunc::GreatCircleCourse(lat1, lon1, lat2, lon2);
+        const double d = orv::Geofunc::GreatCircleDistance(lat1, lon1, lat2, lon2);
         BearingA->setText(QString::fromStdString(fitText(c)));
-        const double d = orv::Geofunc::GreatCircleDistance(*lat1, *lon1, *lat2, *lon2);
         Text7->setText(QString::fromStdString(fitText(d)));
     } catch (const std::exception& ex) {
+        orv::clearResults({BearingA, Text7});
         orv::msgBox(this, QStringLiteral("Error Number 11 ") + QString::fromStdString(ex.what()));
     }
 }
 
 void GeoFunction::Command2_Click() {
-    auto lat = numberOf(Text3), lon = numberOf(Text4), course = numberOf(Text8), dist = numberOf(Text9);
-    if (!lat || !lon || !course || !dist) {
-        orv::msgBox(this, kTypeMismatch);
-        return;
-    }
-    Text6->setText(QString::fromStdString(orv::fmtG15(orv::Geofunc::DestinationLatitude(*lat, *lon, *course, *dist))));
-    Text5->setText(QString::fromStdString(orv::fmtG15(orv::Geofunc::DestinationLongitude(*lat, *lon, *course, *dist))));
+    const auto v = panelInput(this,
+                              {{Text3, "Point One, Latitude Y"},
+                               {Text4, "Point One, Longitude X"},
+                               {Text8, "Bearing"},
+                               {Text9, "Distance"}},
+                              {Text6, Text5});
+    if (!v) return;
+    const double lat = (*v)[0], lon = (*v)[1], course = (*v)[2], dist = (*v)[3];
+    Text6->setText(QString::fromStdString(orv::fmtG15(orv::Geofunc::DestinationLatitude(lat, lon, course, dist))));
+    Text5->setText(QString::fromStdString(orv::fmtG15(orv::Geofunc::DestinationLongitude(lat, lon, course, dist))));
     // Long results show from their start.
     Text6->setCursorPosition(0);
     Text5->setCursorPosition(0);
@@ -194,6 +218,7 @@ void GeoFunction::Command1_Click(int index) {
     if (index < 0 || index > 11) return;
     auto r = orv::UNIT_CONVERTER::convert(index, Text1[static_cast<size_t>(index)]->text().toStdString());
     if (!r.ok) {
+        orv::clearResults({Text2[static_cast<size_t>(index)]});
         orv::msgBox(this, QString::fromStdString(r.error));
         return;
     }
@@ -217,8 +242,7 @@ void GeoFunction::Command4_Click() {
 }
 
 void GeoFunction::Command29_Click() {
-    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ORVHelp.html"));
-    orv::Opener::instance().open(help);
+    orv::Opener::instance().open(orv::helpPagePath());
 }
 
 void GeoFunction::Command37_Click() { hide(); }

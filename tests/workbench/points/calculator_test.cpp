@@ -132,12 +132,14 @@ TEST(GeoFunctionWindow, PanelsComputeClearAndReportErrors) {
     // A tiny number keeps its exponent within the box's width.
     EXPECT_EQ(GeoFunction::fitText(1.23456789012345e-05), "1.2346E-05");
 
-    w.InY->clear();
-    w.BearingA->setText("keep");
+    // A failed calculation leaves no earlier result beside the new input,
+    // in any panel; the message names the box.
+    w.InY->setText("abc");
     QTest::mouseClick(w.Command32, Qt::LeftButton);
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_EQ(dialogs.messages[0], "Error Number 13 Type mismatch");
-    EXPECT_EQ(w.BearingA->text(), "keep");
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"Error Number 13 Type mismatch - Point One, Latitude Y: \"abc\" is no number"}));
+    EXPECT_EQ(w.BearingA->text(), "");
+    EXPECT_EQ(w.Text7->text(), "");
 
     w.Text3->setText("10");
     w.Text4->setText("20");
@@ -146,9 +148,23 @@ TEST(GeoFunctionWindow, PanelsComputeClearAndReportErrors) {
     QTest::mouseClick(w.Command2, Qt::LeftButton);
     EXPECT_TRUE(w.Text6->text().startsWith("-9.70")) << w.Text6->text().toStdString();
 
+    w.Text9->clear();
+    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.last(), "Error Number 13 Type mismatch - Distance: the box is empty");
+    EXPECT_EQ(w.Text6->text(), "");
+    EXPECT_EQ(w.Text5->text(), "");
+
     w.Text1[0]->setText("45:30:15.5");
     QTest::mouseClick(w.COMMAND1[0], Qt::LeftButton);
     EXPECT_EQ(w.Text2[0]->text(), "45.5043055555556");
+    w.Text1[8]->setText("1");
+    QTest::mouseClick(w.COMMAND1[8], Qt::LeftButton);
+    EXPECT_EQ(w.Text2[8]->text(), "0.3048");
+    w.Text1[8]->setText("1,5");
+    QTest::mouseClick(w.COMMAND1[8], Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.last(), "Error Number 13 Type mismatch");
+    EXPECT_EQ(w.Text2[8]->text(), "");
+    EXPECT_EQ(w.Text2[0]->text(), "45.5043055555556");   // other rows keep theirs
 
     QTest::mouseClick(w.Command37, Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
