@@ -2,6 +2,7 @@
 // once a table is loaded, every row of the point grid.
 #include "pointtab.h"
 #include "pointgrid.h"
+#include "resultboxes.h"
 
 #include "common/seams.h"
 #include "workbench/batch/wbcontext.h"
@@ -72,10 +73,19 @@ void PointTab::Command32_Click() {
 void PointTab::translateSinglePoint(const PointTranslator& t) {
     status(QString());
     QApplication::processEvents();
-    PointOutput o = t.translateText(s(InX->text()), s(InY->text()), notation(), false);
+    const PointOutput o = t.translateText(s(InX->text()), s(InY->text()), notation());
     if (!o.ok) {
-        if (o.unreadable) reportError(kUnreadableInput, q(o.error));
-        else msgBox(this, QString::fromLatin1(kTransformErrorMessage));
+        // No earlier result stays beside input that gave none.
+        clearResults({OutX, OutY});
+        if (o.badInput != 0) {
+            const bool x = o.badInput == 1;
+            reportError(kUnreadableInput, badInputText(x ? QStringLiteral("Source Point, Longitude X")
+                                                         : QStringLiteral("Source Point, Latitude Y"),
+                                                       (x ? InX : InY)->text(), q(o.error)));
+        } else {
+            msgBox(this, QStringLiteral("%1\nLongitude X: %2\nLatitude Y: %3")
+                             .arg(QString::fromLatin1(kTransformErrorMessage), InX->text(), InY->text()));
+        }
         return;
     }
     OutX->setText(q(o.outX));
@@ -114,6 +124,8 @@ void PointTab::translateTable(const std::string& srcDef, const std::string& dstD
             OutY->setText(q(row.outY));
         }
     }
+    // The results show whole.
+    for (int col : {c.outX, c.outY}) MSFlexGrid1->resizeColumnToContents(col);
     for (const std::string& line : r.log) appendLog(q(line));
     if (r.failed > 0 || r.translated > 0) appendLog(q(r.message));
     msgBox(this, q(r.message));

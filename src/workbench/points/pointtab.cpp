@@ -201,8 +201,10 @@ void PointTab::reportError(int number, const QString& description, const QString
 }
 
 // "Clear All": the grid's cells are emptied (its size stays) and get the
-// default headers, the point boxes and the mapping texts are emptied.
+// default headers, the point boxes and the mapping texts are emptied, and
+// the tab is back in single-point mode (no table loaded).
 void PointTab::Command4_Click() {
+    batchfile[0]->clear();
     clearGridCells(MSFlexGrid1);
     writeEmptyGridHeader(MSFlexGrid1);
     for (QLineEdit* e : {InX, InY, OutX, OutY}) e->clear();
@@ -216,7 +218,9 @@ void PointTab::Command4_Click() {
 void PointTab::MSFlexGrid1_Click(int, int col) {
     if (col < 0 || col >= MSFlexGrid1->columnCount()) return;
     if (Dialogs::instance().message(this, QStringLiteral("Do you want to rename the header of this column?"),
-                                    MsgButtons::YesNo) != MsgAnswer::Yes)
+                                    MsgButtons::YesNo,
+                                    MsgStyle{QStringLiteral("Rename this column header"), MsgAnswer::No,
+                                             MsgIcon::Critical, helpPagePath()}) != MsgAnswer::Yes)
         return;
     QString name;
     if (!Dialogs::instance().inputText(this, programTitle(),
@@ -226,8 +230,8 @@ void PointTab::MSFlexGrid1_Click(int, int col) {
     renameGridHeader(MSFlexGrid1, col, name, mappingBoxes());
 }
 
-// The point boxes take digits and the point when typed; pasted text and
-// editing keys pass.
+// The point boxes take digits, the point and a leading minus sign when
+// typed; pasted text and editing keys pass.
 bool PointTab::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == InX || watched == InY) && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
@@ -235,7 +239,14 @@ bool PointTab::eventFilter(QObject* watched, QEvent* event) {
         if (t.isEmpty() || (k->modifiers() & Qt::ControlModifier)) return false;
         const QChar c = t.at(0);
         if (c.unicode() < 32 || c.unicode() == 127) return false; // Backspace, Enter, Tab and the like
-        return !(t.size() == 1 && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')));
+        if (t.size() != 1) return true;
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')) return false;
+        if (c != QLatin1Char('-')) return true;
+        // A minus only at the start, and only one.
+        const auto* e = static_cast<QLineEdit*>(watched);
+        const int from = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+        const int to = e->hasSelectedText() ? from + e->selectedText().size() : from;
+        return !(from == 0 && !e->text().mid(to).startsWith(QLatin1Char('-')));
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -37,7 +37,7 @@ inline constexpr const char* kEmptyGridHeaders[4] = {"Longitude (X In)", "Latitu
 inline constexpr const char* kPointLoadFilters[9] = {
     "Access 2000-2003 (*.mdb)", "ASCII Text File (*.txt)", "Comma Separtated (*.csv)",
     "dBase III (*.dbf)",        "dBase IV (*.dbf)",        "dBase V (*.dbf)",
-    "Excel 2000-2003 (*.xls)",  "Paradox (*.db)",          "Simple XML (*.xml)"};
+    "Excel (*.xls *.xlsx)",     "Paradox (*.db)",          "Simple XML (*.xml)"};
 
 enum class PointReader { None, Text, Database, Xml };
 // The reader of a 1-based filter position.

@@ -10,17 +10,14 @@ namespace orv {
 
 namespace {
 
-// An angle text as the boxes and cells hold it. Strict reading refuses a
-// text with no number at its start (empty, or beginning with a letter),
-// which the lenient reading takes as 0 degrees.
-bool readAngle(const std::string& text, bool strict, double& v, std::string& why) {
-    if (strict) {
-        std::string t = trim(text);
-        if (!t.empty() && t[0] == '-') t.erase(0, 1);
-        if (t.empty() || !((t[0] >= '0' && t[0] <= '9') || t[0] == '.')) {
-            why = t.empty() && trim(text).empty() ? "empty cell" : "\"" + text + "\" is no angle";
-            return false;
-        }
+// An angle text as the boxes and cells hold it. A text with no number at
+// its start (empty, or beginning with a letter) is refused, never read as 0.
+bool readAngle(const std::string& text, double& v, std::string& why) {
+    std::string t = trim(text);
+    if (!t.empty() && t[0] == '-') t.erase(0, 1);
+    if (t.empty() || !((t[0] >= '0' && t[0] <= '9') || t[0] == '.')) {
+        why = t.empty() && trim(text).empty() ? "empty cell" : "\"" + text + "\" is no angle";
+        return false;
     }
     auto a = DmsToDecimal(text);
     if (!a || !std::isfinite(*a)) {
@@ -93,30 +90,25 @@ PointOutput PointTranslator::translate(double x, double y, AngleNotation n) cons
     return o;
 }
 
-PointOutput PointTranslator::translateText(const std::string& x, const std::string& y, AngleNotation n,
-                                           bool strict) const {
+PointOutput PointTranslator::translateText(const std::string& x, const std::string& y, AngleNotation n) const {
     PointOutput o;
     if (!ok_) {
         o.error = error_;
         return o;
     }
     double vx = 0, vy = 0;
-    if (srcGeo_) {
-        std::string why;
-        if (!readAngle(x, strict, vx, why) || !readAngle(y, strict, vy, why)) {
-            o.error = why;
-            o.unreadable = true;
-            return o;
+    auto read = [&](const std::string& t, double& v, int which) {
+        bool ok;
+        if (srcGeo_) {
+            ok = readAngle(t, v, o.error);
+        } else {
+            ok = readPlainNumber(t, v);
+            if (!ok) o.error = trim(t).empty() ? "empty cell" : "\"" + t + "\" is no number";
         }
-    } else {
-        auto read = [&o](const std::string& t, double& v) {
-            if (readPlainNumber(t, v)) return true;
-            o.error = trim(t).empty() ? "empty cell" : "\"" + t + "\" is no number";
-            o.unreadable = true;
-            return false;
-        };
-        if (!read(x, vx) || !read(y, vy)) return o;
-    }
+        if (!ok) o.badInput = which;
+        return ok;
+    };
+    if (!read(x, vx, 1) || !read(y, vy, 2)) return o;
     return translate(vx, vy, n);
 }
 
@@ -131,7 +123,11 @@ ResolvedColumns resolveColumns(const std::vector<std::string>& headers, const Co
         if (headers[c] == m.inY) r.inY = static_cast<int>(c);
     }
     if (r.inX < 0 || r.inY < 0) {
-        r.error = kSettingsMissingMessage;
+        std::string names;
+        for (const std::string& h : headers)
+            if (!h.empty()) names += (names.empty() ? "" : ", ") + h;
+        r.error = "No column header is named \"" + (r.inX < 0 ? m.inX : m.inY) + "\"! The headers are: " +
+                  (names.empty() ? std::string("(none)") : names) + ".";
         return r;
     }
     // "Col" and an index: the number from the fourth character on.
@@ -191,7 +187,7 @@ PointTableResult translatePointTable(const PointTableRequest& req) {
             res.rows.push_back(o);
             continue;
         }
-        PointOutput p = t.translateText(o.inX, o.inY, req.notation, true);
+        PointOutput p = t.translateText(o.inX, o.inY, req.notation);
         if (p.ok) {
             o.state = RowState::Translated;
             o.outX = p.outX;

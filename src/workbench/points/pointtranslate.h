@@ -34,7 +34,7 @@ struct PointOutput {
     double x = 0, y = 0;       // in the target system (degrees for a geographic one)
     std::string outX, outY;    // the texts written into OutX/OutY or the cells
     std::string error;
-    bool unreadable = false;   // the input texts were no numbers or angles
+    int badInput = 0;          // the input text that is no number or angle: 1 the x text, 2 the y text
 };
 
 // Two definitions set up once. An empty definition or one PROJ refuses
@@ -54,10 +54,9 @@ public:
 
     // A point given as texts. A geographic source reads degrees, minutes and
     // seconds with hemisphere letters ("12 30 45E", "-12.5"); a projected one
-    // reads plain numbers. With strict false an empty or letter-only angle
-    // text reads as 0 degrees (the single-point boxes); with strict true such
-    // a text is refused (the table rows).
-    PointOutput translateText(const std::string& x, const std::string& y, AngleNotation n, bool strict) const;
+    // reads plain numbers. An empty text, or one that does not start with a
+    // number, is refused (badInput says which), never read as 0.
+    PointOutput translateText(const std::string& x, const std::string& y, AngleNotation n) const;
 
 private:
     std::unique_ptr<PointTransformer> tr_;
@@ -83,9 +82,9 @@ struct ResolvedColumns {
 };
 
 // Finds the four columns in the header row. A header named twice gives its
-// later column. An empty box or a name that matches no header gives
-// kSettingsMissingMessage; an output column outside the table a message
-// naming it.
+// later column. An empty box gives kSettingsMissingMessage, a name that
+// matches no header a message naming it and the headers there are, an
+// output column outside the table a message naming it.
 ResolvedColumns resolveColumns(const std::vector<std::string>& headers, const ColumnMapping& m);
 
 struct PointTableRequest {

@@ -116,7 +116,7 @@ TEST_F(PointTabTest, OpensEmptyAndClearAllKeepsTheSize) {
     EXPECT_EQ(cell(2, 3), "");
     EXPECT_EQ(tab->Combo14->currentText(), "");
     EXPECT_EQ(tab->Combo14->count(), 4);
-    EXPECT_EQ(tab->batchfile[0]->text().toStdString(), f);   // the table path outlives Clear All
+    EXPECT_EQ(tab->batchfile[0]->text(), "");   // back in single-point mode
     EXPECT_EQ(tab->Text19->toPlainText(), "Point to Point Translation");
 }
 
@@ -149,22 +149,71 @@ TEST_F(PointTabTest, SinglePoint) {
     EXPECT_EQ(tab->OutX->text(), "15 30 00E");
     EXPECT_EQ(tab->OutY->text(), "48 12 00N");
 
-    // A projected source needs numbers: the error report, outputs kept.
+    // A projected source needs numbers: the error report naming the box,
+    // and no earlier result left beside the new input.
     tab->InX->setText("abc");
     dialogs.messages.clear();
     tab->Command32_Click();
-    EXPECT_EQ(tab->OutX->text(), "15 30 00E");
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith("Error Number 13 ")) << dialogs.messages[0].toStdString();
-    EXPECT_TRUE(tab->Text19->toPlainText().endsWith("\nError :13 \"abc\" is no number"));
+    EXPECT_EQ(tab->OutX->text(), "");
+    EXPECT_EQ(tab->OutY->text(), "");
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"Error Number 13 Source Point, Longitude X: \"abc\" is no number"}));
+    EXPECT_TRUE(tab->Text19->toPlainText().endsWith("\nError :13 Source Point, Longitude X: \"abc\" is no number"));
     EXPECT_EQ(statlab.text(), "...");
 }
 
+// Input that holds no number is never translated (a geographic source used
+// to read it as 0 degrees), and a failed point empties the target boxes.
+TEST_F(PointTabTest, SinglePointRefusals) {
+    systems("4326", "32633");
+    struct {
+        QString x, y, message;
+    } cases[] = {
+        {"", "48", "Error Number 13 Source Point, Longitude X: the box is empty"},
+        {"abc", "48", "Error Number 13 Source Point, Longitude X: \"abc\" is no angle"},
+        {"15", " ", "Error Number 13 Source Point, Latitude Y: the box is empty"},
+        {"15", "N48", "Error Number 13 Source Point, Latitude Y: \"N48\" is no angle"},
+        {"15", "95", "Error in Transformation!\nLongitude X: 15\nLatitude Y: 95"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x.toStdString() + " / " + c.y.toStdString());
+        tab->OutX->setText("500000");
+        tab->OutY->setText("5300000");
+        tab->InX->setText(c.x);
+        tab->InY->setText(c.y);
+        dialogs.messages.clear();
+        tab->Command32_Click();
+        EXPECT_EQ(dialogs.messages, QStringList({c.message}));
+        EXPECT_EQ(tab->OutX->text(), "");
+        EXPECT_EQ(tab->OutY->text(), "");
+    }
+    // A typed negative longitude is translated as negative.
+    tab->InX->clear();
+    QTest::keyClicks(tab->InX, "-1.5");
+    tab->InY->setText("48");
+    tab->Command32_Click();
+    const PointOutput want =
+        PointTranslator(ctx.selection().source.proj4, ctx.selection().target.proj4).translate(-1.5, 48);
+    ASSERT_TRUE(want.ok) << want.error;
+    EXPECT_EQ(tab->OutX->text().toStdString(), want.outX);
+}
+
 TEST_F(PointTabTest, KeyFilterOfThePointBoxes) {
-    QTest::keyClicks(tab->InX, "-1a2, .5 W");
-    EXPECT_EQ(tab->InX->text(), "12.5");
+    QTest::keyClicks(tab->InX, "-1a2, .5 W-");
+    EXPECT_EQ(tab->InX->text(), "-12.5");
     QTest::keyClick(tab->InX, Qt::Key_Backspace);
-    EXPECT_EQ(tab->InX->text(), "12.");
+    EXPECT_EQ(tab->InX->text(), "-12.");
+    // A minus sign goes only to the start, once; typed over a selection
+    // that takes the start it replaces it.
+    tab->InX->setCursorPosition(0);
+    QTest::keyClicks(tab->InX, "-");
+    EXPECT_EQ(tab->InX->text(), "-12.");
+    tab->InX->setCursorPosition(1);
+    QTest::keyClicks(tab->InX, "-");
+    EXPECT_EQ(tab->InX->text(), "-12.");
+    tab->InX->selectAll();
+    QTest::keyClicks(tab->InX, "-7");
+    EXPECT_EQ(tab->InX->text(), "-7");
     tab->InX->setText("-12 30W");   // pasted or set text is not filtered
     EXPECT_EQ(tab->InX->text(), "-12 30W");
 }
@@ -191,6 +240,9 @@ TEST_F(PointTabTest, TextTableTranslation) {
     map("lon", "lat", "Col3", "Col4");
     dialogs.messages.clear();
     tab->Command32_Click();
+    // The output columns are as wide as their numbers.
+    for (int c : {3, 4})
+        EXPECT_GE(tab->MSFlexGrid1->columnWidth(c), tab->MSFlexGrid1->fontMetrics().horizontalAdvance(cell(1, c)));
     const QString summary = "Translation is Done! Rows translated: 3, failed: 1.";
     EXPECT_EQ(dialogs.messages, QStringList({summary}));
     EXPECT_EQ(statlab.text(), summary);
@@ -232,7 +284,7 @@ TEST_F(PointTabTest, MappingRefusalsWriteNothing) {
         QString message;
     } cases[] = {
         {"", "y", "Col2", "Col3", kSettingsMissingMessage},
-        {"X", "y", "Col2", "Col3", kSettingsMissingMessage},
+        {"X", "y", "Col2", "Col3", "No column header is named \"X\"! The headers are: x, y, Col2, Col3."},
         {"x", "y", "Col2", "Col7", "The output column Col7 is not in the table!"},
     };
     for (const auto& c : cases) {
@@ -278,6 +330,29 @@ TEST_F(PointTabTest, RenamingAHeader) {
     }
     EXPECT_EQ(items(tab->Combo14), QStringList({"Xcoord", "y"}));
     EXPECT_EQ(tab->Combo14->currentText(), "Xcoord");
+    // Return answers No.
+    const auto& asked = dialogs.shown.last();
+    EXPECT_EQ(asked.text, "Do you want to rename the header of this column?");
+    EXPECT_EQ(asked.style.caption, "Rename this column header");
+    EXPECT_EQ(asked.style.defaultButton, orv::MsgAnswer::No);
+    EXPECT_EQ(asked.style.icon, orv::MsgIcon::Critical);
+}
+
+// After Clear All a typed point is translated again: the tab has left the
+// table it had loaded.
+TEST_F(PointTabTest, ClearAllReturnsToSinglePoint) {
+    const std::string f = dir.file("p.csv");
+    orvtest::writeFile(f, "x,y\n10,20\n");
+    systems("4326", "32633");
+    tab->Combo13->setCurrentText("Comma {,}");
+    load(f, kCsv);
+    tab->Command4_Click();
+    tab->InX->setText("15");
+    tab->InY->setText("48");
+    dialogs.messages.clear();
+    tab->Command32_Click();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    EXPECT_FALSE(tab->OutX->text().isEmpty());
 }
 
 TEST_F(PointTabTest, XmlLoadBrowserAndFailure) {
@@ -335,11 +410,12 @@ TEST_F(PointTabTest, DatabaseEntriesAndCancel) {
     EXPECT_EQ(cell(0, 0), "");   // the grid was emptied for the load
     EXPECT_EQ(dialogs.lastFilters.size(), 9);
     EXPECT_EQ(dialogs.lastFilters.value(8), "Simple XML (*.xml)");
+    EXPECT_EQ(dialogs.lastFilters.value(6), "Excel (*.xls *.xlsx)");   // the export's own workbooks load back
 
     // A cancelled dialog: Clear All and nothing else.
     dialogs.messages.clear();
     tab->Command33_Click();
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(cell(0, 0), "Longitude (X In)");
-    EXPECT_EQ(tab->batchfile[0]->text().toStdString(), f);
+    EXPECT_EQ(tab->batchfile[0]->text(), "");
 }

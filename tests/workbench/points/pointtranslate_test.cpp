@@ -62,7 +62,7 @@ TEST(PointTranslation, MatchesCs2csOnCatalogueDefinitions) {
         const std::string proj = def(c.target);
         const PointTranslator there(wgs, proj);
         ASSERT_TRUE(there.ok()) << there.error();
-        const PointOutput fwd = there.translateText(c.inX, c.inY, AngleNotation::DD, true);
+        const PointOutput fwd = there.translateText(c.inX, c.inY, AngleNotation::DD);
         ASSERT_TRUE(fwd.ok) << fwd.error;
         auto want = cs2cs(wgs, proj, c.lon, c.lat);
         EXPECT_NEAR(fwd.x, want.first, 1e-6);
@@ -74,7 +74,7 @@ TEST(PointTranslation, MatchesCs2csOnCatalogueDefinitions) {
         // And back, from the projected numbers as plain texts.
         const PointTranslator home(proj, wgs);
         ASSERT_TRUE(home.ok()) << home.error();
-        const PointOutput back = home.translateText(fwd.outX, fwd.outY, AngleNotation::DD, true);
+        const PointOutput back = home.translateText(fwd.outX, fwd.outY, AngleNotation::DD);
         ASSERT_TRUE(back.ok) << back.error;
         auto wantBack = cs2cs(proj, wgs, fwd.x, fwd.y);
         EXPECT_NEAR(back.x, wantBack.first, 1e-9);
@@ -117,25 +117,32 @@ TEST(PointTranslation, ReadingTheInputTexts) {
     const std::string wgs = def(4326), utm = def(32633);
     PointTranslator geo(wgs, wgs), proj(utm, wgs);
     // Pasted DMS texts, hemisphere letters and a leading minus.
-    PointOutput o = geo.translateText("12 30 45", "48 15", AngleNotation::DD, false);
+    PointOutput o = geo.translateText("12 30 45", "48 15", AngleNotation::DD);
     ASSERT_TRUE(o.ok);
     EXPECT_NEAR(o.x, 12.5125, 1e-12);
     EXPECT_NEAR(o.y, 48.25, 1e-12);
-    o = geo.translateText("12 30 45W", "-48 15", AngleNotation::DD, true);
+    o = geo.translateText("12 30 45W", "-48 15", AngleNotation::DD);
     ASSERT_TRUE(o.ok);
     EXPECT_NEAR(o.x, -12.5125, 1e-12);
     EXPECT_NEAR(o.y, -48.25, 1e-12);
-    // The single-point boxes take an empty angle as 0; table rows refuse it.
-    EXPECT_TRUE(geo.translateText("", "10", AngleNotation::DD, false).ok);
-    EXPECT_FALSE(geo.translateText("", "10", AngleNotation::DD, true).ok);
-    EXPECT_FALSE(geo.translateText("N10", "10", AngleNotation::DD, true).ok);
-    EXPECT_FALSE(geo.translateText("1.2.3", "10", AngleNotation::DD, false).ok);
-    // A projected source needs plain numbers.
-    EXPECT_TRUE(proj.translateText(" 500000 ", "5000000", AngleNotation::DD, false).ok);
-    PointOutput bad = proj.translateText("500000m", "5000000", AngleNotation::DD, false);
-    EXPECT_FALSE(bad.ok);
-    EXPECT_TRUE(bad.outX.empty() && bad.outY.empty());
-    EXPECT_NE(bad.error.find("500000m"), std::string::npos);
+    // A text that holds no number is never read as 0; the refusal says
+    // which text it was.
+    struct {
+        const PointTranslator& t;
+        const char *x, *y;
+        int bad; // 0: translated
+    } cases[] = {
+        {geo, "", "10", 1},         {geo, "10", " ", 2},           {geo, "N10", "10", 1},
+        {geo, "abc", "10", 1},      {geo, "1.2.3", "10", 1},       {geo, "-", "10", 1},
+        {proj, " 500000 ", "5000000", 0}, {proj, "500000m", "5000000", 1}, {proj, "500000", "", 2},
+    };
+    for (const auto& c : cases) {
+        const PointOutput r = c.t.translateText(c.x, c.y, AngleNotation::DD);
+        EXPECT_EQ(r.ok, c.bad == 0) << c.x << " / " << c.y;
+        EXPECT_EQ(r.badInput, c.bad) << c.x << " / " << c.y;
+        if (!r.ok) EXPECT_TRUE(r.outX.empty() && r.outY.empty() && !r.error.empty());
+    }
+    EXPECT_NE(proj.translateText("500000m", "5000000", AngleNotation::DD).error.find("500000m"), std::string::npos);
 }
 
 TEST(PointTranslation, SystemsMissingOrRefused) {
@@ -169,8 +176,10 @@ TEST(PointTranslation, ResolvingTheColumnMapping) {
         {{"lon", "lat", "Col4", "Col5"}, true, 3, 2, 4, 5, ""},   // a name twice: the later column
         {{"lon", "lat", "Col0", "Col5"}, true, 3, 2, 0, 5, ""},   // an output over an input column is allowed
         {{"", "lat", "Col4", "Col5"}, false, 0, 0, 0, 0, kSettingsMissingMessage},
-        {{"LON", "lat", "Col4", "Col5"}, false, 0, 0, 0, 0, kSettingsMissingMessage},   // case counts
-        {{"x", "lat", "Col4", "Col5"}, false, 0, 0, 0, 0, kSettingsMissingMessage},     // no such header
+        // A name no header has (case counts): told with the headers there are.
+        {{"LON", "lat", "Col4", "Col5"}, false, 0, 0, 0, 0,
+         "No column header is named \"LON\"! The headers are: id, lon, lat, lon, Col4, Col5."},
+        {{"lon", "x", "Col4", "Col5"}, false, 0, 0, 0, 0, "\"x\"! The headers are: id, "},
         {{"lon", "lat", "abc", "Col5"}, false, 0, 0, 0, 0, kSettingsMissingMessage},    // no index
         {{"lon", "lat", "Col4", "Col6"}, false, 0, 0, 0, 0, "Col6"},                    // outside the table
         {{"lon", "lat", "Col99999", "Col5"}, false, 0, 0, 0, 0, "Col99999"},
@@ -263,7 +272,7 @@ TEST(PointTranslation, TableRunRefusals) {
     refused(q, "target");
     q = req;
     q.mapping.inX = "Longitude";   // a name no header has
-    refused(q, kSettingsMissingMessage);
+    refused(q, "\"Longitude\"");
     q = req;
     q.mapping.outY = "Col9";
     refused(q, "Col9");
