@@ -1017,12 +1017,9 @@ void frmMain::Check4_Click() {
     }
     showError(t.message);
     showError(t.pngWarning);
-    if (t.forcePng) {
-        Combo2->setCurrentText(QStringLiteral("PNG"));
-        Combo2->setEnabled(false);
-    } else {
-        Combo2->setEnabled(true);
-    }
+    if (t.forcePng) Combo2->setCurrentText(QStringLiteral("PNG"));
+    // During a run the format stays locked; the choice applies at its end.
+    enableAfterRun(Combo2, !t.forcePng);
 }
 
 void frmMain::Check1_Click() { Text11->setEnabled(Check1->isChecked()); }
@@ -1141,7 +1138,7 @@ void frmMain::mnuFileClose_Click() {
         // the transparency messages.
         const QSignalBlocker block(Check4);
         Check4->setChecked(false);
-        Combo2->setEnabled(true);
+        enableAfterRun(Combo2, true);
     }
     for (QCheckBox* c : {Check8, Check5, Check9, Check7}) c->setChecked(false);
     tilesdirr->clear();

@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/runner.h"
 #include "common/seams.h"
+#include "intake/layerprompt.h"
 #include "intake/rasteropen.h"
 #include "intake/reproject.h"
 #include "intake/vectoropen.h"
@@ -112,14 +113,10 @@ bool frmMain::mnuErdas_Click() {
     orv::VectorOpenInput in;
     in.vectorfile = path;
     if (orv::needsLayerName(path)) {
-        QString layer;
-        if (!orv::Dialogs::instance().inputText(this, orv::programTitle(), QStringLiteral("Enter the Layer Name"),
-                                                layer) ||
-            layer.trimmed().isEmpty()) {
+        if (!orv::askLayerName(this, in.layerName)) {
             statlab->setText(QStringLiteral("..."));
             return false;
         }
-        in.layerName = s(layer.trimmed());
     }
     statlab->setText(QStringLiteral("Please Wait, Loading Vector File..."));
     orv::pumpEvents();
@@ -195,9 +192,10 @@ bool frmMain::Command4_Click() {
     Projectimage->setText(q(r.outputPath));
     reopenflag = 1;
     if (!mnuFileOpen_Click()) return false;
-    if (r.cropped) {
-        if (orv::CropWindow* again = rasterInputs.currentCrop()) again->check = "0";
-    }
+    // The window, if any, has been applied: no later step cuts again, and
+    // the crop editor closes.
+    if (orv::CropWindow* again = rasterInputs.currentCrop()) again->check = "0";
+    Check8->setChecked(false);
     Text1->setText(QStringLiteral("4326"));
     return true;
 }

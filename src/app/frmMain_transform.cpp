@@ -2,6 +2,7 @@
 // and the jobs it sends the loaded data to (single overlay, cutters and
 // slicer, vector and GPS conversions, the two list drivers).
 #include "frmMain.h"
+#include "frmAbout.h"
 
 #include "catalogue/catalogue.h"
 #include "catalogue/transform.h"
@@ -178,8 +179,8 @@ void frmMain::lockRun() {
     for (QObject* o : std::initializer_list<QObject*>{
              Command6, Command21, Command10, Command18, Command40, Command8, Command5, meopgps, Command7, Command39,
              mn1, mnuEditCut, Command37, mnuFileExit, Command11, Command12, Command13, Command15, Command16, Command17,
-             Check5, Check7, Check8, Check9, Command47, Command48, Command49, Command50, Command43, menfregis,
-             Command38, mnuViewmenfittscreen}) {
+             Check5, Check7, Check8, Check9, Check4, Combo2, Command47, Command48, Command49, Command50, Command43,
+             menfregis, Command38, mnuViewmenfittscreen}) {
         lockSaved_.emplace_back(o, enabledOf(o));
         setEnabledOf(o, false);
     }
@@ -407,15 +408,30 @@ static bool cutRaster(frmMain* w, int size) {
         orv::pumpEvents();
     };
     hooks.confirm = [w](const std::string& question) {
-        return orv::Dialogs::instance().message(w, q(question), orv::MsgButtons::YesNo) == orv::MsgAnswer::Yes;
+        const orv::MsgStyle style{QStringLiteral("Raster File Projection Notification"), orv::MsgAnswer::No,
+                                  orv::MsgIcon::Critical, helpFilePath()};
+        return orv::Dialogs::instance().message(w, q(question), orv::MsgButtons::YesNo, style) == orv::MsgAnswer::Yes;
     };
+    // The format and transparency the tiles are cut with; they are locked
+    // for the run and put back at its end, so that the window shows what
+    // the tiles were made with.
+    QString format = out.transparent ? QStringLiteral("PNG") : q(out.format);
     const orv::RouteResult r = orv::cutLoadedRaster(info, out, s(w->projname->text()), hooks);
-    if (r.sliced) w->tilesdirr->setText(q(r.slice.tilesdirr));
+    if (r.sliced) {
+        w->tilesdirr->setText(q(r.slice.tilesdirr));
+        // The slicer's own choices: the project name it used and the format
+        // its chunks and tiles are cut in.
+        if (!r.slice.projname.empty()) w->projname->setText(q(r.slice.projname));
+        if (!r.slice.out.format.empty()) format = q(r.slice.out.format);
+    }
+    w->Check4->setChecked(out.transparent);
+    w->Combo2->setCurrentText(format);
     w->sub1dir = q(r.cut.paths.sub1dir);
     w->sub2dir = q(r.cut.paths.sub2dir);
     w->statlab->setText(q(r.statlab.empty() ? std::string("...") : r.statlab));
     if (!r.ok) {
-        orv::msgBox(w, q(r.message));
+        // A chunk the user declined ends the run without a further box.
+        if (!r.message.empty()) orv::msgBox(w, q(r.message));
         return false;
     }
     w->lastDocument = orv::joinPath(info.projdir, info.imagename + ".kml");

@@ -1,5 +1,6 @@
 #include "seams.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDir>
@@ -121,6 +122,10 @@ public:
         // Escape and the title bar's close give the last answer (No, Cancel, or Ok).
         box.setEscapeButton(answers.back().first);
         for (;;) {
+            // Back from Help, Return again answers with the default button,
+            // not with the Help button that took the focus.
+            box.setDefaultButton(def);
+            if (QAbstractButton* b = box.button(def)) b->setFocus();
             box.exec();
             const QMessageBox::StandardButton b = box.standardButton(box.clickedButton());
             if (b == QMessageBox::Help) {

@@ -82,9 +82,7 @@ void valueRow(Section& s, const QString& caption, QLabel* text, QScrollBar* b) {
 
 QComboBox* pictureCombo(QWidget* parent, const char* name) {
     auto* c = named<QComboBox>(parent, name);
-    c->setIconSize(QSize(32, 32));
-    for (int n = 1; n <= static_cast<int>(gpsIconNames().size()); ++n) c->addItem(QIcon(gpsIconPicture(n)), QString());
-    c->setMaxVisibleItems(8);
+    addIconPictures(c, static_cast<int>(gpsIconNames().size()));
     return c;
 }
 
@@ -151,6 +149,12 @@ QPixmap gpsIconPicture(int n) {
     p.end();
     pm = QPixmap::fromImage(img);
     return pm;
+}
+
+void addIconPictures(QComboBox* combo, int count) {
+    combo->setIconSize(QSize(32, 32));
+    for (int n = 1; n <= count; ++n) combo->addItem(QIcon(gpsIconPicture(n)), QString());
+    combo->setMaxVisibleItems(8);
 }
 
 // ---- colour box -----------------------------------------------------------

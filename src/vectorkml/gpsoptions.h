@@ -33,6 +33,9 @@ private:
 
 // Picture n (1..86) of the icon lists, showing the icon of name n.
 QPixmap gpsIconPicture(int n);
+// Fills an icon picker with pictures 1..count, in order, each item a
+// picture without text (the vector styles use the first 84).
+void addIconPictures(QComboBox* combo, int count);
 
 class GPSOptions : public QDialog {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "kmloptions.h"
 #include "gpskml.h"
+#include "gpsoptions.h"
 
 #include "common/numtext.h"
 #include "common/paths.h"
@@ -106,10 +107,8 @@ kmlOptions::kmlOptions(QWidget* parent, std::string* wanttocancel) : QDialog(par
     Combo1 = named(new QComboBox, "Combo1");
     ImageCombo3 = named(new QComboBox, "ImageCombo3");
     ImageCombo1 = named(new QComboBox, "ImageCombo1");
-    for (const auto& icon : List2()) {
-        ImageCombo3->addItem(q(icon));
-        ImageCombo1->addItem(q(icon));
-    }
+    // Item n shows the picture of the icon at List2 position n - 1.
+    for (QComboBox* c : {ImageCombo3, ImageCombo1}) orv::addIconPictures(c, static_cast<int>(List2().size()));
     ImageCombo3->setCurrentIndex(kIconDefault);
     ImageCombo1->setCurrentIndex(kIconDefault);
     head->addWidget(new QLabel("Geometry Type:"), 0, 0);

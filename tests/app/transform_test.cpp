@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -763,3 +764,119 @@ TEST_F(Transform, PointTransformationOfTheHiddenFrame) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- what a run shows back
+
+TEST_F(Transform, ReprojectionClosesTheCropEditor) {
+    // With a saved window, and with the editor merely ticked: either way the
+    // reprojected raster has no window left to apply.
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "saved window" : "editor ticked only");
+        const std::string dir = tmp.file(saved ? "saved" : "ticked");
+        fs::create_directories(dir);
+        const std::string src = dir + "/utm.tif";
+        orvtest::makeGeoTiff(src, 64, 64, 3, 500000, 5000000, 10, 10, 32633);
+        w->mnuFileClose_Click();
+        openRaster(src);
+        ASSERT_EQ(w->Text1->text(), "32633");
+        if (saved) w->rasterInputs.crops = {orv::CropWindow{"1", "True", "0", "32", "32", "0"}};
+        w->rasterInputs.idvalp = 0;
+        w->Check8->setChecked(true);
+        ASSERT_FALSE(w->Frame8->isHidden());
+        ASSERT_TRUE(w->Command4_Click()) << dialogs.messages.join("\n").toStdString();
+        EXPECT_EQ(w->Projectimage->text(), q(dir + "/utm.img"));
+        EXPECT_EQ(w->Text1->text(), "4326");
+        EXPECT_FALSE(w->Check8->isChecked());
+        EXPECT_TRUE(w->Frame8->isHidden());
+        if (saved) EXPECT_EQ(w->rasterInputs.crops[0].check, "0");
+    }
+}
+
+TEST_F(Transform, SlicerShowsItsProjectNameAndFormat) {
+    // One band cut as GIF: the slicer cuts GTiff chunks and tiles, and an
+    // empty project name becomes its default.
+    const std::string src = tmp.file("gray.tif");
+    orvtest::makeGeoTiff(src, 2048, 1024, 1, 10, 50, 0.001, 0.001, 4326);
+    openRaster(src);
+    w->Combo2->setCurrentText("GIF");
+    ASSERT_EQ(w->Combo2->currentText(), "GIF");
+    w->projname->clear();
+    transform();
+    ASSERT_EQ(w->lastRoute, "slicer");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    EXPECT_TRUE(fs::is_directory(tmp.file("MyProjectC")));
+    EXPECT_EQ(w->projname->text(), "MyProject");
+    EXPECT_EQ(w->Combo2->currentText(), "GTiff");
+    EXPECT_EQ(w->Combo2ext->text(), "tif");
+}
+
+TEST_F(Transform, FormatAndTransparencyAreLockedAndPutBack) {
+    struct Case {
+        const char* name;
+        int bands;
+        bool transparent;
+        const char* format; // as the run starts and ends
+    } cases[] = {{"jpeg", 3, false, "JPEG"}, {"png", 4, true, "PNG"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = tmp.file(c.name);
+        fs::create_directories(dir);
+        const std::string src = dir + "/" + c.name + ".png";
+        orvtest::makeGeoTiff(dir + "/src.tif", 2048, 2048, c.bands, 10, 50, 0.001, 0.001, 4326);
+        ASSERT_EQ(orvtest::runProgram({"gdal_translate", "-q", "-of", "PNG", "-co", "WORLDFILE=YES",
+                                       dir + "/src.tif", src}),
+                  0);
+        openRaster(src);
+        ASSERT_EQ(w->statlab->text(), "Image loaded...");
+        pickCode("4326"); // a PNG's world file names no system
+        w->Combo2->setCurrentText(c.format);
+        w->Check4->setChecked(c.transparent);
+        ASSERT_EQ(w->Combo2->currentText(), c.format);
+        ASSERT_EQ(w->Combo2->isEnabled(), !c.transparent);
+        dialogs.messages.clear();
+        // In the middle of the run: both controls are locked, and a format
+        // that changes anyway is put back at the end.
+        bool seen = false, check4On = true, combo2On = true;
+        QTimer::singleShot(0, [&] {
+            seen = w->runLocked();
+            check4On = w->Check4->isEnabled();
+            combo2On = w->Combo2->isEnabled();
+            w->Combo2->setCurrentText("GTiff");
+        });
+        transform();
+        ASSERT_TRUE(seen);
+        ASSERT_EQ(w->lastRoute, "2048 cutter");
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+        EXPECT_FALSE(check4On);
+        EXPECT_FALSE(combo2On);
+        EXPECT_EQ(w->Combo2->currentText(), c.format);
+        EXPECT_EQ(w->Check4->isChecked(), c.transparent);
+        EXPECT_TRUE(w->Check4->isEnabled());
+        EXPECT_EQ(w->Combo2->isEnabled(), !c.transparent) << "Preserve Transparency keeps PNG fixed";
+        const std::string ext = c.transparent ? "png" : "jpg";
+        EXPECT_EQ(w->Combo2ext->text().toStdString(), ext);
+        EXPECT_TRUE(fs::exists(dir + "/" + c.name + "/Tgroup1/" + c.name + "_0." + ext)) << "tiles cut in " << ext;
+    }
+}
+
+TEST_F(Transform, ChunkOutsideLatLonAsksWithNoAsTheDefault) {
+    // Labelled WGS 84 but placed in metres: the folder check questions the
+    // chunks; Return (No) ends the run without a pyramid.
+    const std::string src = tmp.file("metres.tif");
+    orvtest::makeGeoTiff(src, 2048, 1024, 3, 500000, 5000000, 10, 10, 4326);
+    openRaster(src);
+    ASSERT_EQ(w->Text1->text(), "4326");
+    dialogs.shown.clear();
+    transform();
+    ASSERT_EQ(w->lastRoute, "slicer");
+    ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.messages.join("\n---\n").toStdString();
+    const auto& box = dialogs.shown[0];
+    EXPECT_TRUE(box.text.contains("is not in the 'Geodetic Lat/Lon' System")) << box.text.toStdString();
+    EXPECT_EQ(box.buttons, orv::MsgButtons::YesNo);
+    EXPECT_EQ(box.style.caption, "Raster File Projection Notification");
+    EXPECT_EQ(box.style.defaultButton, orv::MsgAnswer::No);
+    EXPECT_EQ(box.style.icon, orv::MsgIcon::Critical);
+    EXPECT_TRUE(box.style.helpPage.endsWith("ORVHelp.html")) << box.style.helpPage.toStdString();
+    EXPECT_FALSE(fs::exists(tmp.file("metres.kml")));
+    EXPECT_TRUE(w->Command25->isEnabled());
+}

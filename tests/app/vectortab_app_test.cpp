@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using orv::Gtransform;
 
 namespace {
@@ -25,7 +27,24 @@ protected:
         if (Gtransform* t = Gtransform::instance()) delete t;
         MainWindow::TearDown();
     }
+    // The main window, shown, with the translator opened from it.
+    Gtransform* openTranslator() {
+        w = makeWindow();
+        w->show();
+        QTest::mouseClick(w->Command43, Qt::LeftButton);
+        return Gtransform::instance();
+    }
+    // Source 4326, target 3857 and shapefiles: what a vector add asks for
+    // before its file.
+    static void chooseSystemsAndShapefile(Gtransform* t) {
+        t->picker->Text2->setText("4326");
+        t->picker->Command2_Click();
+        t->picker->Text2->setText("3857");
+        t->picker->Command3_Click();
+        t->vectorTab->Combo1->setEditText("ESRI Shape (*.SHP)");
+    }
     orvtest::RecordingOpener opener;
+    std::unique_ptr<frmMain> w;
 };
 
 TEST_F(VectorTabInWindow, VectorAndGpsQueuesExcludeEachOther) {
@@ -36,10 +55,7 @@ TEST_F(VectorTabInWindow, VectorAndGpsQueuesExcludeEachOther) {
     ASSERT_EQ(orvtest::runProgram({"ogr2ogr", "-f", "ESRI Shapefile", "-select", "name", dir.file("pts.shp"), dir.file("trip.gpx"),
                                    "waypoints"}),
               0);
-    auto w = makeWindow();
-    w->show();
-    QTest::mouseClick(w->Command43, Qt::LeftButton);
-    Gtransform* t = Gtransform::instance();
+    Gtransform* t = openTranslator();
     ASSERT_NE(t, nullptr);
     orv::VectorTab* vt = t->vectorTab;
     orv::GpsTab* gt = t->gpsTab;
@@ -51,11 +67,7 @@ TEST_F(VectorTabInWindow, VectorAndGpsQueuesExcludeEachOther) {
         QTest::mouseClick(gt->Command18, Qt::LeftButton);
     };
     auto addVector = [&] {
-        t->picker->Text2->setText("4326");
-        t->picker->Command2_Click();
-        t->picker->Text2->setText("3857");
-        t->picker->Command3_Click();
-        vt->Combo1->setEditText("ESRI Shape (*.SHP)");
+        chooseSystemsAndShapefile(t);
         dialogs.files.push_back({QString::fromStdString(dir.file("pts.shp"))});
         QTest::mouseClick(vt->Command7, Qt::LeftButton);
     };
@@ -76,6 +88,42 @@ TEST_F(VectorTabInWindow, VectorAndGpsQueuesExcludeEachOther) {
     EXPECT_EQ(dialogs.messages.last(),
               "Please select the Source and Target Coordinate System in addition to the Target File format!");
     EXPECT_EQ(gt->List16->count(), 1);
+}
+
+// The layer of a personal geodatabase is asked for in the same words by the
+// main window's vector open and the translator's vector tab.
+TEST_F(VectorTabInWindow, LayerNameQuestionIsTheSameInBothOpens) {
+    orvtest::TempDir dir;
+    const QString mdb = QString::fromStdString(dir.file("parcels.mdb"));
+    Gtransform* t = openTranslator();
+    ASSERT_NE(t, nullptr);
+    orv::VectorTab* vt = t->vectorTab;
+
+    struct Open {
+        const char* who;
+        std::function<void()> run;
+    } opens[] = {
+        {"main window", [&] {
+             dialogs.files.push_back({mdb});
+             w->mnuErdas_Click();
+         }},
+        {"translator", [&] {
+             chooseSystemsAndShapefile(t);
+             dialogs.files.push_back({mdb});
+             QTest::mouseClick(vt->Command7, Qt::LeftButton);
+         }},
+    };
+    for (const Open& o : opens) {
+        SCOPED_TRACE(o.who);
+        dialogs.asked.clear();
+        o.run(); // the question is cancelled: nothing is opened
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_EQ(dialogs.asked[0].caption, "ESRI Personal GeoDatabase ");
+        EXPECT_EQ(dialogs.asked[0].prompt, "Please Enter the Layer Name you want to open!");
+        EXPECT_EQ(dialogs.asked[0].offered, "Layer Name");
+    }
+    EXPECT_EQ(w->statlab->text(), "...");
+    EXPECT_EQ(vt->List1->count(), 0);
 }
 
 } // namespace

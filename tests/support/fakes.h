@@ -72,8 +72,15 @@ public:
         colors.pop_front();
         return true;
     }
-    bool inputText(QWidget*, const QString&, const QString& prompt, QString& text) override {
+    // Every input box asked for: its caption, prompt and offered answer.
+    struct Asked {
+        QString caption, prompt, offered;
+    };
+    QList<Asked> asked;
+
+    bool inputText(QWidget*, const QString& caption, const QString& prompt, QString& text) override {
         messages << prompt;
+        asked << Asked{caption, prompt, text};
         if (texts.empty()) return false;
         text = texts.front();
         texts.pop_front();

@@ -1,5 +1,6 @@
 // The vector style dialog driven with Qt Test.
 #include "vectorkml/kmloptions.h"
+#include "vectorkml/gpsoptions.h"
 
 #include "fakes.h"
 #include "testutil.h"
@@ -352,3 +353,18 @@ TEST(kmlOptions, FitsAndOpensOnA1280By1024Screen) {
 }
 
 } // namespace
+
+TEST(kmlOptions, IconPickersShowPicturesWithoutText) {
+    kmlOptions d;
+    for (QComboBox* c : {d.ImageCombo3, d.ImageCombo1}) {
+        SCOPED_TRACE(c->objectName().toStdString());
+        ASSERT_EQ(c->count(), 84);
+        EXPECT_EQ(c->currentIndex(), 66) << "icon55.png";
+        for (int i = 0; i < c->count(); ++i) {
+            EXPECT_TRUE(c->itemText(i).isEmpty()) << i;
+            // Item n shows the picture of List2 entry n - 1, as the GPS pickers do.
+            EXPECT_EQ(c->itemIcon(i).pixmap(32, 32).toImage(), orv::gpsIconPicture(i + 1).toImage()) << i;
+        }
+        EXPECT_NE(c->itemIcon(0).pixmap(32, 32).toImage(), c->itemIcon(1).pixmap(32, 32).toImage());
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "common/seams.h"
+#include "intake/layerprompt.h"
 #include "propertiespanel.h"
 #include "tabparts.h"
 #include "vectorbatch.h"
@@ -176,13 +177,7 @@ void VectorTab::Command7_Click() {
 
         std::string layer;
         if (needsLayerName(path)) {
-            QString answer = QStringLiteral("Layer Name");
-            if (!Dialogs::instance().inputText(this, QStringLiteral("ESRI Personal GeoDatabase "),
-                                               QStringLiteral("Please Enter the Layer Name you want to open!"),
-                                               answer) ||
-                answer.trimmed().isEmpty())
-                return;
-            layer = s(answer.trimmed());
+            if (!askLayerName(this, layer)) return;
         }
 
         wb::VectorInspection in;
