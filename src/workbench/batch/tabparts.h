@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QString>
 #include <QStyle>
 #include <QTabWidget>
@@ -65,11 +66,15 @@ inline QGroupBox* makeTabFrame(QWidget* page, const char* name, const QString& t
 }
 
 // The log box at the bottom of a tab's frame under "Messages / Errors Log:",
-// holding its opening text with the caret at the end.
+// holding its opening text with the caret at the end. The program writes
+// it, the user only reads it: it takes no typing, and Tab moves on to the
+// next control.
 inline QPlainTextEdit* makeTabLog(QGroupBox* frame, const char* name, const QString& openingText) {
     makeCaption(frame, QStringLiteral("Messages / Errors Log:"), 150, 8010, 3000, 240);
     auto* log = new QPlainTextEdit(frame);
     log->setObjectName(QString::fromLatin1(name));
+    log->setReadOnly(true);
+    log->setTabChangesFocus(true);
     log->setGeometry(tw(150), tw(8265), tw(7695), tw(1260));
     log->setLineWrapMode(QPlainTextEdit::NoWrap);
     log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -118,6 +123,22 @@ inline QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& te
     c->setObjectName(QString::fromLatin1(name));
     c->setGeometry(tw(x), tw(y), tw(w), tw(h));
     return c;
+}
+
+inline QRadioButton* makeOption(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
+    auto* o = new QRadioButton(text, parent);
+    o->setObjectName(QString::fromLatin1(name));
+    o->setGeometry(tw(x), tw(y), tw(w), tw(h));
+    return o;
+}
+
+// A frame's pair of unit or mode buttons, side by side under its tick box.
+inline void makeOptionPair(QWidget* parent, QRadioButton*& first, const char* firstName, const QString& firstText,
+                           QRadioButton*& second, const char* secondName, const QString& secondText) {
+    first = makeOption(parent, firstName, firstText, 150, 580, 1500, 280);
+    second = makeOption(parent, secondName, secondText, 1700, 580, 1800, 280);
+    first->setEnabled(false);
+    second->setEnabled(false);
 }
 
 inline QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title, int x, int y, int w, int h) {
