@@ -255,6 +255,15 @@ TEST_F(Translator, ARunDisablesTheQueueControlsOfEveryTabAndDefersTheClose) {
     EXPECT_TRUE(t->Command37->isEnabled());
     t->ctx.beginRun();
     for (QPushButton* b : runChanging) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    // A locked picture button looks locked: its picture is plainly faded.
+    for (QPushButton* b : runChanging) {
+        if (b->icon().isNull()) continue;
+        const QImage img = b->icon().pixmap(b->iconSize(), QIcon::Disabled).toImage();
+        int alpha = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) alpha = std::max(alpha, qAlpha(img.pixel(x, y)));
+        EXPECT_LT(alpha, 128) << b->objectName().toStdString();
+    }
 
     t->close(); // waits for the run
     EXPECT_EQ(Gtransform::instance(), t);

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -83,6 +85,25 @@ inline QPlainTextEdit* makeTabLog(QGroupBox* frame, const char* name, const QStr
     return log;
 }
 
+// A button picture whose disabled form is plainly faded: the style's own
+// greying leaves some pictures (a magnifier, a clear button) looking alive
+// while a run has them locked.
+inline QIcon tabButtonIcon(QStyle::StandardPixmap which) {
+    const QPixmap normal = QApplication::style()->standardIcon(which).pixmap(QSize(24, 24));
+    QPixmap faded(normal.size());
+    faded.setDevicePixelRatio(normal.devicePixelRatio());
+    faded.fill(Qt::transparent);
+    {
+        QPainter p(&faded);
+        p.setOpacity(0.3);
+        p.drawPixmap(0, 0, normal);
+    }
+    QIcon icon;
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(faded, QIcon::Disabled);
+    return icon;
+}
+
 // A square picture button (585 x 585 twips) whose only text is its tooltip.
 inline QPushButton* makeTabButton(QWidget* parent, const char* name, const QString& tip, QStyle::StandardPixmap icon,
                            int xTwips, int yTwips) {
@@ -90,7 +111,7 @@ inline QPushButton* makeTabButton(QWidget* parent, const char* name, const QStri
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(tip);
     b->setAccessibleName(tip);
-    b->setIcon(QApplication::style()->standardIcon(icon));
+    b->setIcon(tabButtonIcon(icon));
     b->setIconSize(QSize(24, 24));
     b->setGeometry(tw(xTwips), tw(yTwips), tw(585), tw(585));
     return b;
