@@ -120,10 +120,14 @@ CrsTwinPicker::CrsTwinPicker(QWidget* parent, bool loadLists) : QWidget(parent) 
     named(Label2, "Label2");
     Label4 = new QLabel(this);
     named(Label4, "Label4");
-    // A long system name must not widen its column past the captions: the
-    // label shows what fits, the whole name in its tip.
+    // A long system name must not widen the picker past its frame: it
+    // wraps over the width beside its caption and is shown whole (also in
+    // its tip).
     for (QLabel* l : {Label2, Label4}) {
-        l->setSizePolicy(QSizePolicy::Ignored, l->sizePolicy().verticalPolicy());
+        l->setWordWrap(true);
+        QSizePolicy p(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        p.setHeightForWidth(true);
+        l->setSizePolicy(p);
         l->setMinimumWidth(1);
     }
     auto box = [&](QLineEdit*& e, const char* name) {
@@ -150,16 +154,18 @@ CrsTwinPicker::CrsTwinPicker(QWidget* parent, bool loadLists) : QWidget(parent) 
     g->addWidget(Text2, r, 1);
     g->addWidget(Command2, r, 2);
     g->addWidget(Command3, r++, 3);
-    g->addWidget(new QLabel(QStringLiteral("Source:"), this), r, 0);
-    g->addWidget(Label2, r, 1);
+    // Each side: its caption and name over the whole width, then the
+    // definition, the code and the clear button.
+    g->addWidget(new QLabel(QStringLiteral("Source:"), this), r, 0, Qt::AlignTop);
+    g->addWidget(Label2, r++, 1, 1, 3);
+    g->addWidget(Text1, r, 0, 1, 2);
     g->addWidget(Text4, r, 2);
     g->addWidget(Command5, r++, 3);
-    g->addWidget(Text1, r++, 0, 1, 4);
-    g->addWidget(new QLabel(QStringLiteral("Target:"), this), r, 0);
-    g->addWidget(Label4, r, 1);
+    g->addWidget(new QLabel(QStringLiteral("Target:"), this), r, 0, Qt::AlignTop);
+    g->addWidget(Label4, r++, 1, 1, 3);
+    g->addWidget(Text3, r, 0, 1, 2);
     g->addWidget(Text5, r, 2);
     g->addWidget(Command6, r++, 3);
-    g->addWidget(Text3, r++, 0, 1, 4);
 
     if (loadLists) loadCrsPicker(controls(), this);
     Label51->hide();

@@ -28,11 +28,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using orv::Gtransform;
 
@@ -179,6 +182,36 @@ TEST_F(Translator, GisTranslatorOpensTheWindowAndHidesTheMainWindow) {
     EXPECT_EQ(t->Frame10->title(), "Vector / Raster Properties");
 }
 
+// Every tab's log is written by the program only: typing and Tab do not
+// land in it, and after a long line it still shows every line's start.
+TEST_F(Translator, TabLogsAreReadOnlyAndShowTheirLinesFromTheStart) {
+    auto w = makeWindow();
+    w->show();
+    Gtransform* t = openFrom(*w);
+    ASSERT_NE(t, nullptr);
+    QApplication::setActiveWindow(t);
+    const char* logs[5] = {"RasterErrLog", "Text17", "Text18", "Text19", "Text20"};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(logs[i]);
+        t->SSTab1->setCurrentIndex(i);
+        auto* log = t->SSTab1->widget(i)->findChild<QPlainTextEdit*>(logs[i]);
+        ASSERT_NE(log, nullptr);
+        const QString before = log->toPlainText();
+        log->setFocus();
+        QTest::keyClicks(log, "typed");
+        QTest::keyClick(log, Qt::Key_Tab);
+        EXPECT_EQ(log->toPlainText(), before);
+        EXPECT_FALSE(log->hasFocus()) << "Tab moves on";
+
+        orv::WorkbenchContext::appendLog(log, "\nError : " + QString(400, QChar('x')) + " end");
+        QApplication::processEvents();
+        EXPECT_GT(log->horizontalScrollBar()->maximum(), 0) << "the line is wider than the box";
+        EXPECT_EQ(log->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum()) << "last line shown";
+        EXPECT_EQ(log->textCursor().position(), log->toPlainText().size());
+    }
+}
+
 TEST_F(Translator, CloseHidesAndKeepsEverythingTitleBarCloseStartsAfresh) {
     auto w = makeWindow();
     w->show();
@@ -218,9 +251,19 @@ TEST_F(Translator, ARunDisablesTheQueueControlsOfEveryTabAndDefersTheClose) {
     ASSERT_NE(t, nullptr);
     QList<QPushButton*> runChanging = {t->rasterTab->Command14, t->rasterTab->Command13, t->rasterTab->Command12,
                                        t->rasterTab->Command11, t->vectorTab->Command10, t->gpsTab->Command16,
-                                       t->pointTab->Command32,  t->demTab->Command27};
+                                       t->pointTab->Command32,  t->demTab->Command27, t->Command37};
+    EXPECT_TRUE(t->Command37->isEnabled());
     t->ctx.beginRun();
     for (QPushButton* b : runChanging) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    // A locked picture button looks locked: its picture is plainly faded.
+    for (QPushButton* b : runChanging) {
+        if (b->icon().isNull()) continue;
+        const QImage img = b->icon().pixmap(b->iconSize(), QIcon::Disabled).toImage();
+        int alpha = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) alpha = std::max(alpha, qAlpha(img.pixel(x, y)));
+        EXPECT_LT(alpha, 128) << b->objectName().toStdString();
+    }
 
     t->close(); // waits for the run
     EXPECT_EQ(Gtransform::instance(), t);
@@ -370,6 +413,20 @@ TEST_F(Translator, CaptionsOfTheNarrowFramesAreShownWhole) {
     t->picker->Command3_Click();
     ASSERT_EQ(t->picker->Label2->text(), "NAD83 / Washington South (ftUS)");
     EXPECT_EQ(t->picker->Label2->toolTip(), t->picker->Label2->text());
+    QApplication::processEvents();
+    // The chosen systems' names are shown whole, wrapped where they must.
+    for (QLabel* l : {t->picker->Label2, t->picker->Label4}) {
+        SCOPED_TRACE(l->objectName().toStdString());
+        const QFontMetrics fm(l->font());
+        const int room = l->contentsRect().width();
+        if (l->wordWrap()) {
+            EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+            for (const QString& word : l->text().split(' ')) EXPECT_LE(fm.horizontalAdvance(word), room);
+        } else {
+            EXPECT_GE(room, fm.horizontalAdvance(l->text()));
+        }
+        EXPECT_LE(QRect(l->mapTo(t->Frame1, QPoint(0, 0)), l->size()).right(), t->Frame1->width());
+    }
     t->SSTab1->setCurrentWidget(t->pointTab);
     t->pointTab->Combo18->setCurrentText("HTML Page");
     ASSERT_TRUE(t->pointTab->Frame16->isVisible());
@@ -436,7 +493,10 @@ TEST_F(TranslatorRaster, AddsAndUpdatesCheckEachRowAgainstItsOwnRaster) {
     tab->Text8->setText("0");
     tab->Text9->setText("0");
     tab->Text11->setText("100");
-    EXPECT_EQ(addRaster(big), QStringList{orv::kPixelWindowInvalid});
+    const QStringList noSize = addRaster(big);
+    ASSERT_EQ(noSize.size(), 1);
+    EXPECT_TRUE(noSize[0].startsWith(orv::kPixelWindowInvalid)) << noSize[0].toStdString();
+    EXPECT_TRUE(noSize[0].contains("X size 0 is not above 0")) << noSize[0].toStdString();
     tab->Check2->setChecked(false);
 
     // A second raster is opened and queued: the panel now describes it.
@@ -505,11 +565,6 @@ TEST_F(TranslatorRaster, KeyFiltersOfTheTileAndCropBoxes) {
     tab->Check1->setChecked(true);
     QTest::keyClicks(tab->Twidth, "12a.3456789");
     EXPECT_EQ(tab->Twidth->text(), "123456") << "digits only, six at most";
-    QTest::keyClick(tab->Twidth, Qt::Key_Backspace);
-    EXPECT_EQ(tab->Twidth->text(), "123456");
-    QTest::keyClick(tab->Twidth, Qt::Key_Home);
-    QTest::keyClick(tab->Twidth, Qt::Key_Delete);
-    EXPECT_EQ(tab->Twidth->text(), "23456") << "Delete types no character";
     QTest::keyClicks(tab->Text6, "1x.5");
     EXPECT_EQ(tab->Text6->text(), "1.5");
 
@@ -522,6 +577,54 @@ TEST_F(TranslatorRaster, KeyFiltersOfTheTileAndCropBoxes) {
     tab->Text10->clear();
     QTest::keyClicks(tab->Text10, "-12.5");
     EXPECT_EQ(tab->Text10->text(), "-12.5");
+    tab->Option3_0->setChecked(true);
+
+    // Editing a full box: only a seventh character is stopped.
+    struct Edit {
+        QLineEdit* box;
+        const char* what;
+        std::function<void(QLineEdit*)> keys;
+        const char* result;
+    };
+    const Edit edits[] = {
+        {tab->Twidth, "Backspace", [](QLineEdit* b) { QTest::keyClick(b, Qt::Key_Backspace); }, "12345"},
+        {tab->Twidth, "Ctrl+A and type",
+         [](QLineEdit* b) {
+             QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(b, "10");
+         },
+         "10"},
+        {tab->Theight, "over a selection",
+         [](QLineEdit* b) {
+             b->setSelection(0, 2);
+             QTest::keyClick(b, Qt::Key_7);
+         },
+         "73456"},
+        {tab->Text10, "Ctrl+A and type in a crop box",
+         [](QLineEdit* b) {
+             QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(b, "9");
+         },
+         "9"},
+        {tab->Text8, "Delete", [](QLineEdit* b) {
+             QTest::keyClick(b, Qt::Key_Home);
+             QTest::keyClick(b, Qt::Key_Delete);
+         },
+         "23456"},
+        {tab->Text9, "a seventh", [](QLineEdit* b) { QTest::keyClick(b, Qt::Key_7); }, "123456"},
+    };
+    for (const Edit& e : edits) {
+        e.box->setText("123456");
+        e.box->setFocus();
+        e.keys(e.box);
+        EXPECT_EQ(e.box->text(), e.result) << e.what;
+    }
+
+    // Tab moves on from a box, as from any other control.
+    tab->Twidth->setFocus();
+    QApplication::setActiveWindow(t);
+    QTest::keyClick(tab->Twidth, Qt::Key_Tab);
+    EXPECT_FALSE(tab->Twidth->hasFocus());
 }
 
 // The preview runs a tool too: a batch run locks it and gives it back.
@@ -561,4 +664,159 @@ TEST_F(TranslatorRaster, PreviewOfTheRasterAddedLastGoesToTheCacheFolder) {
     EXPECT_TRUE(tab->Command14->isEnabled()) << "the preview's run lock ends with it";
 }
 
+
+// Remove leaves no row current and empties the frames: Update afterwards
+// cannot write the removed job's values into the row that moved up.
+TEST_F(TranslatorRaster, RemoveLeavesNoRowCurrentAndEmptiesTheFrames) {
+    const std::string big = data.file("big.tif"), small = data.file("small.tif");
+    orvtest::makeGeoTiff(big, 1000, 600, 3, 500000, 4000000, 10, 10, 32633);
+    orvtest::makeGeoTiff(small, 200, 100, 1, 600000, 4000000, 30, 30, 32633);
+    setTiles("500", "300");
+    tab->Check2->setChecked(true);
+    tab->Text10->setText("10");
+    tab->Text8->setText("20");
+    tab->Text9->setText("700");
+    tab->Text11->setText("500");
+    ASSERT_TRUE(addRaster(big).isEmpty());
+    tab->Check1->setChecked(false);
+    tab->Check2->setChecked(false);
+    ASSERT_TRUE(addRaster(small).isEmpty());
+
+    QTest::mouseClick(tab->List14->viewport(), Qt::LeftButton, {},
+                      tab->List14->visualItemRect(tab->List14->item(0)).center());
+    ASSERT_TRUE(tab->Check1->isChecked());
+    ASSERT_EQ(tab->Twidth->text(), "500");
+    QTest::mouseClick(tab->Command13, Qt::LeftButton);
+    ASSERT_EQ(tab->List14->count(), 1);
+    EXPECT_EQ(tab->ivalo->text(), "");
+    EXPECT_TRUE(tab->List14->selectedItems().isEmpty());
+    EXPECT_TRUE(tab->List13->selectedItems().isEmpty());
+    for (QCheckBox* c : {tab->Check1, tab->Check2}) EXPECT_FALSE(c->isChecked());
+    for (QLineEdit* e : {tab->Twidth, tab->Theight, tab->Text6, tab->Text7, tab->Text10, tab->Text8, tab->Text9,
+                         tab->Text11})
+        EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+
+    setTiles("50", "30");
+    QTest::mouseClick(tab->Command21, Qt::LeftButton);
+    tab->Check2->setChecked(true);
+    tab->Text10->setText("1");
+    tab->Text8->setText("1");
+    tab->Text9->setText("10");
+    tab->Text11->setText("10");
+    QTest::mouseClick(tab->Command26, Qt::LeftButton);
+    EXPECT_EQ(tab->queue.jobs[0].input, small);
+    EXPECT_EQ(tab->queue.jobs[0].tileWidth, "0");
+    EXPECT_FALSE(tab->queue.jobs[0].crop.on());
+}
+
+// The tiling frame's unit buttons and prompts, and the map-unit size of
+// the row just added or selected.
+TEST_F(TranslatorRaster, TileSizesFollowTheRowAndTheUnitChosen) {
+    const std::string coarse = data.file("coarse.tif"), fine = data.file("fine.tif");
+    orvtest::makeGeoTiff(coarse, 200, 100, 1, 600000, 4000000, 30, 30, 32633);
+    orvtest::makeGeoTiff(fine, 1000, 600, 1, 500000, 4000000, 10, 10, 32633);
+    for (QRadioButton* b : {tab->Option2_0, tab->Option2_1}) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_FALSE(b->isChecked());
+    }
+    EXPECT_EQ(tab->Option2_0->text(), "In Pixels");
+    EXPECT_EQ(tab->Option2_1->text(), "In METERS");
+    EXPECT_TRUE(tab->Label26->text().isEmpty());
+
+    tab->Check1->setChecked(true);
+    EXPECT_EQ(tab->Label26->text(), "Please fill in the above parameters!");
+    EXPECT_TRUE(tab->Option2_0->isChecked());
+    EXPECT_TRUE(tab->Option2_0->isEnabled());
+    EXPECT_TRUE(tab->Option2_1->isEnabled());
+
+    // In pixels: the map units come from the row added, each time.
+    QTest::keyClicks(tab->Twidth, "100");
+    QTest::keyClicks(tab->Theight, "50");
+    ASSERT_TRUE(addRaster(coarse).isEmpty());
+    EXPECT_EQ(tab->Text6->text(), "3000");
+    ASSERT_TRUE(addRaster(fine).isEmpty());
+    EXPECT_EQ(tab->Text6->text(), "1000") << "the 10 m raster just added, not the 30 m one";
+    EXPECT_EQ(tab->Text7->text(), "500");
+
+    // In METERS: the map-unit boxes decide, over the current row's pixel size.
+    QTest::mouseClick(tab->List14->viewport(), Qt::LeftButton, {},
+                      tab->List14->visualItemRect(tab->List14->item(0)).center());
+    EXPECT_EQ(tab->Text6->text(), "3000");
+    tab->Option2_1->setChecked(true);
+    tab->Text6->setText("1500");
+    tab->Text7->setText("900");
+    tab->Twidth->setText("1");
+    QTest::mouseClick(tab->Command21, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
+    EXPECT_EQ(tab->queue.jobs[0].tileWidth, "50");
+    EXPECT_EQ(tab->queue.jobs[0].tileHeight, "30");
+    EXPECT_TRUE(tab->Label26->text().isEmpty()) << "Update unticks the frame";
+    EXPECT_FALSE(tab->Option2_0->isChecked());
+    EXPECT_FALSE(tab->Option2_1->isEnabled());
+
+    tab->Check1->setChecked(true);
+    tab->Option2_1->setChecked(true);
+    QTest::keyClicks(tab->Text6, "2000");
+    QTest::keyClicks(tab->Text7, "1000");
+    tab->Twidth->setText("1");
+    ASSERT_TRUE(addRaster(fine).isEmpty());
+    EXPECT_EQ(tab->queue.jobs.back().tileWidth, "200");
+    EXPECT_EQ(tab->queue.jobs.back().tileHeight, "100");
+    EXPECT_EQ(tab->Twidth->text(), "200") << "the pixels follow the new row";
+
+    QTest::mouseClick(tab->Command22, Qt::LeftButton);
+    EXPECT_TRUE(tab->Label26->text().isEmpty());
+    for (QRadioButton* b : {tab->Option2_0, tab->Option2_1}) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_FALSE(b->isChecked());
+    }
+
+    tab->Check2->setChecked(true);
+    EXPECT_EQ(tab->Label56->text(), "Please fill in the Cropping Extends!");
+    QTest::mouseClick(tab->Command25, Qt::LeftButton);
+    EXPECT_TRUE(tab->Label56->text().isEmpty());
+    tab->Check2->setChecked(true);
+    tab->Check2->setChecked(false);
+    EXPECT_TRUE(tab->Label56->text().isEmpty());
+}
+
+// Return at the question keeps the existing result.
+TEST_F(TranslatorRaster, AnExistingResultIsAskedAboutWithNoAsTheDefault) {
+    const std::string in = data.file("scan.tif");
+    orvtest::makeGeoTiff(in, 60, 40, 1, 500000, 4000000, 30, 30, 32633);
+    t->picker->Text2->setText("4326");
+    t->picker->Command3_Click();
+    QDir().mkpath(QString::fromStdString(data.path() + "/Output"));
+    orvtest::writeFile(data.path() + "/Output/scan.tif", "kept");
+    const QStringList shown = addRaster(in); // no answer queued: the default
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    const auto& box = dialogs.shown.front();
+    EXPECT_TRUE(box.text.startsWith("The output raster file [")) << box.text.toStdString();
+    EXPECT_EQ(box.buttons, orv::MsgButtons::YesNo);
+    EXPECT_EQ(box.style.caption, "Raster File Exists");
+    EXPECT_EQ(box.style.defaultButton, orv::MsgAnswer::No);
+    EXPECT_EQ(tab->List14->count(), 0);
+    dialogs.answers.push_back(orv::MsgAnswer::Yes);
+    addRaster(in);
+    EXPECT_EQ(tab->List14->count(), 1);
+}
+
+// The vector crop boxes take values only while cropping is ticked.
+TEST_F(Translator, VectorCropBoxesFollowTheirTick) {
+    auto w = makeWindow();
+    w->show();
+    Gtransform* t = openFrom(*w);
+    ASSERT_NE(t, nullptr);
+    orv::VectorTab* v = t->vectorTab;
+    const QList<QLineEdit*> boxes = {v->Text12, v->Text13, v->Text14, v->Text15};
+    for (QLineEdit* e : boxes) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+    v->Check3->setChecked(true);
+    for (QLineEdit* e : boxes) EXPECT_TRUE(e->isEnabled()) << e->objectName().toStdString();
+    v->Text13->setText("5");
+    v->Check3->setChecked(false);
+    for (QLineEdit* e : boxes) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+    EXPECT_TRUE(v->Text13->text().isEmpty());
+}
+
 } // namespace
+

@@ -165,6 +165,9 @@ Gtransform::Gtransform(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     Command37->raise();
     connect(Command29, &QPushButton::clicked, this, &Gtransform::Command29_Click);
     connect(Command37, &QPushButton::clicked, this, &Gtransform::Command37_Click);
+    // Close waits for a run like the title bar's close does: it is locked
+    // with the other run controls.
+    ctx.addRunControl(Command37);
     // The translator lives no longer than the window it returns to.
     if (mainWindow)
         connect(mainWindow, &QObject::destroyed, this, [this] {

@@ -26,6 +26,7 @@ RasterJob* RasterQueue::current() {
 bool RasterQueue::remove(int row) {
     if (row < 0 || row >= static_cast<int>(jobs.size())) return false;
     jobs.erase(jobs.begin() + row);
+    ivalo = -1;
     return true;
 }
 
@@ -114,10 +115,11 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
     r.describedPanel = true;
     r.panel = info;
     const double W = VbVal(info.xsize), H = VbVal(info.ysize);
+    const TileBoxes tiles = tilesInPixels(o.tiles, info);
 
     // Tiles: sizes that the export can cut this raster into.
-    if (o.tiles.on) {
-        r.refusal = tileSizeRefusal(o.tiles, W, H, kTileValuesInvalid);
+    if (tiles.on) {
+        r.refusal = tileSizeRefusal(tiles, W, H, kTileValuesInvalid);
         if (!r.refusal.empty()) return r;
     }
     r.startEnabled = true;
@@ -132,7 +134,7 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
             r.refusal = kEnterCropParameters;
             return r;
         }
-        r.refusal = rasterCropRefusal(info, o.crop);
+        r.refusal = rasterWindowRefusal(info, o.crop);
         if (!r.refusal.empty()) return r;
     }
 
@@ -173,9 +175,9 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
     job.targetEpsg = o.targetEpsg;
     job.width = trim(info.xsize);
     job.height = trim(info.ysize);
-    if (o.tiles.on) {
-        job.tileWidth = trim(o.tiles.width);
-        job.tileHeight = trim(o.tiles.height);
+    if (tiles.on) {
+        job.tileWidth = trim(tiles.width);
+        job.tileHeight = trim(tiles.height);
     }
     job.output = output;
     job.driver = target.driver;
@@ -195,14 +197,17 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
     return r;
 }
 
-RowUpdate updateRowTiles(RasterQueue& q, const TileBoxes& t) {
+RowUpdate updateRowTiles(RasterQueue& q, const TileBoxes& boxes) {
     RowUpdate u;
-    if (t.on && (trim(t.width).empty() || trim(t.height).empty())) {
+    const std::string& typedX = boxes.mapUnits ? boxes.unitsX : boxes.width;
+    const std::string& typedY = boxes.mapUnits ? boxes.unitsY : boxes.height;
+    if (boxes.on && (trim(typedX).empty() || trim(typedY).empty())) {
         u.message = kEnterTiles;
         return u;
     }
     RasterJob* job = q.current();
     if (!job) return u;
+    const TileBoxes t = tilesInPixels(boxes, job->source);
     if (t.on) {
         u.message = tileSizeRefusal(t, VbVal(job->source.xsize), VbVal(job->source.ysize), kPixelWindowInvalid);
         if (!u.message.empty()) return u;
@@ -226,7 +231,7 @@ RowUpdate updateRowCrop(RasterQueue& q, bool cropOn, const RasterCropBoxes& b) {
     RasterJob* job = q.current();
     if (!job) return u;
     if (cropOn) {
-        u.message = rasterCropRefusal(job->source, b);
+        u.message = rasterWindowRefusal(job->source, b);
         if (!u.message.empty()) return u;
         job->crop = b.stored();
     } else {
@@ -262,10 +267,47 @@ std::optional<std::string> pixelsFromMapUnits(const std::string& units, const st
     return fmtG15(v);
 }
 
-bool keyAccepted(const std::string& allowed, int maxBefore, int currentLength, int code) {
-    if (maxBefore >= 0 && currentLength > maxBefore) return false;
-    if (code == 8 || code == 3 || code == 22 || code == 24) return true;
-    return code > 0 && code < 128 && allowed.find(static_cast<char>(code)) != std::string::npos;
+bool keyAccepted(const std::string& allowed, int maxLength, int lengthAfter, int code) {
+    if (code >= 0 && code < 32) return true; // Backspace, Tab, Ctrl+A/C/V/X: no character lands
+    if (code >= 127 || allowed.find(static_cast<char>(code)) == std::string::npos) return false;
+    return maxLength < 0 || lengthAfter <= maxLength;
+}
+
+TileBoxes tilesInPixels(const TileBoxes& t, const DatasetInfo& raster) {
+    if (!t.on || !t.mapUnits) return t;
+    TileBoxes p = t;
+    p.width = pixelsFromMapUnits(trim(t.unitsX), trim(raster.pixelx)).value_or("");
+    p.height = pixelsFromMapUnits(trim(t.unitsY), trim(raster.pixely)).value_or("");
+    return p;
+}
+
+namespace {
+
+// One axis of a pixel window: the refusal's detail, empty when it fits.
+std::string pixelAxisRefusal(const char* axis, const std::string& offsetText, const std::string& sizeText,
+                             double extent, const char* extentName) {
+    const double offset = VbVal(offsetText), size = VbVal(sizeText);
+    const std::string o = trim(offsetText), s = trim(sizeText);
+    if (offset < 0 || offset >= extent)
+        return std::string(axis) + " offset " + o + " lies outside the raster's " + extentName + " of " +
+               fmtG15(extent) + " pixels.";
+    if (size <= 0) return std::string(axis) + " size " + s + " is not above 0.";
+    if (offset + size > extent)
+        return std::string(axis) + " offset " + o + " + " + axis + " size " + s + " = " + fmtG15(offset + size) +
+               " goes beyond the raster's " + extentName + " of " + fmtG15(extent) + " pixels.";
+    return {};
+}
+
+} // namespace
+
+std::string rasterWindowRefusal(const DatasetInfo& raster, const RasterCropBoxes& b) {
+    if (!b.pixels) return rasterCropRefusal(raster, b);
+    const double W = VbVal(raster.xsize), H = VbVal(raster.ysize);
+    std::string why = pixelAxisRefusal("X", b.ulx, b.x2, W, "width");
+    if (why.empty()) why = pixelAxisRefusal("Y", b.uly, b.y2, H, "height");
+    if (why.empty()) return {};
+    return std::string(kPixelWindowInvalid) + "\n\n" + why + " The raster is " + fmtG15(W) + " x " + fmtG15(H) +
+           " pixels.";
 }
 
 } // namespace orv

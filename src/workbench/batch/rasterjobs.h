@@ -37,7 +37,10 @@ struct RasterQueue {
     DatasetInfo lastAdded;    // its description
 
     RasterJob* current();     // nullptr when ivalo names no row
-    bool remove(int row);     // false when the row does not exist
+    // Removes a row and leaves no row current, so no later update can land
+    // on the row that moved into its place; false when the row does not
+    // exist.
+    bool remove(int row);
     void clear();             // ivalo and the last added raster stay
 };
 
@@ -46,7 +49,17 @@ struct TileBoxes {
     bool on = false;    // Check1
     std::string width;  // Twidth
     std::string height; // Theight
+    // "In METERS" (Option2 index 1): the sizes are read from the map-unit
+    // boxes and turned into pixels with the row's own pixel size.
+    bool mapUnits = false;
+    std::string unitsX; // Text6
+    std::string unitsY; // Text7
 };
+
+// The tile size in pixels for a raster: the pixel boxes as they are, or the
+// map-unit boxes divided by the raster's pixel size (empty when that cannot
+// be computed, which the checks then report as a missing size).
+TileBoxes tilesInPixels(const TileBoxes& t, const DatasetInfo& raster);
 
 // What the add reads of the tab and the picker.
 struct RasterAddOptions {
@@ -125,10 +138,18 @@ std::string updateRowCrs(RasterQueue& q, const std::string& sourceEpsg, const st
 std::optional<std::string> mapUnitsFromPixels(const std::string& pixels, const std::string& pixelSize);
 std::optional<std::string> pixelsFromMapUnits(const std::string& units, const std::string& pixelSize);
 
-// Key filters of the tab's boxes: a typed character is accepted when it is
-// one of `allowed` or Backspace, Ctrl+C, Ctrl+V, Ctrl+X, and the box holds
-// no more than maxBefore characters (-1: no limit).
-bool keyAccepted(const std::string& allowed, int maxBefore, int currentLength, int code);
+// Key filters of the tab's boxes. Control characters (Backspace, Ctrl+A,
+// Ctrl+C, Ctrl+V, Ctrl+X, Tab...) always pass; a printable character passes
+// when it is one of `allowed` and the box would then hold no more than
+// maxLength characters (-1: no limit). lengthAfter is the length the box
+// would have with the character typed (over the selection, if any).
+bool keyAccepted(const std::string& allowed, int maxLength, int lengthAfter, int code);
+
+// The crop window of a raster row against that row's raster. A pixel window
+// must start on the raster, have a size, and end at most at its edge
+// (offset + size <= raster size); the refusal names the value out of range
+// and the raster's size. A coordinate window follows rasterCropRefusal.
+std::string rasterWindowRefusal(const DatasetInfo& raster, const RasterCropBoxes& b);
 
 // The output of a row: "<folder>/Output/" when tiled, else
 // "<folder>/Output/<base>.<ext>".

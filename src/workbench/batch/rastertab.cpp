@@ -84,26 +84,30 @@ RasterTab::RasterTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), 
 
 void RasterTab::buildTileFrame() {
     Frame7 = makeFrame(Frame6, "Frame7", QStringLiteral(" Tiling Options "), 150, 3400, 4900, 3500);
-    Check1 = makeCheck(Frame7, "Check1", QStringLiteral("Export Raster as number of Tiles"), 150, 300, 4500, 300);
-    makeCaption(Frame7, QStringLiteral("Tile Width:"), 150, 840, 1200, 240);
-    Twidth = makeBox(Frame7, "Twidth", 1350, 800, 1100, 315);
-    makeCaption(Frame7, QStringLiteral("Pixels"), 2550, 840, 800, 240);
-    makeCaption(Frame7, QStringLiteral("Longitude (X) :"), 150, 1300, 1500, 240);
-    Text6 = makeBox(Frame7, "Text6", 1650, 1260, 2900, 315);
-    makeCaption(Frame7, QStringLiteral("Tile Height:"), 150, 1840, 1200, 240);
-    Theight = makeBox(Frame7, "Theight", 1350, 1800, 1100, 315);
-    makeCaption(Frame7, QStringLiteral("Pixels"), 2550, 1840, 800, 240);
-    makeCaption(Frame7, QStringLiteral("Latitude (Y) :"), 150, 2300, 1500, 240);
-    Text7 = makeBox(Frame7, "Text7", 1650, 2260, 2900, 315);
+    Check1 = makeCheck(Frame7, "Check1", QStringLiteral("Export Raster as number of Tiles"), 150, 250, 4500, 300);
+    makeOptionPair(Frame7, Option2_0, "Option2_0", QStringLiteral("In Pixels"), Option2_1, "Option2_1",
+                   QStringLiteral("In METERS"));
+    makeCaption(Frame7, QStringLiteral("Tile Width:"), 150, 960, 1200, 240);
+    Twidth = makeBox(Frame7, "Twidth", 1350, 920, 1100, 315);
+    makeCaption(Frame7, QStringLiteral("Pixels"), 2550, 960, 800, 240);
+    makeCaption(Frame7, QStringLiteral("Longitude (X) :"), 150, 1340, 1500, 240);
+    Text6 = makeBox(Frame7, "Text6", 1650, 1300, 2900, 315);
+    makeCaption(Frame7, QStringLiteral("Tile Height:"), 150, 1760, 1200, 240);
+    Theight = makeBox(Frame7, "Theight", 1350, 1720, 1100, 315);
+    makeCaption(Frame7, QStringLiteral("Pixels"), 2550, 1760, 800, 240);
+    makeCaption(Frame7, QStringLiteral("Latitude (Y) :"), 150, 2140, 1500, 240);
+    Text7 = makeBox(Frame7, "Text7", 1650, 2100, 2900, 315);
     Twidth->setEnabled(false);
     Theight->setEnabled(false);
+    Label26 = makeCaption(Frame7, QString(), 150, 2500, 4600, 280);
+    Label26->setObjectName(QStringLiteral("Label26"));
     Command21 = new QPushButton(QStringLiteral("Update"), Frame7);
     Command21->setObjectName(QStringLiteral("Command21"));
     Command21->setToolTip(QStringLiteral("Update the Tiling Options for the last added dataset"));
-    Command21->setGeometry(tw(150), tw(2850), tw(1300), tw(420));
+    Command21->setGeometry(tw(150), tw(2900), tw(1300), tw(420));
     Command22 = new QPushButton(QStringLiteral("Clear"), Frame7);
     Command22->setObjectName(QStringLiteral("Command22"));
-    Command22->setGeometry(tw(1550), tw(2850), tw(1300), tw(420));
+    Command22->setGeometry(tw(1550), tw(2900), tw(1300), tw(420));
     Command23 = new QPushButton(QStringLiteral("Calc"), Frame7);
     Command23->setObjectName(QStringLiteral("Command23"));
     Command23->hide();
@@ -114,34 +118,30 @@ void RasterTab::buildTileFrame() {
 
 void RasterTab::buildCropFrame() {
     Frame8 = makeFrame(Frame6, "Frame8", QStringLiteral(" Cropping Options "), 5200, 3400, 4800, 3500);
-    Check2 = makeCheck(Frame8, "Check2", QStringLiteral("Crop Source Raster"), 150, 300, 3000, 300);
-    Option3_0 = new QRadioButton(QStringLiteral("Pixels"), Frame8);
-    Option3_0->setObjectName(QStringLiteral("Option3_0"));
-    Option3_0->setGeometry(tw(150), tw(700), tw(1400), tw(280));
-    Option3_1 = new QRadioButton(QStringLiteral("Coordinates"), Frame8);
-    Option3_1->setObjectName(QStringLiteral("Option3_1"));
-    Option3_1->setGeometry(tw(1700), tw(700), tw(1800), tw(280));
+    Check2 = makeCheck(Frame8, "Check2", QStringLiteral("Crop Source Raster"), 150, 250, 3000, 300);
+    makeOptionPair(Frame8, Option3_0, "Option3_0", QStringLiteral("Pixels"), Option3_1, "Option3_1",
+                   QStringLiteral("Coordinates"));
     Option3_0->setChecked(true);
-    Option3_0->setEnabled(false);
-    Option3_1->setEnabled(false);
-    makeCaption(Frame8, QStringLiteral("UpperLeft X:"), 150, 1240, 1500, 240);
-    Text10 = makeBox(Frame8, "Text10", 1700, 1200, 2900, 315);
-    makeCaption(Frame8, QStringLiteral("Upper Left Y:"), 150, 1700, 1500, 240);
-    Text8 = makeBox(Frame8, "Text8", 1700, 1660, 2900, 315);
-    Label55 = makeCaption(Frame8, QStringLiteral("XSize:"), 150, 2160, 1500, 240);
+    makeCaption(Frame8, QStringLiteral("UpperLeft X:"), 150, 960, 1500, 240);
+    Text10 = makeBox(Frame8, "Text10", 1700, 920, 2900, 315);
+    makeCaption(Frame8, QStringLiteral("Upper Left Y:"), 150, 1340, 1500, 240);
+    Text8 = makeBox(Frame8, "Text8", 1700, 1300, 2900, 315);
+    Label55 = makeCaption(Frame8, QStringLiteral("XSize:"), 150, 1760, 1500, 240);
     Label55->setObjectName(QStringLiteral("Label55"));
-    Text9 = makeBox(Frame8, "Text9", 1700, 2120, 2900, 315);
-    Label54 = makeCaption(Frame8, QStringLiteral("YSize:"), 150, 2620, 1500, 240);
+    Text9 = makeBox(Frame8, "Text9", 1700, 1720, 2900, 315);
+    Label54 = makeCaption(Frame8, QStringLiteral("YSize:"), 150, 2140, 1500, 240);
     Label54->setObjectName(QStringLiteral("Label54"));
-    Text11 = makeBox(Frame8, "Text11", 1700, 2580, 2900, 315);
+    Text11 = makeBox(Frame8, "Text11", 1700, 2100, 2900, 315);
     for (QLineEdit* e : {Text10, Text8, Text9, Text11}) e->setEnabled(false);
+    Label56 = makeCaption(Frame8, QString(), 150, 2500, 4500, 280);
+    Label56->setObjectName(QStringLiteral("Label56"));
     Command25 = new QPushButton(QStringLiteral("Clear"), Frame8);
     Command25->setObjectName(QStringLiteral("Command25"));
-    Command25->setGeometry(tw(1550), tw(3000), tw(1300), tw(420));
+    Command25->setGeometry(tw(1550), tw(2900), tw(1300), tw(420));
     Command26 = new QPushButton(QStringLiteral("Update"), Frame8);
     Command26->setObjectName(QStringLiteral("Command26"));
     Command26->setToolTip(QStringLiteral("Update the Croping values for the last added dataset"));
-    Command26->setGeometry(tw(150), tw(3000), tw(1300), tw(420));
+    Command26->setGeometry(tw(150), tw(2900), tw(1300), tw(420));
 }
 
 void RasterTab::setFormats(const std::vector<RasterFormatRow>& rows) {
@@ -203,7 +203,10 @@ RasterAddOptions RasterTab::addOptions() const {
     return o;
 }
 
-TileBoxes RasterTab::tileBoxes() const { return {Check1->isChecked(), s(Twidth->text()), s(Theight->text())}; }
+TileBoxes RasterTab::tileBoxes() const {
+    return {Check1->isChecked(), s(Twidth->text()), s(Theight->text()), Option2_1->isChecked(), s(Text6->text()),
+            s(Text7->text())};
+}
 
 RasterCropBoxes RasterTab::cropBoxes() const {
     RasterCropBoxes b;
@@ -258,8 +261,10 @@ void RasterTab::Command14_Click() {
     }
     formatFilterIndex_ = filter;
     pumpEvents();
+    // Replacing a result is never the default: Return keeps the file.
     const auto confirm = [this](const std::string& question) {
-        return Dialogs::instance().message(this, q(question), MsgButtons::YesNo) == MsgAnswer::Yes;
+        const MsgStyle style{QStringLiteral("Raster File Exists"), MsgAnswer::No, std::nullopt, QString()};
+        return Dialogs::instance().message(this, q(question), MsgButtons::YesNo, style) == MsgAnswer::Yes;
     };
     const RasterAddResult r = addRasterJob(queue, s(path), filterKey(RasterFormatFilter(), filter), o, formats,
                                            ctx_.catalogue, confirm);
@@ -271,14 +276,26 @@ void RasterTab::Command14_Click() {
     if (!r.statlab.empty()) ctx_.statlab->setText(q(r.statlab));
     for (const std::string& w : r.warnings) msgBox(this, q(w));
     if (!r.refusal.empty()) msgBox(this, q(r.refusal));
-    if (r.added) showQueue();
+    if (r.added) {
+        showQueue();
+        recalcTiles(); // the new row is current: its own pixel size counts
+    }
 }
 
 void RasterTab::Command13_Click() {
     const int row = List14->currentRow();
     if (row < 0 || !List14->item(row)->isSelected()) return;
     queue.remove(row);
+    // No row is current afterwards, and the frames no longer show the
+    // removed job, so Update cannot write them into the row that moved up.
+    {
+        QSignalBlocker b14(List14), b13(List13);
+        List14->setCurrentRow(-1);
+        List13->setCurrentRow(-1);
+    }
     showQueue();
+    Command22_Click();
+    Command25_Click();
 }
 
 void RasterTab::Command12_Click() {
@@ -343,6 +360,19 @@ void RasterTab::Check1_Click() {
         e->clear();
         e->setEnabled(on);
     }
+    if (on) Option2_0->setChecked(true);
+    else clearUnitChoice();
+    Option2_0->setEnabled(on);
+    Option2_1->setEnabled(on);
+    Label26->setText(on ? QStringLiteral("Please fill in the above parameters!") : QString());
+}
+
+void RasterTab::clearUnitChoice() {
+    for (QRadioButton* b : {Option2_0, Option2_1}) {
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+        b->setAutoExclusive(true);
+    }
 }
 
 void RasterTab::Check2_Click() {
@@ -354,6 +384,7 @@ void RasterTab::Check2_Click() {
     Option3_0->setChecked(true);
     Option3_0->setEnabled(on);
     Option3_1->setEnabled(on);
+    Label56->setText(on ? QStringLiteral("Please fill in the Cropping Extends!") : QString());
 }
 
 void RasterTab::Option3_Click() {
@@ -371,6 +402,7 @@ void RasterTab::showUpdate(const RowUpdate& u, QCheckBox* frameCheck) {
 void RasterTab::Command21_Click() { showUpdate(updateRowTiles(queue, tileBoxes()), Check1); }
 
 void RasterTab::Command22_Click() {
+    Label26->clear();
     for (QLineEdit* e : {Twidth, Theight, Text6, Text7}) e->clear();
     Check1->setChecked(false);
 }
@@ -400,7 +432,14 @@ void RasterTab::Command24_Click() {
     if (const auto v = pixelsFromMapUnits(s(Text7->text()), py)) Theight->setText(q(*v));
 }
 
+void RasterTab::recalcTiles() {
+    if (!Check1->isChecked()) return;
+    if (Option2_1->isChecked()) Command24_Click();
+    else Command23_Click();
+}
+
 void RasterTab::Command25_Click() {
+    Label56->clear();
     for (QLineEdit* e : {Text8, Text9, Text10, Text11}) e->clear();
     Option3_0->setChecked(true);
     Check2->setChecked(false);
@@ -422,16 +461,22 @@ bool RasterTab::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // Typed characters only: keys without one (Delete, arrows) pass.
-    const QString text = static_cast<QKeyEvent*>(event)->text();
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Shortcuts (Ctrl+A, Ctrl+Z...) type nothing, whatever text they carry.
+    if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
+    const QString text = key->text();
     if (text.isEmpty() || text[0].unicode() == 127) return false;
     std::string allowed = "0123456789";
-    int maxBefore = 5;
+    int maxLength = 6;
     if (tileUnits) allowed = ".0123456789";
     if (!tilePixels && !tileUnits && Option3_1->isChecked()) {
         allowed = "0123456789-.";
-        maxBefore = -1;
+        maxLength = -1;
     }
-    return !keyAccepted(allowed, maxBefore, box->text().size(), text[0].unicode());
+    // A typed character replaces the selection, so only a seventh
+    // character is stopped.
+    const int after = box->text().size() - box->selectedText().size() + 1;
+    return !keyAccepted(allowed, maxLength, after, text[0].unicode());
 }
 
 // ---------------------------------------------------------------- preview

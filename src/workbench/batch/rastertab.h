@@ -47,6 +47,8 @@ public:
     QLineEdit *Text6 = nullptr, *Text7 = nullptr;    // map units
     QPushButton *Command21 = nullptr, *Command22 = nullptr; // Update, Clear
     QPushButton *Command23 = nullptr, *Command24 = nullptr; // hidden: Calc, Calc2
+    QRadioButton *Option2_0 = nullptr, *Option2_1 = nullptr; // "In Pixels", "In METERS"
+    QLabel* Label26 = nullptr; // the frame's prompt
 
     // Crop options.
     QGroupBox* Frame8 = nullptr;
@@ -55,6 +57,7 @@ public:
     QLineEdit *Text10 = nullptr, *Text8 = nullptr, *Text9 = nullptr, *Text11 = nullptr;
     QLabel *Label55 = nullptr, *Label54 = nullptr; // captions of Text9 and Text11
     QPushButton *Command25 = nullptr, *Command26 = nullptr; // Clear, Update
+    QLabel* Label56 = nullptr; // the frame's prompt
 
     QPushButton *Command14 = nullptr, *Command13 = nullptr, *Command12 = nullptr, *Command38 = nullptr,
                 *Command19 = nullptr, *Command11 = nullptr;
@@ -113,6 +116,11 @@ private:
     void pixelSizes(std::string& x, std::string& y) const;
     void showPanel(const DatasetInfo& d);
     void showUpdate(const RowUpdate& u, QCheckBox* frameCheck);
+    // The tile boxes in the other unit, from the one chosen in Option2 and
+    // the current row's pixel size.
+    void recalcTiles();
+    // Deselects both unit buttons (they are exclusive while one is set).
+    void clearUnitChoice();
 
     WorkbenchContext& ctx_;
     int formatFilterIndex_ = 0; // the open dialog's last filter position

@@ -14,8 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QString>
 #include <QStyle>
 #include <QTabWidget>
@@ -65,17 +68,40 @@ inline QGroupBox* makeTabFrame(QWidget* page, const char* name, const QString& t
 }
 
 // The log box at the bottom of a tab's frame under "Messages / Errors Log:",
-// holding its opening text with the caret at the end.
+// holding its opening text with the caret at the end. The program writes
+// it, the user only reads it: it takes no typing, and Tab moves on to the
+// next control.
 inline QPlainTextEdit* makeTabLog(QGroupBox* frame, const char* name, const QString& openingText) {
     makeCaption(frame, QStringLiteral("Messages / Errors Log:"), 150, 8010, 3000, 240);
     auto* log = new QPlainTextEdit(frame);
     log->setObjectName(QString::fromLatin1(name));
+    log->setReadOnly(true);
+    log->setTabChangesFocus(true);
     log->setGeometry(tw(150), tw(8265), tw(7695), tw(1260));
     log->setLineWrapMode(QPlainTextEdit::NoWrap);
     log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     WorkbenchContext::setLog(log, openingText);
     return log;
+}
+
+// A button picture whose disabled form is plainly faded: the style's own
+// greying leaves some pictures (a magnifier, a clear button) looking alive
+// while a run has them locked.
+inline QIcon tabButtonIcon(QStyle::StandardPixmap which) {
+    const QPixmap normal = QApplication::style()->standardIcon(which).pixmap(QSize(24, 24));
+    QPixmap faded(normal.size());
+    faded.setDevicePixelRatio(normal.devicePixelRatio());
+    faded.fill(Qt::transparent);
+    {
+        QPainter p(&faded);
+        p.setOpacity(0.3);
+        p.drawPixmap(0, 0, normal);
+    }
+    QIcon icon;
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(faded, QIcon::Disabled);
+    return icon;
 }
 
 // A square picture button (585 x 585 twips) whose only text is its tooltip.
@@ -85,7 +111,7 @@ inline QPushButton* makeTabButton(QWidget* parent, const char* name, const QStri
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(tip);
     b->setAccessibleName(tip);
-    b->setIcon(QApplication::style()->standardIcon(icon));
+    b->setIcon(tabButtonIcon(icon));
     b->setIconSize(QSize(24, 24));
     b->setGeometry(tw(xTwips), tw(yTwips), tw(585), tw(585));
     return b;
@@ -118,6 +144,22 @@ inline QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& te
     c->setObjectName(QString::fromLatin1(name));
     c->setGeometry(tw(x), tw(y), tw(w), tw(h));
     return c;
+}
+
+inline QRadioButton* makeOption(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
+    auto* o = new QRadioButton(text, parent);
+    o->setObjectName(QString::fromLatin1(name));
+    o->setGeometry(tw(x), tw(y), tw(w), tw(h));
+    return o;
+}
+
+// A frame's pair of unit or mode buttons, side by side under its tick box.
+inline void makeOptionPair(QWidget* parent, QRadioButton*& first, const char* firstName, const QString& firstText,
+                           QRadioButton*& second, const char* secondName, const QString& secondText) {
+    first = makeOption(parent, firstName, firstText, 150, 580, 1500, 280);
+    second = makeOption(parent, secondName, secondText, 1700, 580, 1800, 280);
+    first->setEnabled(false);
+    second->setEnabled(false);
 }
 
 inline QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title, int x, int y, int w, int h) {

@@ -82,7 +82,10 @@ VectorTab::VectorTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), 
     Text12 = makeBox(Frame9, "Text12", 6000, 1260, 2800, 315);
     // Typing takes signs, points and digits only; the checks read the value.
     auto* keys = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-.0-9]*")), this);
-    for (QLineEdit* e : {Text13, Text15, Text14, Text12}) e->setValidator(keys);
+    for (QLineEdit* e : {Text13, Text15, Text14, Text12}) {
+        e->setValidator(keys);
+        e->setEnabled(false); // until cropping is ticked
+    }
     Command50 = new QPushButton(QStringLiteral("Update"), Frame9);
     Command50->setObjectName(QStringLiteral("Command50"));
     Command50->setToolTip(QStringLiteral("Update the Croping values for the last added dataset"));
@@ -290,7 +293,11 @@ void VectorTab::selectRow(int row) {
 void VectorTab::List1_Click(int row) { selectRow(row); }
 void VectorTab::List2_Click(int row) { selectRow(row); }
 
-void VectorTab::Check3_Click() { Command49_Click(); }
+// The crop boxes take values only while cropping is ticked.
+void VectorTab::Check3_Click() {
+    for (QLineEdit* e : {Text12, Text13, Text14, Text15}) e->setEnabled(Check3->isChecked());
+    Command49_Click();
+}
 
 void VectorTab::Command49_Click() {
     for (QLineEdit* e : {Text12, Text13, Text14, Text15}) e->clear();

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPointer>
 #include <QString>
 #include <QTextCursor>
@@ -75,21 +76,27 @@ struct WorkbenchContext {
 
     // ---- logs ----
     // Appends text to a tab's log and leaves the caret at the end with
-    // nothing selected, so the box shows its last line.
+    // nothing selected, so the box shows its last line, from its start.
     static void appendLog(QPlainTextEdit* log, const QString& text) {
         if (!log) return;
         QTextCursor c = log->textCursor();
         c.movePosition(QTextCursor::End);
         c.insertText(text);
         log->setTextCursor(c);
-        log->ensureCursorVisible();
+        showLastLine(log);
     }
     // Replaces a log's whole text, caret at the end.
     static void setLog(QPlainTextEdit* log, const QString& text) {
         if (!log) return;
         log->setPlainText(text);
         log->moveCursor(QTextCursor::End);
+        showLastLine(log);
+    }
+    // Scrolls down to the caret's line but not sideways after it: a long
+    // last line would otherwise cut the start of every line shown.
+    static void showLastLine(QPlainTextEdit* log) {
         log->ensureCursorVisible();
+        log->horizontalScrollBar()->setValue(0);
     }
 
     // The vector and GPS queues exclude each other: the tab that really

@@ -112,19 +112,26 @@ TEST_F(RasterJobs, CropWindowsAtTheAdd) {
     struct Case {
         bool pixels;
         const char *ulx, *uly, *x2, *y2;
-        std::string refusal;
+        std::string refusal; // its start; empty: added
+        const char* detail;  // what the pixel refusal names
     };
+    const std::string bad = kPixelWindowInvalid;
     const Case cases[] = {
-        {true, "0", "0", "999", "599", ""},
-        {true, "0", "0", "1000", "10", kPixelWindowInvalid},
-        {true, "10", "10", "0", "10", kPixelWindowInvalid},  // no width
-        {true, "-1", "10", "10", "10", kPixelWindowInvalid}, // starts off the image
-        {true, "", "10", "10", "10", kEnterCropParameters},
-        {false, "500000", "4000000", "510000", "3994000", ""}, // the extent itself
-        {false, "499999", "4000000", "510000", "3994000", kCoordWindowInvalid},
-        {false, "500000", "3994000", "510000", "4000000", kCoordWindowInvalid}, // south above north
+        {true, "0", "0", "999", "599", "", ""},
+        {true, "0", "0", "1000", "600", "", ""},     // the whole raster
+        {true, "100", "200", "900", "400", "", ""},  // ends exactly at both edges
+        {true, "0", "0", "1001", "10", bad, "X offset 0 + X size 1001 = 1001 goes beyond the raster's width of 1000"},
+        {true, "100", "200", "900", "401", bad, "Y offset 200 + Y size 401 = 601 goes beyond the raster's height of 600"},
+        {true, "1000", "0", "1", "1", bad, "X offset 1000 lies outside"},
+        {true, "10", "10", "0", "10", bad, "X size 0 is not above 0"},  // would copy the whole raster
+        {true, "-1", "10", "10", "10", bad, "X offset -1 lies outside"}, // starts off the image
+        {true, "", "10", "10", "10", kEnterCropParameters, ""},
+        {false, "500000", "4000000", "510000", "3994000", "", ""}, // the extent itself
+        {false, "499999", "4000000", "510000", "3994000", kCoordWindowInvalid, ""},
+        {false, "500000", "3994000", "510000", "4000000", kCoordWindowInvalid, ""}, // south above north
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ulx) + " " + c.uly + " " + c.x2 + " " + c.y2);
         RasterAddOptions o = options();
         o.cropOn = true;
         o.crop.pixels = c.pixels;
@@ -133,7 +140,9 @@ TEST_F(RasterJobs, CropWindowsAtTheAdd) {
         o.crop.x2 = c.x2;
         o.crop.y2 = c.y2;
         const RasterAddResult r = add(wide, o);
-        EXPECT_EQ(r.refusal, c.refusal) << c.ulx << " " << c.uly << " " << c.x2 << " " << c.y2;
+        EXPECT_EQ(r.refusal.substr(0, c.refusal.size()), c.refusal) << r.refusal;
+        EXPECT_NE(r.refusal.find(c.detail), std::string::npos) << r.refusal;
+        if (c.refusal == bad) EXPECT_NE(r.refusal.find("The raster is 1000 x 600 pixels."), std::string::npos);
         EXPECT_EQ(r.added, c.refusal.empty());
         if (r.added) EXPECT_EQ(queue.jobs.back().crop, o.crop.stored());
     }
@@ -237,6 +246,16 @@ TEST_F(RasterJobs, UpdatesCheckTheCurrentRowsOwnRaster) {
     EXPECT_EQ(queue.jobs[0].output, dir.path() + "/Output/");
     EXPECT_EQ(queue.jobs[1].tileWidth, "0") << "the other row is untouched";
 
+    // In METERS the sizes are the map-unit boxes over the row's own 10 m.
+    const Case metres[] = {
+        {true, "8990", "5390", ""}, {true, "9000", "100", kPixelWindowInvalid}, {true, "", "100", kEnterTiles}};
+    for (const Case& c : metres) {
+        const RowUpdate u = updateRowTiles(queue, {c.on, "1", "1", true, c.w, c.h});
+        EXPECT_EQ(u.message, c.message) << c.w << "x" << c.h << " m";
+    }
+    EXPECT_EQ(queue.jobs[0].tileWidth, "899");
+    EXPECT_EQ(queue.jobs[0].tileHeight, "539");
+
     // Tiling off names the output with the row's own extension.
     EXPECT_TRUE(updateRowTiles(queue, {false, "", ""}).stored);
     EXPECT_EQ(queue.jobs[0].output, dir.path() + "/Output/wide.tif");
@@ -248,7 +267,8 @@ TEST_F(RasterJobs, UpdatesCheckTheCurrentRowsOwnRaster) {
     EXPECT_TRUE(u.stored) << u.message;
     EXPECT_TRUE(u.untick);
     EXPECT_EQ(queue.jobs[0].crop, b.stored());
-    EXPECT_EQ(updateRowCrop(queue, true, {"0", "0", "0", "500", true}).message, kPixelWindowInvalid);
+    EXPECT_EQ(updateRowCrop(queue, true, {"0", "0", "0", "500", true}).message.rfind(kPixelWindowInvalid, 0), 0u);
+    EXPECT_TRUE(updateRowCrop(queue, true, {"300", "100", "700", "500", true}).stored) << "up to the row's edge";
     EXPECT_EQ(updateRowCrop(queue, true, {"0", "", "1", "1", true}).message, kEnterCropParameters);
     EXPECT_TRUE(updateRowCrop(queue, false, {}).stored);
     EXPECT_FALSE(queue.jobs[0].crop.on());
@@ -264,11 +284,14 @@ TEST_F(RasterJobs, UpdatesCheckTheCurrentRowsOwnRaster) {
               "Input / Output Coordinate System were updated for the raset Dataset: " + small);
     EXPECT_EQ(queue.jobs[1].targetEpsg, "3857");
 
-    // Remove and clear leave the current row index as it was.
+    // After a remove no row is current: Update cannot reach the row that
+    // moved into the removed one's place.
+    queue.ivalo = 0;
     EXPECT_TRUE(queue.remove(0));
     EXPECT_FALSE(queue.remove(3));
-    EXPECT_EQ(queue.ivalo, 1);
     EXPECT_EQ(queue.current(), nullptr);
+    EXPECT_FALSE(updateRowTiles(queue, {true, "10", "10"}).stored);
+    EXPECT_EQ(queue.jobs[0].tileWidth, "0");
     queue.clear();
     EXPECT_TRUE(queue.jobs.empty());
     EXPECT_EQ(queue.Projectimage, small);
@@ -286,15 +309,28 @@ TEST(RasterTileCalc, MapUnitsAndPixels) {
 
 TEST(RasterKeyFilter, DigitsControlsAndLength) {
     const std::string digits = "0123456789";
-    EXPECT_TRUE(keyAccepted(digits, 5, 0, '7'));
-    EXPECT_FALSE(keyAccepted(digits, 5, 0, 'a'));
-    EXPECT_FALSE(keyAccepted(digits, 5, 0, '.'));
-    EXPECT_TRUE(keyAccepted(".0123456789", 5, 2, '.'));
-    EXPECT_TRUE(keyAccepted(digits, 5, 5, '1')) << "a sixth character";
-    EXPECT_FALSE(keyAccepted(digits, 5, 6, '1')) << "no seventh";
-    EXPECT_FALSE(keyAccepted(digits, 5, 6, 8)) << "not even Backspace";
-    for (int c : {8, 3, 22, 24}) EXPECT_TRUE(keyAccepted(digits, 5, 0, c)) << c;
-    EXPECT_TRUE(keyAccepted("0123456789-.", -1, 40, '-'));
+    struct Case {
+        std::string allowed;
+        int maxLength, lengthAfter, code;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {digits, 6, 1, '7', true},
+        {digits, 6, 1, 'a', false},
+        {digits, 6, 1, '.', false},
+        {".0123456789", 6, 3, '.', true},
+        {digits, 6, 6, '1', true},   // a sixth character
+        {digits, 6, 7, '1', false},  // no seventh
+        {digits, 6, 7, 8, true},     // Backspace on a full box
+        {digits, 6, 7, 1, true},     // Ctrl+A
+        {digits, 6, 7, 9, true},     // Tab moves on
+        {digits, 6, 0, 127, false},
+        {"0123456789-.", -1, 40, '-', true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keyAccepted(c.allowed, c.maxLength, c.lengthAfter, c.code), c.accepted)
+            << c.code << " after " << c.lengthAfter;
+    for (int c : {3, 22, 24}) EXPECT_TRUE(keyAccepted(digits, 6, 7, c)) << c;
 }
 
 TEST(TranslatorLists, CatalogueListsAndFixedRows) {
