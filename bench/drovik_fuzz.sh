@@ -36,12 +36,5 @@ seed multipoints '{"type":"FeatureCollection","features":[{"type":"Feature","pro
 seed lines '{"type":"FeatureCollection","features":[{"type":"Feature","properties":{'"$P"'},"geometry":{"type":"MultiLineString","coordinates":[[[0,0],[1,1]],[[2,2],[3,3],[4,5]]]}}]}'
 seed polygons '{"type":"FeatureCollection","features":[{"type":"Feature","properties":{'"$P"'},"geometry":{"type":"Polygon","coordinates":[[[0,0],[9,0],[9,9],[0,0]],[[1,1],[2,1],[2,2],[1,1]]]}}]}'
 
-SCRATCH=$(mktemp -d /dev/shm/drovik_fuzz_XXXXXX 2>/dev/null || mktemp -d)
-trap 'rm -rf "$SCRATCH"' EXIT
-DROVIK_FUZZ_DIR="$SCRATCH" ASAN_OPTIONS="detect_leaks=1" "$OUT/drovik_fuzz" -max_total_time="$SECONDS_TO_RUN" -print_final_stats=1 \
-  -artifact_prefix="$OUT/findings/" -max_len=4096 "$OUT/corpus" 2>"$OUT/fuzz.log" || true
-grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb|^stat::new_units_added' "$OUT/fuzz.log" || true
-grep -E '^#[0-9]+ +DONE' "$OUT/fuzz.log" | tail -1 || true
-FOUND=$(ls "$OUT/findings" | wc -l)
-echo "findings: $FOUND (in $OUT/findings, log in $OUT/fuzz.log)"
-[ "$FOUND" -eq 0 ]
+. bench/fuzz_run.sh
+fuzz_run "$OUT/drovik_fuzz" "$OUT" "$SECONDS_TO_RUN" 4096 DROVIK_FUZZ_DIR

@@ -82,6 +82,12 @@ bool FileExists(const std::string& p) {
     return S_ISREG(st.st_mode);
 }
 
+std::string openRefusal(const std::string& p) {
+    struct stat st {};
+    if (p.empty() || ::stat(p.c_str(), &st) != 0 || !isSpecialFileMode(st.st_mode)) return std::string();
+    return notRegularFileMessage(p);
+}
+
 std::string getworldfile(const std::string& imageExt) {
     static const char* table[][2] = {{"jpg", "jgw"}, {"tif", "tfw"}, {"gif", "gfw"}, {"png", "pgw"},
                                      {"jp2", "j2w"}, {"bmp", "bpw"}, {"sid", "sdw"}};

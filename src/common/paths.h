@@ -2,6 +2,7 @@
 // Path and world-file functions shared by every window. Paths use "/" as
 // the only folder separator; the last separator and the last dot split them.
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace orv {
@@ -44,6 +45,27 @@ std::string displayFileName(const std::string& name);
 
 bool DirExists(const std::string& p);
 bool FileExists(const std::string& p);
+
+// FIFOs, devices and sockets. Opening or reading one can block for ever or
+// never reach an end, so no reader may be handed one. The three pieces below
+// are inline so that the console converter shares them without linking.
+//
+// True for a file mode that is neither an ordinary file nor a folder.
+inline bool isSpecialFileMode(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode); }
+
+// The reason given when a path names such a file.
+inline constexpr const char* kNotRegularFile = "Not a regular file";
+
+// The one message for a path that names such a file.
+inline std::string notRegularFileMessage(const std::string& p) {
+    return "Cannot open file \"" + p + "\". " + kNotRegularFile;
+}
+
+// The check at the entry of every open: notRegularFileMessage(p) when p
+// names a FIFO, device or socket, "" otherwise (a missing path and a folder
+// are left to the reader's own message). stat does not open the file, so a
+// FIFO cannot hold the check.
+std::string openRefusal(const std::string& p);
 
 // World-file extension of an image extension ("jpg" -> "jgw"), case
 // ignored, result lower case; empty for any other extension.

@@ -44,4 +44,44 @@ inline size_t utf8At(const std::string& s, size_t i, char32_t& cp) {
     return n;
 }
 
+// Appends the UTF-8 bytes of a code point.
+inline void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// True when the whole text is valid UTF-8.
+inline bool isUtf8(const std::string& s) {
+    char32_t cp = 0;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = utf8At(s, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The text as valid UTF-8: itself when it is already, otherwise its bytes
+// read as Windows-1252.
+inline std::string utf8OrCp1252(const std::string& s) {
+    if (isUtf8(s)) return s;
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (unsigned char c : s) appendUtf8(out, fromCp1252(c));
+    return out;
+}
+
 } // namespace orv::textcodec

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "giscore.h"
+#include "common/paths.h"
 
 namespace drovik {
 
@@ -131,8 +132,8 @@ FileDBF::FileDBF(const std::string& path, std::vector<FieldInfo>& fields)
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool dir = S_ISDIR(st.st_mode);
         ::close(fd_);
-        throw EGIS_Exception("Cannot open file \"" + path + "\". " +
-                                 (dir ? std::string(std::strerror(EISDIR)) : std::string(kNotRegularFile)),
+        throw EGIS_Exception(dir ? "Cannot open file \"" + path + "\". " + std::strerror(EISDIR)
+                                 : orv::notRegularFileMessage(path),
                              0, "EFOpenError");
     }
     fileSize_ = st.st_size;
@@ -217,7 +218,7 @@ bool FileDBF::rowStored(int64_t row) const {
 
 DbfValue FileDBF::ReadDbfValue(int64_t row, int index) {
     // A row the header counts but the file does not hold reads as missing.
-    if (row < 1 || row > recordCount_ || index < 0 || index >= static_cast<int>(cache_.size()) || !rowStored(row))
+    if (!HasRow(row) || index < 0 || index >= static_cast<int>(cache_.size()))
         return DbfValue();
     if (row != cachedRow_) loadRow(row);
     DbfValue& v = cache_[index];

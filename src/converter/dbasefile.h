@@ -59,6 +59,9 @@ public:
     FileDBF& operator=(const FileDBF&) = delete;
 
     int32_t recordCount() const { return recordCount_; }
+    // True when the table holds row `row` (1-based): the header counts it
+    // and the file is long enough for it.
+    bool HasRow(int64_t row) const { return row >= 1 && row <= recordCount_ && rowStored(row); }
     // The value of field `index` in row `row` (1-based). Rows outside the
     // table, and rows the header counts that the file does not hold, give
     // the empty value. A float text that cannot be read raises "0051 Field

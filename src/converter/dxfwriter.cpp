@@ -164,9 +164,11 @@ bool finiteShape(const Shape& s) {
 
 }  // namespace
 
-bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent& extent, int64_t* skipped) {
+bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent& extent, int64_t* skipped,
+                       int64_t* withoutRow) {
     if (target.size() + 8 >= sizeof g_tempPath) throw EGIS_Exception(kMsgWriting, target, ENAMETOOLONG);
     if (skipped) *skipped = 0;
+    if (withoutRow) *withoutRow = 0;
     bool written = false;
     std::string tmp;
     try {
@@ -219,6 +221,7 @@ bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent&
                 if (skipped) ++*skipped;
                 continue;
             }
+            if (withoutRow && !layer.HasTableRow(*s)) ++*withoutRow;
             makeXData(*s);
             switch (s->kind) {
             case kKindPoint:

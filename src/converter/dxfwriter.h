@@ -35,12 +35,14 @@ std::string ExtendedDataValue(const std::string& key, const std::string& value, 
 
 // Writes the drawing of `layer` to `target` under a new unique temporary
 // name in the target's folder, which replaces the target at the end. A shape
-// with a coordinate that is no number is left out and counted in *skipped.
+// with a coordinate that is no number is left out and counted in *skipped;
+// a shape written without a row in the layer's table (it holds fewer rows
+// than there are shapes) is counted in *withoutRow.
 // Returns false when the layer has no shape to write (no file is created or
 // changed). On any failure the temporary file is removed, the target is left
 // as it was and the error is raised.
 bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent& extent,
-                       int64_t* skipped = nullptr);
+                       int64_t* skipped = nullptr, int64_t* withoutRow = nullptr);
 
 // The temporary file being written, or nullptr; read by the interrupt
 // handler so that an interrupted run leaves no partial file behind.

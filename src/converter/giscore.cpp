@@ -19,7 +19,6 @@ const char* const kMsgFieldType = "0011 Wrong or incompatible field type";
 const char* const kMsgFieldExists = "0050 Field \"%s\" already exist";
 const char* const kMsgFieldMissing = "0051 Field \"%s\" not exist";
 const char* const kMsgBadExtent = "0082 Layer \"%s\" has bad extent. Probably corrupted world file";
-const char* const kNotRegularFile = "Not a regular file";
 
 namespace {
 volatile std::sig_atomic_t g_interrupt = 0;

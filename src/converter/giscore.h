@@ -28,8 +28,6 @@ extern const char* const kMsgFieldType;     // 0011
 extern const char* const kMsgFieldExists;   // 0050
 extern const char* const kMsgFieldMissing;  // 0051
 extern const char* const kMsgBadExtent;     // 0082
-// The reason given when a path names a FIFO, device or socket.
-extern const char* const kNotRegularFile;   // "Not a regular file"
 
 // An error of the converter. `className` names its kind in the last-chance
 // report: "EGIS_Exception" for the numbered errors, "EFOpenError" for files

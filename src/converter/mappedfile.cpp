@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "giscore.h"
+#include "common/paths.h"
 
 namespace drovik {
 
@@ -44,9 +45,9 @@ SharedView* AcquireView(const std::string& path) {
         ::close(fd);
         mappingError(abs, 2000000, err);
     }
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    if (orv::isSpecialFileMode(st.st_mode)) {
         ::close(fd);
-        throw EGIS_Exception("Cannot open file \"" + abs + "\". " + kNotRegularFile, 0, "EFOpenError");
+        throw EGIS_Exception(orv::notRegularFileMessage(abs), 0, "EFOpenError");
     }
     if (st.st_size <= 0 || S_ISDIR(st.st_mode)) {
         // An empty file cannot be mapped; a folder is no file to map.

@@ -46,6 +46,10 @@ void installHandlers(bool terminal) {
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);  // a closed output pipe must not stop a conversion
+    // Past the file-size limit a write fails with EFBIG instead of the
+    // signal ending the program, so the error is reported and the partial
+    // drawing removed like after any failed write.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string pad61(const std::string& s) { return s + std::string(61 - s.size(), ' '); }
@@ -164,12 +168,15 @@ int runProgram(Console& con, bool terminal, int argc, char** argv) {
     try {
         LayerSHP layer(cl.shapefilePath);
         layer.OpenLayer();
-        int64_t skipped = 0;
-        const bool written = WriteDxfFromLayer(layer, cl.dxfPath, layer.extent(), &skipped);
+        int64_t skipped = 0, withoutRow = 0;
+        const bool written = WriteDxfFromLayer(layer, cl.dxfPath, layer.extent(), &skipped, &withoutRow);
         endBar();
         if (skipped > 0)
             con.WriteLn("Skipped " + std::to_string(skipped) + (skipped == 1 ? " shape" : " shapes") +
                         " with a coordinate that is no number");
+        if (withoutRow > 0)
+            con.WriteLn(std::to_string(withoutRow) + (withoutRow == 1 ? " shape has" : " shapes have") +
+                        " no row in the table: written with default attributes");
         if (!written) con.WriteLn("No shape to write: no drawing made");
         return kExitOk;
     } catch (const Interrupted&) {

@@ -149,6 +149,8 @@ const Shape* LayerSHP::NextShape() {
     return nullptr;
 }
 
+bool LayerSHP::HasTableRow(const Shape& shape) const { return !dbf_ || dbf_->HasRow(shape.number); }
+
 DbfValue LayerSHP::FieldValueOrDefault(const Shape& shape, int index) {
     DbfValue v;
     try {

@@ -64,6 +64,8 @@ public:
     // The value of field `index` for `shape`; a missing or unreadable value
     // gives the default of the field's type.
     DbfValue FieldValueOrDefault(const Shape& shape, int index);
+    // False when the layer has a table that holds no row for `shape`.
+    bool HasTableRow(const Shape& shape) const;
 
 private:
     void bind(const RecordHeader& rec, Shape& shape);

@@ -6,6 +6,7 @@
 #include <cpl_error.h>
 #include <gdal.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv {
@@ -48,6 +49,24 @@ void GetImageInfo(DatasetInfo& info) {
     }
 }
 
+std::string geoTransformProblem(const double t[6], int w, int h) {
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(t[i])) return "its georeference holds a value that is no number";
+    if (t[1] == 0 || t[5] == 0) return "its pixel size is 0";
+    double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
+    for (const double px : {0.0, double(w)})
+        for (const double py : {0.0, double(h)}) {
+            const double x = t[0] + px * t[1] + py * t[2], y = t[3] + px * t[4] + py * t[5];
+            xmin = std::min(xmin, x), xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+        }
+    const double width = xmax - xmin, height = ymax - ymin;
+    if (!std::isfinite(xmin) || !std::isfinite(xmax) || !std::isfinite(ymin) || !std::isfinite(ymax) ||
+        !std::isfinite(width) || !std::isfinite(height) || !std::isfinite(width * height))
+        return "its extent is too large to be a number";
+    return std::string();
+}
+
 RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const Catalogue* catalogue) {
     RasterOpenResult r;
     info.reopenflag = 0;
@@ -57,6 +76,13 @@ RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const Ca
         r.status = RasterOpenStatus::BlankInName;
         r.message = kNoSpacesMessage;
         r.statlab = "...";
+        return r;
+    }
+
+    if (std::string refusal = openRefusal(path); !refusal.empty()) {
+        r.status = RasterOpenStatus::CannotOpen;
+        r.message = refusal;
+        r.statlab = "Error Loading image...";
         return r;
     }
 
@@ -100,6 +126,16 @@ RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const Ca
     double t[6] = {0, 1, 0, 0, 0, 1};  // what a raster without geotransform reads as
     if (GDALGetGeoTransform(ds, t) != CE_None) {
         t[0] = 0; t[1] = 1; t[2] = 0; t[3] = 0; t[4] = 0; t[5] = 1;
+    }
+    // A pixel size of 0 keeps its own refusal below (the window resets).
+    if (t[1] != 0 && t[5] != 0) {
+        if (const std::string problem = geoTransformProblem(t, w, h); !problem.empty()) {
+            GDALClose(ds);
+            r.status = RasterOpenStatus::CannotOpen;
+            r.message = "The raster " + path + " cannot be placed: " + problem + ".";
+            r.statlab = "Error Loading image...";
+            return r;
+        }
     }
     const char* wkt = GDALGetProjectionRef(ds);
     if (wkt && *wkt) {

@@ -38,6 +38,12 @@ struct RasterOpenResult {
 // Without a catalogue only the WGS 84 rule can set the code.
 RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const Catalogue* catalogue = nullptr);
 
+// Why the geotransform t of a raster of w by h pixels cannot place it, or ""
+// when it can: a value that is no finite number, a pixel size of 0, or an
+// extent whose corners, sides or area are no finite number (everything
+// downstream takes differences and products of them).
+std::string geoTransformProblem(const double t[6], int w, int h);
+
 // The message for a base name holding a blank.
 extern const char* const kNoSpacesMessage;
 

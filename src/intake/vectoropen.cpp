@@ -194,6 +194,7 @@ VectorOpenResult openVector(const VectorOpenInput& in) {
         }
         layer = in.layerName;
     }
+    if (std::string refusal = openRefusal(in.vectorfile); !refusal.empty()) return fail(refusal);
     if (!FileExists(in.vectorfile)) return fail("The file " + in.vectorfile + " does not exist.");
 
     const std::string summaryName = r.paths.imagename + "_i.txt";

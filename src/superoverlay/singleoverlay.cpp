@@ -4,6 +4,7 @@
 #include "common/paths.h"
 #include "common/seams.h"
 #include "common/xmltext.h"
+#include "intake/rasteropen.h"
 #include "kmllines.h"
 
 #include <gdal.h>
@@ -29,7 +30,8 @@ bool rasterBox(const std::string& path, GeoBox& b) {
     CPLPopErrorHandler();
     if (!ds) return false;
     double gt[6];
-    const bool ok = GDALGetGeoTransform(ds, gt) == CE_None && gt[1] != 0 && gt[5] != 0;
+    const bool ok = GDALGetGeoTransform(ds, gt) == CE_None &&
+                    geoTransformProblem(gt, GDALGetRasterXSize(ds), GDALGetRasterYSize(ds)).empty();
     if (ok) {
         b.west = gt[0];
         b.north = gt[3];

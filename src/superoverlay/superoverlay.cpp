@@ -544,6 +544,8 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
 std::string degreeBoxRefusal(const GeoBox& b, const std::string& what) {
     for (double v : {b.north, b.south, b.east, b.west})
         if (!std::isfinite(v)) return "The extent of " + what + " is not known.";
+    // What an extent that was no number reads back as.
+    if (b.north == b.south || b.east == b.west) return "The extent of " + what + " is empty.";
     for (double lat : {b.north, b.south})
         if (std::fabs(lat) > 90)
             return "The extent of " + what + " is not in degrees of latitude and longitude (latitude " + fmtG15(lat) +

@@ -42,7 +42,7 @@ struct GeoBox {
     double west = 180, south = 90, east = -180, north = -90; // empty box
 };
 
-// The refusal of an extent that cannot be one in degrees (not finite, or a
+// The refusal of an extent that cannot be one in degrees (not finite, empty, or a
 // latitude beyond the poles, as a raster without georeferencing given the
 // code 4326 has); empty when the box is usable. what names the dataset.
 std::string degreeBoxRefusal(const GeoBox& box, const std::string& what);

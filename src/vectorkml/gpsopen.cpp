@@ -92,6 +92,10 @@ GpsOpenResult openGpsFile(QWidget* parent, OpenDialogMemory& memory, DatasetInfo
         msgBox(parent, QString::fromLatin1(kNoSpacesMessage));
         return res;
     }
+    if (const std::string refusal = openRefusal(file); !refusal.empty()) {
+        msgBox(parent, QString::fromStdString(refusal));
+        return res;
+    }
 
     if (key <= 0) {
         msgBox(parent, QStringLiteral("Please choose the format of the GPS file in the list of file types."));

@@ -269,3 +269,24 @@ TEST_F(MainWindow, ShowingTheWindowActivatesIt) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     EXPECT_EQ(dialogs.messages.count("ORV Pro is best Viewed on 1024x768 Pixels Screen Resolution!"), 1);
 }
+
+// A FIFO chosen in any open is refused at once with the one message (GDAL
+// or a tool would wait on it for ever); nothing becomes the loaded dataset.
+TEST_F(MainWindow, AFifoIsRefusedAtEveryOpen) {
+    orvtest::TempDir d;
+    auto w = makeWindow();
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    } cases[] = {
+        {"pic.tif", [&] { w->mnuFileOpen_Click(); }},
+        {"roads.shp", [&] { w->mnuErdas_Click(); }},
+        {"trip.gpx", [&] { w->Command8_Click(); }},
+    };
+    for (const Case& c : cases) {
+        expectFifoRefused(d.file(c.name), c.open);
+        EXPECT_EQ(w->datasetInfo().rasterloaded, 0) << c.name;
+        EXPECT_EQ(w->datasetInfo().vectorfile, "") << c.name;
+        EXPECT_FALSE(w->Command25->isEnabled()) << c.name;
+    }
+}

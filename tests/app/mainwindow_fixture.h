@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +57,18 @@ protected:
     void putSetting(const char* key, const QString& v) {
         std::unique_ptr<QSettings> st(newProgramSettings());
         st->setValue(QStringLiteral("Settings/") + QString::fromLatin1(key), v);
+    }
+
+    // Makes a FIFO at `fifo`, answers the next file dialog with it and runs
+    // `open`: the one refusal must be the only message.
+    void expectFifoRefused(const std::string& fifo, const std::function<void()>& open) {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+        dialogs.messages.clear();
+        dialogs.files.push_back({QString::fromStdString(fifo)});
+        open();
+        const QString expected = QString::fromStdString("Cannot open file \"" + fifo + "\". Not a regular file");
+        ASSERT_EQ(dialogs.messages.size(), 1) << fifo << ": " << dialogs.messages.join("|").toStdString();
+        EXPECT_TRUE(dialogs.messages[0].contains(expected)) << dialogs.messages[0].toStdString();
     }
 
     orvtest::TempDir settingsDir{"orv-settings"};

@@ -818,5 +818,30 @@ TEST_F(Translator, VectorCropBoxesFollowTheirTick) {
     EXPECT_TRUE(v->Text13->text().isEmpty());
 }
 
+// A FIFO given to any open of the window is refused at once, with the one
+// message, before a reader (or a tool) waits on it; nothing is queued.
+TEST_F(TranslatorRaster, AFifoIsRefusedAtEveryOpenOfTheWindow) {
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<int()> queued;
+    };
+    t->demTab->Combo12->setCurrentIndex(0);
+    t->vectorTab->Combo1->setCurrentIndex(0);
+    t->gpsTab->Combo2->setCurrentIndex(0);
+    const Case cases[] = {
+        {"pic.tif", [&] { QTest::mouseClick(tab->Command14, Qt::LeftButton); }, [&] { return tab->List14->count(); }},
+        {"dem.tif", [&] { t->demTab->Command28_Click(); }, [&] { return t->demTab->Text16->text().size(); }},
+        {"roads.shp", [&] { t->vectorTab->Command7_Click(); }, [&] { return t->vectorTab->List1->count(); }},
+        {"trip.gpx", [&] { t->gpsTab->Command18_Click(); }, [&] { return t->gpsTab->List16->count(); }},
+        {"points.csv", [&] { t->pointTab->Command33_Click(); },
+         [&] { return t->pointTab->batchfile[0]->text().size(); }},
+    };
+    for (const Case& c : cases) {
+        expectFifoRefused(data.file(c.name), c.open);
+        EXPECT_EQ(c.queued(), 0) << c.name;
+    }
+}
+
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "testutil.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace orv;
 
@@ -84,6 +85,26 @@ TEST(Paths, DirExists) {
     EXPECT_FALSE(DirExists(d.file("f.txt")));
     EXPECT_FALSE(DirExists(d.file("missing")));
     EXPECT_FALSE(DirExists(""));
+}
+
+TEST(Paths, OpenRefusalNamesFifosAndDevicesOnly) {
+    orvtest::TempDir d;
+    orvtest::writeFile(d.file("pic.tif"), "x");
+    ASSERT_EQ(::mkfifo(d.file("fifo.tif").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        bool refused;
+    } cases[] = {
+        {d.file("pic.tif"), false},
+        {d.path(), false},              // a folder: the reader says what it thinks
+        {d.file("missing.tif"), false}, // so does a missing file
+        {"", false},
+        {d.file("fifo.tif"), true},
+        {"/dev/null", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(openRefusal(c.path), c.refused ? "Cannot open file \"" + c.path + "\". Not a regular file" : "")
+            << c.path;
 }
 
 TEST(Paths, ConvertUnix2Dos) {

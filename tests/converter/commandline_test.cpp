@@ -109,3 +109,52 @@ TEST(CommandLine, InterruptStopsTheConversionKeepsTheOldDrawingAndLeavesNoTempor
     EXPECT_EQ(readFile(dir.file("big.dxf")), "old");
     EXPECT_TRUE(temporaryLeftovers(dir.path(), "big.dxf").empty());
 }
+
+TEST(CommandLine, ShapesWithoutATableRowAreCountedOnOneLine) {
+    struct Case {
+        int rows;
+        std::string line;  // "" when no such line may appear
+    } cases[] = {
+        {1, "2 shapes have no row in the table: written with default attributes\n"},
+        {2, "1 shape has no row in the table: written with default attributes\n"},
+        {3, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 1; i <= c.rows; ++i) rows.push_back({"r" + std::to_string(i)});
+        writeShapefile(dir.file("p"), 1, 0, 0, 3, 3,
+                       {shpRecord(1, pointContent(1, 1)), shpRecord(2, pointContent(2, 2)),
+                        shpRecord(3, pointContent(3, 3))},
+                       dbfFile({{"NAME", 'C', 4, 0}}, rows));
+        const RunResult r = runDrovik({"p"}, dir.path());
+        EXPECT_EQ(r.exitCode, 0) << c.rows << r.out << r.err;
+        if (c.line.empty())
+            EXPECT_EQ(r.out.find("no row in the table"), std::string::npos) << r.out;
+        else
+            EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        // Every shape is still drawn.
+        const std::string dxf = readFile(dir.file("p.dxf"));
+        size_t points = 0;
+        for (size_t at = dxf.find("\r\nPOINT\r\n"); at != std::string::npos; at = dxf.find("\r\nPOINT\r\n", at + 1))
+            ++points;
+        EXPECT_EQ(points, 3u) << c.rows;
+    }
+}
+
+// Past the file-size limit the write fails like any other: the error is
+// reported, the old drawing stays and no temporary file is left behind.
+TEST(CommandLine, FileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    std::vector<std::string> records;
+    for (int i = 1; i <= 20000; ++i) records.push_back(shpRecord(i, pointContent(i, i)));
+    std::vector<std::vector<std::string>> rows(20000, {"name"});
+    writeShapefile(dir.file("big"), 1, 0, 0, 20000, 20000, records, dbfFile({{"NAME", 'C', 4, 0}}, rows));
+    writeFile(dir.file("big.dxf"), "old");
+    const RunResult r = run({"prlimit", "--fsize=65536", DROVIK_EXE, "-o", "big.shp"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("Error while converting"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("0032 Error during writing file"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(dir.file("big.dxf")), "old");
+    EXPECT_TRUE(temporaryLeftovers(dir.path(), "big.dxf").empty()) << listDir(dir.path()).size();
+}

@@ -3,6 +3,7 @@
 
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace orv;
 
@@ -94,11 +95,16 @@ TEST(RasterOpen, RefusalsLeaveTheDescriptionAlone) {
     orvtest::makeGeoTiff(d.file("my pic.tif"), 64, 64, 3, 10, 50, 0.1, 0.1, 4326);
     orvtest::writeFile(d.file("notes.tif"), "not a raster");
     orvtest::makeGeoTiff(d.file("src.tif"), 8, 8, 1, 10, 50, 0.1, 0.1, 4326);
-    // A pixel width of 0 in the geotransform.
-    orvtest::writeFile(d.file("flat.vrt"),
-                       "<VRTDataset rasterXSize=\"8\" rasterYSize=\"8\"><GeoTransform>10, 0, 0, 50, 0, -0.1</GeoTransform>"
-                       "<VRTRasterBand dataType=\"Byte\" band=\"1\"><SimpleSource><SourceFilename relativeToVRT=\"1\">"
-                       "src.tif</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>");
+    auto vrt = [&](const std::string& name, int size, const std::string& geotransform) {
+        orvtest::writeVrtWithGeoTransform(d.file(name), "src.tif", size, geotransform);
+    };
+    vrt("flat.vrt", 8, "10, 0, 0, 50, 0, -0.1");
+    vrt("nan.vrt", 1024, "nan, 0.1, 0, 50, 0, -0.1");
+    vrt("infpixel.vrt", 8, "10, inf, 0, 50, 0, -0.1");
+    vrt("absurd.vrt", 1024, "-1e300, 1e297, 0, 1e300, 0, -1e297");
+    vrt("overflow.vrt", 8, "1e308, 1e308, 0, 50, 0, -0.1");
+    // Opening a FIFO would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo(d.file("pic.tif").c_str(), 0600), 0);
     struct Case {
         std::string file;
         RasterOpenStatus status;
@@ -109,6 +115,11 @@ TEST(RasterOpen, RefusalsLeaveTheDescriptionAlone) {
         {"notes.tif", RasterOpenStatus::CannotOpen, d.file("notes.tif")},
         {"missing.tif", RasterOpenStatus::CannotOpen, "could not be opened"},
         {"flat.vrt", RasterOpenStatus::ZeroPixelSize, "Error Loading raster file..."},
+        {"nan.vrt", RasterOpenStatus::CannotOpen, "georeference holds a value that is no number"},
+        {"infpixel.vrt", RasterOpenStatus::CannotOpen, "georeference holds a value that is no number"},
+        {"absurd.vrt", RasterOpenStatus::CannotOpen, "its extent is too large to be a number"},
+        {"overflow.vrt", RasterOpenStatus::CannotOpen, "its extent is too large to be a number"},
+        {"pic.tif", RasterOpenStatus::CannotOpen, "Cannot open file \"" + d.file("pic.tif") + "\". Not a regular file"},
     };
     for (const auto& c : cases) {
         DatasetInfo info;

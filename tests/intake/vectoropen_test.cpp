@@ -2,6 +2,7 @@
 #include "testutil.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -212,13 +213,15 @@ TEST(VectorOpen, FailuresGetTheMessageAndLoadNothing) {
     orvtest::TempDir dir("vec");
     orvtest::writeFile(dir.file("bad.shp"), "not a shapefile");
     orvtest::writeFile(dir.file("parcels.mdb"), "not a database");
+    ASSERT_EQ(::mkfifo(dir.file("pipe.shp").c_str(), 0600), 0);
     const struct {
         const char* name;
         std::string file;
-        const char* why;
+        std::string why;
     } cases[] = {
         {"unreadable file", dir.file("bad.shp"), "Unable to open datasource"},
         {"missing file", dir.file("none.shp"), "does not exist"},
+        {"FIFO", dir.file("pipe.shp"), "Cannot open file \"" + dir.file("pipe.shp") + "\". Not a regular file"},
         {"geodatabase that does not open", dir.file("parcels.mdb"), "FAILURE"},
     };
     for (const auto& c : cases) {

@@ -160,6 +160,10 @@ TEST(SingleOverlay, FailuresWriteNothing) {
     r = writeSingleOverlay(loaded(tmp.path(), "plain.tif", "4326", 3, 0, 0, 800, -600));
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("not in degrees"), std::string::npos) << r.message;
+    // An extent that was no number reads back as 0 on both sides.
+    r = writeSingleOverlay(loaded(tmp.path(), "plain.tif", "4326", 3, 0, 50, 0, 40));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("is empty"), std::string::npos) << r.message;
 
     for (auto& e : fs::directory_iterator(tmp.path())) EXPECT_NE(e.path().extension(), ".kml") << e.path();
     EXPECT_TRUE(opener.opened.isEmpty());

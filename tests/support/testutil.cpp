@@ -67,6 +67,15 @@ void makeGeoTiff(const std::string& path, int width, int height, int bands,
     GDALClose(ds);
 }
 
+void writeVrtWithGeoTransform(const std::string& path, const std::string& source, int size,
+                              const std::string& geotransform) {
+    const std::string n = std::to_string(size);
+    writeFile(path, "<VRTDataset rasterXSize=\"" + n + "\" rasterYSize=\"" + n + "\"><GeoTransform>" + geotransform +
+                        "</GeoTransform><VRTRasterBand dataType=\"Byte\" band=\"1\"><SimpleSource>"
+                        "<SourceFilename relativeToVRT=\"1\">" + source +
+                        "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>");
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream ss;

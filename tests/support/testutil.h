@@ -25,6 +25,12 @@ private:
 void makeGeoTiff(const std::string& path, int width, int height, int bands,
                  double west, double north, double pixelX, double pixelY, int epsg);
 
+// Writes a VRT of size by size pixels over band 1 of `source` (a file name
+// beside it) with the geotransform given as its six numbers in text, where
+// "nan" and "inf" read as such: georeferences that no tool would write.
+void writeVrtWithGeoTransform(const std::string& path, const std::string& source, int size,
+                              const std::string& geotransform);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);

@@ -54,6 +54,7 @@ GpsAddResult makeGpsJob(const std::string& path, int filterPosition, const std::
         res.message = kNoSpacesMessage;
         return res;
     }
+    if (res.message = openRefusal(path); !res.message.empty()) return res;
     const auto& filter = GpsFormatFilter();
     if (filterPosition < 1 || size_t(filterPosition) > filter.size()) {
         res.message = "Please choose the format of the GPS file in the list of file types.";

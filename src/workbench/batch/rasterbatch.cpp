@@ -61,6 +61,7 @@ RasterJobInput rasterJobInput(const RasterJob& row, const Catalogue& catalogue) 
 
 RasterProbe probeRaster(const std::string& path) {
     RasterProbe p;
+    if (p.error = openRefusal(path); !p.error.empty()) return p;
     GDALAllRegister();
     CPLPushErrorHandler(CPLQuietErrorHandler);
     CPLErrorReset();

@@ -90,7 +90,7 @@ std::string checkAddChoices(const std::string& sourceName, const std::string& ta
 }
 
 std::string checkInputName(const std::string& path) {
-    return GetProjDir(path).imagename.find(' ') != std::string::npos ? kNoSpacesMessage : std::string();
+    return GetProjDir(path).imagename.find(' ') != std::string::npos ? kNoSpacesMessage : openRefusal(path);
 }
 
 std::string VectorInspection::geometryCaption() const {

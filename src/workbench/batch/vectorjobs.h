@@ -66,8 +66,9 @@ extern const char* const kCropSaved;
 std::string checkAddChoices(const std::string& sourceName, const std::string& targetName,
                             const std::string& combo1Text);
 
-// Add, after the file dialog: the base name must hold no blank. Returns the
-// message to show, empty when the name is fine.
+// Add, after the file dialog: the base name must hold no blank and the path
+// must name no FIFO, device or socket. Returns the message to show, empty
+// when the file may be read.
 std::string checkInputName(const std::string& path);
 
 // What ogrinfo says about the file.

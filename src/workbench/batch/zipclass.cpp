@@ -1,6 +1,7 @@
 #include "zipclass.h"
 
 #include "common/paths.h"
+#include "common/textcodec.h"
 
 #include <zlib.h>
 
@@ -75,9 +76,9 @@ std::string ZipFile::NameFromPath(const std::string& path) {
     return fileNameOf(path);
 }
 
-void ZipFile::StoredName(const std::string& name) { name_ = name; }
+void ZipFile::StoredName(const std::string& name) { name_ = textcodec::utf8OrCp1252(name); }
 
-void ZipFile::EntryComment(const std::string& comment) { comment_ = comment; }
+void ZipFile::EntryComment(const std::string& comment) { comment_ = textcodec::utf8OrCp1252(comment); }
 
 uint16_t ZipFile::flags() const {
     return (hasNonAscii(name_) || hasNonAscii(comment_)) ? kFlags | kUtf8Flag : kFlags;
@@ -90,7 +91,7 @@ bool ZipFile::LoadFile(const std::string& path, std::string* error) {
         return false;
     }
     DosDateTime(st.st_mtime, date_, time_);
-    name_ = NameFromPath(path);
+    StoredName(NameFromPath(path));
     return CompressFile(path, error);
 }
 

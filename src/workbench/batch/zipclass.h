@@ -30,14 +30,19 @@ public:
     ZipFile();
 
     // Fills the entry from the file: time and date, stored name (the text
-    // after the path's last "/"), deflated data, sizes and CRC-32. False
+    // after the path's last "/", made UTF-8 as StoredName does), deflated
+    // data, sizes and CRC-32. False
     // (with *error set) when the file cannot be read, is 4 GiB or larger, or
     // deflate fails.
     bool LoadFile(const std::string& path, std::string* error);
 
-    // Replaces the stored name; both name-length fields follow it.
+    // Replaces the stored name; both name-length fields follow it. Names
+    // and comments are stored as UTF-8: a text that is not valid UTF-8 is
+    // taken as Windows-1252 and converted, so that no reader meets bytes
+    // the UTF-8 flag does not cover.
     void StoredName(const std::string& name);
-    // The entry comment, written after the central record only.
+    // The entry comment, written after the central record only (made UTF-8
+    // as the name is).
     void EntryComment(const std::string& comment);
 
     const std::string& storedName() const { return name_; }
@@ -49,7 +54,7 @@ public:
     uint16_t dosTime() const { return time_; }
     uint16_t dosDate() const { return date_; }
     // General-purpose flags: 2, plus bit 11 when the name or the comment
-    // holds bytes outside ASCII (they are UTF-8 then).
+    // holds bytes outside ASCII (always valid UTF-8, see StoredName).
     uint16_t flags() const;
 
     static std::string NameFromPath(const std::string& path);

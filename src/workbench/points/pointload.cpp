@@ -6,6 +6,7 @@
 #include "textloader.h"
 #include "xmltable.h"
 
+#include "common/paths.h"
 #include "common/seams.h"
 #include "workbench/batch/wbcontext.h"
 
@@ -46,6 +47,10 @@ void PointTab::Command33_Click() {
     if (file.isEmpty()) return;
     lastFilter_ = index;
     const std::string path = file.toStdString();
+    if (const std::string refusal = openRefusal(path); !refusal.empty()) {
+        msgBox(this, q(refusal));
+        return;
+    }
     batchfile[0]->setText(file);
     clearGridCells(MSFlexGrid1);
     NoRedraw off(MSFlexGrid1);

@@ -97,4 +97,11 @@ TEST(DemInput, BadFilesAreRefusedWithEmptyPaths) {
     EXPECT_EQ(r.status, DemInputStatus::Loaded);
     EXPECT_EQ(r.panel.projcs, "");
     EXPECT_EQ(r.panel.xmax, " 501000");
+
+    // A georeference that cannot place the DEM is refused at the open.
+    orvtest::writeVrtWithGeoTransform(dir.file("nan.vrt"), "plain.tif", 64, "nan, 30, 0, 4000000, 0, -30");
+    r = openDem(dir.file("nan.vrt"), 13, "ESRI Shape (*.SHP)", nullptr);
+    EXPECT_EQ(r.status, DemInputStatus::CannotOpen);
+    EXPECT_NE(r.message.find("cannot be placed"), std::string::npos) << r.message;
+    EXPECT_EQ(r.inputPath, "");
 }

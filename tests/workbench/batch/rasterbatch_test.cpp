@@ -8,6 +8,7 @@
 #include "workbench/batch/rasterbatch.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <sstream>
@@ -275,6 +276,13 @@ TEST(RasterBatch, AFailedJobLeavesEarlierResultsAndUserFilesAlone) {
     r = runRasterJob(rasterJob(dir.file("gone.tif"), "GTiff", "tif", "32633", "32633", true, 1));
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("gone.tif"), std::string::npos) << r.error;
+    EXPECT_FALSE(hasWorkFolder(dir.file("Output")));
+
+    // An input that became a FIFO after it was queued: refused, not waited on.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.tif").c_str(), 0600), 0);
+    r = runRasterJob(rasterJob(dir.file("pipe.tif"), "GTiff", "tif", "32633", "32633", false, 0));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("Not a regular file"), std::string::npos) << r.error;
     EXPECT_FALSE(hasWorkFolder(dir.file("Output")));
 }
 

@@ -172,6 +172,11 @@ TEST_F(RasterJobs, RefusalsBeforeAndAfterTheOpen) {
     EXPECT_FALSE(bad.added);
     EXPECT_FALSE(bad.opened);
     EXPECT_EQ(bad.refusal.rfind(kErrorLoadingImage, 0), 0u) << bad.refusal;
+    // So is a raster whose extent is no number.
+    orvtest::writeVrtWithGeoTransform(dir.file("huge.vrt"), "small.tif", 1024, "-1e300, 1e297, 0, 1e300, 0, -1e297");
+    const RasterAddResult huge = add(dir.file("huge.vrt"), options());
+    EXPECT_FALSE(huge.added);
+    EXPECT_NE(huge.refusal.find("cannot be placed"), std::string::npos) << huge.refusal;
 
     // An elevation target takes one band; GIF warns and adds.
     RasterAddOptions dem = options();

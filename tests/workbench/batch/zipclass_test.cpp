@@ -259,15 +259,27 @@ TEST(ZipClass, NamesSplitAtSlashAndNonAsciiNamesAreMarkedUtf8) {
     const std::string content = sampleBytes(2000, 5);
     orvtest::writeFile(dir.file("h\xC3\xB6he.kml"), content);
     orvtest::writeFile(dir.file("plain.kml"), content);
+    // Names that are no UTF-8 (a Latin-1 file name, Windows-1252 text handed
+    // in) are stored converted: raw under the UTF-8 flag, they would make
+    // Python refuse the whole archive.
+    orvtest::writeFile(dir.file("caf\xE9.kml"), content);
     ZipClass zip;
     ASSERT_TRUE(zip.AddFile(dir.file("h\xC3\xB6he.kml")));
     ASSERT_TRUE(zip.AddFile(dir.file("plain.kml")));
+    ASSERT_TRUE(zip.AddFile(dir.file("caf\xE9.kml")));
+    ASSERT_TRUE(zip.AddFile(dir.file("plain.kml"), "\x80uro \x93q\x94.kml", "r\xE9sum\xE9"));
     ASSERT_TRUE(zip.WriteZip(dir.file("names.kmz"), true));
     const std::string b = orvtest::readFile(dir.file("names.kmz"));
     EXPECT_EQ(u16(b, 6), 2 | 0x0800);
     const size_t second = 30 + 9 + u32(b, 18);
     EXPECT_EQ(u16(b, second + 6), 2);
-    expectArchiveHolds(dir.file("names.kmz"), {{"h\xC3\xB6he.kml", content}, {"plain.kml", content}});
+    const size_t third = second + 30 + 9 + u32(b, second + 18);
+    EXPECT_EQ(u16(b, third + 6), 2 | 0x0800);
+    EXPECT_EQ(b.substr(third + 30, u16(b, third + 26)), "caf\xC3\xA9.kml");
+    expectArchiveHolds(dir.file("names.kmz"), {{"h\xC3\xB6he.kml", content},
+                                               {"plain.kml", content},
+                                               {"caf\xC3\xA9.kml", content},
+                                               {"\xE2\x82\xACuro \xE2\x80\x9Cq\xE2\x80\x9D.kml", content}});
 }
 
 TEST(ZipClass, FailedWriteLeavesTheOldArchive) {
