@@ -157,7 +157,7 @@ DatabaseLoadResult loadWorkbook(const DatabaseLoadRequest& req) {
 
 // ---- Readers in child processes ----
 
-// What a child writes: "T<rows> <columns>\n" and then every cell, or "L"
+// What a child writes: "T<columns>\n" and then every cell, or "L"
 // and then every name, each as its byte length, a blank and its bytes; or
 // "E<message>" for a file it refuses.
 class ChildWriter {

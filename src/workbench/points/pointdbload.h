@@ -22,7 +22,7 @@ struct DatabaseLoadRequest {
     // child may take before the file counts as damaged, and how much memory
     // it may take beyond what the program holds.
     int timeLimitMs = 20000;
-    size_t memoryLimitBytes = size_t(1) << 30;
+    size_t memoryLimitBytes = size_t(512) << 20;
     // Called about every tenth of a second while a child reads (e.g. to
     // repaint the window).
     std::function<void()> whileWaiting;
