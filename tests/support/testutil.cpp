@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -105,6 +106,11 @@ int runProgram(const std::vector<std::string>& argv, std::string* out) {
     if (out) *out = p.readAllStandardOutput().toStdString();
     if (p.exitStatus() != QProcess::NormalExit) return -1;
     return p.exitCode();
+}
+
+std::string sharedFixturePath(const std::string& relative) {
+    const char* root = std::getenv("ORV_SHARED_FIXTURES");
+    return (root && *root ? std::string(root) : std::string(ORV_SOURCE_DIR) + "/../shared/fixtures") + "/" + relative;
 }
 
 } // namespace orvtest

@@ -39,4 +39,16 @@ bool fileExists(const std::string& path);
 // standard output goes to *out when given.
 int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
 
+// Where a file of the shared fixtures lies: below ORV_SHARED_FIXTURES when
+// that is set, else in ../shared/fixtures beside the source tree. The
+// fixtures are not part of the repository, so a test that needs one skips
+// when it is absent (ORV_NEED_FIXTURE).
+std::string sharedFixturePath(const std::string& relative);
+
 } // namespace orvtest
+
+// Declares `var` as the fixture's path, or skips the test naming the file
+// that is missing.
+#define ORV_NEED_FIXTURE(var, relative)                                              \
+    const std::string var = orvtest::sharedFixturePath(relative);                    \
+    if (!orvtest::fileExists(var)) GTEST_SKIP() << "Fixture missing: " << var

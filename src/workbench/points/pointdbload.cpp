@@ -15,10 +15,15 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <new>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,59 +71,6 @@ bool chooseTable(const DatabaseLoadRequest& req, const std::vector<std::string>&
     return true;
 }
 
-// ---- Access, through libmdb ----
-
-DatabaseLoadResult loadAccess(const DatabaseLoadRequest& req) {
-    DatabaseLoadResult res;
-    MdbHandle* mdb = mdb_open(req.path.c_str(), MDB_NOFLAGS);
-    if (!mdb) {
-        fail(res.table, kErrCannotOpen, "The file " + req.path + " cannot be opened as an Access database.");
-        return res;
-    }
-    // Dates in one fixed form, not the user's locale.
-    mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
-    mdb_set_shortdate_fmt(mdb, "%Y-%m-%d");
-    std::vector<std::string> names;
-    if (mdb_read_catalog(mdb, MDB_TABLE)) {
-        for (guint i = 0; i < mdb->num_catalog; ++i) {
-            auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-            if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry)) names.push_back(entry->object_name);
-        }
-    }
-    std::string chosen;
-    if (!chooseTable(req, names, chosen, res)) {
-        mdb_close(mdb);
-        return res;
-    }
-    MdbTableDef* table = mdb_read_table_by_name(mdb, const_cast<gchar*>(chosen.c_str()), MDB_TABLE);
-    if (!table) {
-        fail(res.table, kErrMissingTable, "The selected table does not exits!");
-        mdb_close(mdb);
-        return res;
-    }
-    mdb_read_columns(table);
-    mdb_rewind_table(table);
-    const size_t n = table->num_cols;
-    std::vector<std::vector<char>> bound(n, std::vector<char>(MDB_BIND_SIZE));
-    std::vector<int> lens(n, 0);
-    for (size_t c = 0; c < n; ++c) mdb_bind_column(table, int(c) + 1, bound[c].data(), &lens[c]);
-    setColumns(res.table, n);
-    while (mdb_fetch_row(table)) {
-        std::vector<std::string> row(n);
-        for (size_t c = 0; c < n; ++c) {
-            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
-            // Long binary data is no text for a point table.
-            if (lens[c] <= 0 || col->col_type == MDB_OLE) continue;
-            row[c] = cleanValue(std::string(bound[c].data(), strnlen(bound[c].data(), bound[c].size())));
-        }
-        res.table.rows.push_back(std::move(row));
-    }
-    mdb_free_tabledef(table);
-    mdb_close(mdb);
-    res.table.ok = true;
-    return res;
-}
-
 // ---- dBASE and Excel, through GDAL ----
 
 std::string fieldText(OGRFeature& f, int i) {
@@ -143,6 +95,27 @@ void readLayer(OGRLayer& layer, LoadedTable& t) {
     t.ok = true;
 }
 
+// A dBASE table holds its header and then as many records as the header
+// says; GDAL reads what there is of a shorter one and stops without a word.
+// Returns why the file is refused, or an empty text.
+std::string dbaseShortfall(const std::string& path) {
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    const long long size = f ? static_cast<long long>(f.tellg()) : -1;
+    unsigned char h[12] = {0};
+    f.seekg(0);
+    f.read(reinterpret_cast<char*>(h), sizeof h);
+    const std::string damaged = "The dBASE table " + path + " is damaged: ";
+    if (!f || size < 32) return damaged + "it is shorter than its header.";
+    const unsigned long long records = h[4] | h[5] << 8 | h[6] << 16 | (unsigned long long)h[7] << 24;
+    const unsigned headerLength = h[8] | h[9] << 8, recordLength = h[10] | h[11] << 8;
+    const unsigned long long need = headerLength + records * recordLength;
+    if (recordLength == 0 || (unsigned long long)size < need)
+        return damaged + "its header gives " + std::to_string(records) + " records of " +
+               std::to_string(recordLength) + " bytes after " + std::to_string(headerLength) +
+               " bytes of header, but the file holds only " + std::to_string(size) + " bytes.";
+    return {};
+}
+
 DatabaseLoadResult loadDbase(const DatabaseLoadRequest& req) {
     DatabaseLoadResult res;
     GDALAllRegister();
@@ -150,6 +123,11 @@ DatabaseLoadResult loadDbase(const DatabaseLoadRequest& req) {
     GDALDatasetUniquePtr ds(GDALDataset::Open(req.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
     if (!ds || ds->GetLayerCount() < 1) {
         fail(res.table, kErrCannotOpen, "The file " + req.path + " cannot be opened as a dBASE table.");
+        return res;
+    }
+    const std::string shortfall = dbaseShortfall(req.path);
+    if (!shortfall.empty()) {
+        fail(res.table, kErrDamaged, shortfall);
         return res;
     }
     readLayer(*ds->GetLayer(0), res.table);
@@ -176,6 +154,193 @@ DatabaseLoadResult loadWorkbook(const DatabaseLoadRequest& req) {
         CPLSetThreadLocalConfigOption(k, nullptr);
     return res;
 }
+
+// ---- Readers in child processes ----
+
+// What a child writes: "T<columns>\n" and then every cell, or "L"
+// and then every name, each as its byte length, a blank and its bytes; or
+// "E<message>" for a file it refuses.
+class ChildWriter {
+public:
+    explicit ChildWriter(int fd) : fd_(fd) {}
+
+    // The header of a table; one over the cell limit is refused here. The
+    // rows are those the file claims and may be fewer.
+    void startTable(size_t rows, size_t columns) {
+        LoadedTable probe;
+        if (!tableFits(rows, columns, probe)) refuse(probe.error);
+        columns_ = columns;
+        buf_ = "T" + std::to_string(columns) + "\n";
+    }
+    void startList() { buf_ = "L"; }
+    // Counts the rows of a table whose size the file may understate.
+    void startRow() {
+        ++rows_;
+        LoadedTable probe;
+        if (!tableFits(rows_, columns_, probe)) refuse(probe.error);
+    }
+    void cell(const std::string& v) {
+        buf_ += std::to_string(v.size()) + " " + v;
+        if (buf_.size() > (1 << 16)) flush();
+    }
+    [[noreturn]] void refuse(const std::string& why) {
+        buf_ = "E" + why;
+        flush();
+        ::_exit(2);
+    }
+    [[noreturn]] void finish() {
+        flush();
+        ::_exit(0);
+    }
+
+private:
+    void flush() {
+        size_t off = 0;
+        while (off < buf_.size()) {
+            ssize_t w = ::write(fd_, buf_.data() + off, buf_.size() - off);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ::_exit(3);
+            off += size_t(w);
+        }
+        buf_.clear();
+    }
+
+    int fd_;
+    std::string buf_;
+    size_t columns_ = 0, rows_ = 0;
+};
+
+// Limits the child's address space to what it has now plus the budget.
+// (Not under AddressSanitizer, whose shadow memory needs far more.)
+void limitMemory(size_t budget) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)budget;
+#else
+    unsigned long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    const rlim_t now = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+    rlimit lim{now + budget, now + budget};
+    ::setrlimit(RLIMIT_AS, &lim);
+#endif
+}
+
+// Runs a reader in a child process under the request's time and memory
+// limits and hands back what it wrote.
+class ChildReader {
+public:
+    using Body = std::function<void(ChildWriter&)>;
+
+    ChildReader(std::string kind, const DatabaseLoadRequest& req) : kind_(std::move(kind)), req_(req) {}
+
+    // Reads a table; false with t's error set when the child refused the
+    // file or failed.
+    bool table(const Body& body, LoadedTable& t) const {
+        std::string text;
+        if (!run(body, 'T', text, t)) return false;
+        size_t nl = text.find('\n');
+        const size_t n = size_t(std::strtoul(text.c_str() + 1, nullptr, 10));
+        setColumns(t, n);
+        std::vector<std::string> cells = decodeCells(text, nl == std::string::npos ? text.size() : nl + 1);
+        for (size_t at = 0; n > 0 && at + n <= cells.size(); at += n) {
+            std::vector<std::string> row(n);
+            for (size_t c = 0; c < n; ++c) row[c] = cleanValue(std::move(cells[at + c]));
+            t.rows.push_back(std::move(row));
+        }
+        t.ok = true;
+        return true;
+    }
+
+    // Reads a list of names.
+    bool list(const Body& body, std::vector<std::string>& names, LoadedTable& t) const {
+        std::string text;
+        if (!run(body, 'L', text, t)) return false;
+        names = decodeCells(text, 1);
+        return true;
+    }
+
+private:
+    static std::vector<std::string> decodeCells(const std::string& text, size_t pos) {
+        std::vector<std::string> cells;
+        while (pos < text.size()) {
+            size_t sp = text.find(' ', pos);
+            if (sp == std::string::npos) break;
+            size_t len = size_t(std::strtoull(text.c_str() + pos, nullptr, 10));
+            if (len > text.size() - sp - 1) break;
+            cells.push_back(text.substr(sp + 1, len));
+            pos = sp + 1 + len;
+        }
+        return cells;
+    }
+
+    bool run(const Body& body, char kind, std::string& text, LoadedTable& t) const {
+        const std::string startFailed = "Cannot start the " + kind_ + " reader: ";
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            fail(t, kErrCannotOpen, startFailed + std::strerror(errno));
+            return false;
+        }
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            limitMemory(req_.memoryLimitBytes);
+            ChildWriter out(fds[1]);
+            body(out);
+            out.finish();
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            fail(t, kErrCannotOpen, startFailed + std::strerror(errno));
+            return false;
+        }
+        bool timedOut = false;
+        const auto start = std::chrono::steady_clock::now();
+        char chunk[65536];
+        while (true) {
+            pollfd p{fds[0], POLLIN, 0};
+            int pr = ::poll(&p, 1, 100);
+            if (pr > 0) {
+                ssize_t got = ::read(fds[0], chunk, sizeof chunk);
+                if (got > 0) {
+                    text.append(chunk, size_t(got));
+                    continue;
+                }
+                if (got < 0 && errno == EINTR) continue;
+                break;
+            }
+            if (pr < 0 && errno != EINTR) break;
+            if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(req_.timeLimitMs)) {
+                timedOut = true;
+                ::kill(pid, SIGKILL);
+                break;
+            }
+            if (req_.whileWaiting) req_.whileWaiting();
+        }
+        ::close(fds[0]);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (timedOut) {
+            fail(t, kErrDamaged, "The " + kind_ + " " + req_.path + " could not be read in time; it may be damaged.");
+            return false;
+        }
+        if (!text.empty() && text[0] == 'E') {
+            fail(t, kErrDamaged, text.substr(1));
+            return false;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty() || text[0] != kind) {
+            fail(t, kErrDamaged, "The " + kind_ + " " + req_.path + " is damaged and cannot be read.");
+            return false;
+        }
+        return true;
+    }
+
+    std::string kind_;
+    const DatabaseLoadRequest& req_;
+};
 
 // ---- Paradox, through pxlib in a child process ----
 
@@ -266,140 +431,108 @@ std::string paradoxValue(pxdoc_t* doc, const pxfield_t& f, char* data) {
     }
 }
 
-// Runs in the child: reads the table and writes it to fd as "T<columns>\n"
-// followed by every cell as its byte length, a blank and its bytes; or as
-// "E<message>" for a table it refuses. Never returns.
-void paradoxChild(const std::string& path, int fd) {
-    auto out = [fd](const std::string& s) {
-        size_t off = 0;
-        while (off < s.size()) {
-            ssize_t w = ::write(fd, s.data() + off, s.size() - off);
-            if (w <= 0) ::_exit(3);
-            off += size_t(w);
-        }
-    };
-    auto refuse = [&](const std::string& why) {
-        out("E" + why);
-        ::_exit(2);
-    };
+// Runs in the child: reads the Paradox table and writes it. Never returns.
+void paradoxChild(const std::string& path, ChildWriter& out) {
     PX_boot();
     pxdoc_t* doc = PX_new2([](pxdoc_t*, int, const char*, void*) {}, nullptr, nullptr, nullptr);
-    if (!doc || PX_open_file(doc, path.c_str()) < 0) refuse("The file " + path + " cannot be opened as a Paradox table.");
+    if (!doc || PX_open_file(doc, path.c_str()) < 0) out.refuse("The file " + path + " cannot be opened as a Paradox table.");
     const int n = PX_get_num_fields(doc);
     pxfield_t* fields = PX_get_fields(doc);
-    if (n <= 0 || !fields) refuse("The Paradox table " + path + " has no fields.");
+    if (n <= 0 || !fields) out.refuse("The Paradox table " + path + " has no fields.");
     int recordSize = 0;
     for (int i = 0; i < n; ++i) {
         if (!fieldLengthFits(fields[i]))
-            refuse("The Paradox table " + path + " is damaged: the field " + std::to_string(i + 1) +
-                   " has a length that does not fit its type.");
+            out.refuse("The Paradox table " + path + " is damaged: the field " + std::to_string(i + 1) +
+                       " has a length that does not fit its type.");
         recordSize += fields[i].px_flen;
     }
     PX_set_targetencoding(doc, "UTF-8");
-    const int records = PX_get_num_records(doc);
+    const int records = std::max(PX_get_num_records(doc), 0);
+    out.startTable(size_t(records), size_t(n));
     std::vector<char> data(size_t(recordSize) + 16);
-    std::string buf = "T" + std::to_string(n) + "\n";
     for (int r = 0; r < records; ++r) {
-        if (!PX_get_record(doc, r, data.data())) refuse("The Paradox table " + path + " is damaged: record " +
-                                                       std::to_string(r + 1) + " cannot be read.");
+        if (!PX_get_record(doc, r, data.data()))
+            out.refuse("The Paradox table " + path + " is damaged: record " + std::to_string(r + 1) + " cannot be read.");
         int offset = 0;
         for (int i = 0; i < n; ++i) {
-            std::string v = paradoxValue(doc, fields[i], data.data() + offset);
+            out.cell(paradoxValue(doc, fields[i], data.data() + offset));
             offset += fields[i].px_flen;
-            // One cell a record of its own: length, blank, bytes.
-            buf += std::to_string(v.size()) + " " + v;
-        }
-        if (buf.size() > (1 << 16)) {
-            out(buf);
-            buf.clear();
         }
     }
-    out(buf);
-    ::_exit(0);
+    out.finish();
 }
 
-DatabaseLoadResult loadParadox(const DatabaseLoadRequest& req, int timeLimitMs) {
+// ---- Access, through libmdb in child processes ----
+
+// libmdb trusts the file: a damaged catalogue or data page makes it read
+// out of bounds, allocate without end or loop for ever. So both the table
+// list and the table are read in child processes.
+
+MdbHandle* openAccess(const std::string& path, ChildWriter& out) {
+    MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+    if (!mdb) out.refuse("The file " + path + " cannot be opened as an Access database.");
+    // Dates in one fixed form, not the user's locale.
+    mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
+    mdb_set_shortdate_fmt(mdb, "%Y-%m-%d");
+    return mdb;
+}
+
+// Writes the names of the user tables.
+void accessTablesChild(const std::string& path, ChildWriter& out) {
+    MdbHandle* mdb = openAccess(path, out);
+    out.startList();
+    if (mdb_read_catalog(mdb, MDB_TABLE)) {
+        for (guint i = 0; i < mdb->num_catalog; ++i) {
+            auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+            if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry)) out.cell(entry->object_name);
+        }
+    }
+    out.finish();
+}
+
+// Writes the rows of one table; a table the file does not hold is refused
+// with kNoTableMark.
+constexpr char kNoTableMark[] = "no such table";
+
+void accessTableChild(const std::string& path, const std::string& name, ChildWriter& out) {
+    MdbHandle* mdb = openAccess(path, out);
+    MdbTableDef* table = mdb_read_table_by_name(mdb, const_cast<gchar*>(name.c_str()), MDB_TABLE);
+    if (!table) out.refuse(kNoTableMark);
+    mdb_read_columns(table);
+    mdb_rewind_table(table);
+    const size_t n = table->num_cols;
+    std::vector<std::vector<char>> bound(n, std::vector<char>(MDB_BIND_SIZE));
+    std::vector<int> lens(n, 0);
+    for (size_t c = 0; c < n; ++c) mdb_bind_column(table, int(c) + 1, bound[c].data(), &lens[c]);
+    out.startTable(table->num_rows, n);
+    while (mdb_fetch_row(table)) {
+        out.startRow();
+        for (size_t c = 0; c < n; ++c) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
+            // Long binary data is no text for a point table.
+            if (lens[c] <= 0 || col->col_type == MDB_OLE) out.cell("");
+            else out.cell(std::string(bound[c].data(), strnlen(bound[c].data(), bound[c].size())));
+        }
+    }
+    out.finish();
+}
+
+DatabaseLoadResult loadAccess(const DatabaseLoadRequest& req) {
     DatabaseLoadResult res;
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        fail(res.table, kErrCannotOpen, std::string("Cannot start the Paradox reader: ") + std::strerror(errno));
-        return res;
-    }
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        paradoxChild(req.path, fds[1]);
-    }
-    ::close(fds[1]);
-    if (pid < 0) {
-        ::close(fds[0]);
-        fail(res.table, kErrCannotOpen, std::string("Cannot start the Paradox reader: ") + std::strerror(errno));
-        return res;
-    }
-    std::string text;
-    bool timedOut = false;
-    int waited = 0;
-    char chunk[65536];
-    while (true) {
-        pollfd p{fds[0], POLLIN, 0};
-        int pr = ::poll(&p, 1, 100);
-        if (pr > 0) {
-            ssize_t got = ::read(fds[0], chunk, sizeof chunk);
-            if (got > 0) {
-                text.append(chunk, size_t(got));
-                continue;
-            }
-            if (got == 0) break;
-            if (errno == EINTR) continue;
-            break;
-        }
-        waited += 100;
-        if (waited >= timeLimitMs) {
-            timedOut = true;
-            ::kill(pid, SIGKILL);
-            break;
-        }
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (timedOut) {
-        fail(res.table, kErrDamaged, "The Paradox table " + req.path + " could not be read in time; it may be damaged.");
-        return res;
-    }
-    if (!text.empty() && text[0] == 'E') {
-        fail(res.table, kErrDamaged, text.substr(1));
-        return res;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty() || text[0] != 'T') {
-        fail(res.table, kErrDamaged, "The Paradox table " + req.path + " is damaged and cannot be read.");
-        return res;
-    }
-    size_t nl = text.find('\n');
-    const size_t n = size_t(std::strtoul(text.c_str() + 1, nullptr, 10));
-    setColumns(res.table, n);
-    size_t pos = nl + 1;
-    std::vector<std::string> row;
-    while (pos < text.size()) {
-        size_t sp = text.find(' ', pos);
-        if (sp == std::string::npos) break;
-        size_t len = size_t(std::strtoull(text.c_str() + pos, nullptr, 10));
-        if (sp + 1 + len > text.size()) break;
-        row.push_back(cleanValue(text.substr(sp + 1, len)));
-        pos = sp + 1 + len;
-        if (row.size() == n) {
-            res.table.rows.push_back(std::move(row));
-            row.clear();
-        }
-    }
-    res.table.ok = true;
+    const ChildReader reader{"Access database", req};
+    std::vector<std::string> names;
+    if (!reader.list([&](ChildWriter& out) { accessTablesChild(req.path, out); }, names, res.table)) return res;
+    std::string chosen;
+    if (!chooseTable(req, names, chosen, res)) return res;
+    if (!reader.table([&](ChildWriter& out) { accessTableChild(req.path, chosen, out); }, res.table) &&
+        res.table.error == kNoTableMark)
+        fail(res.table, kErrMissingTable, "The selected table does not exits!");
     return res;
 }
 
 } // namespace
 
-DatabaseLoadResult loadDatabaseTable(const DatabaseLoadRequest& req) {
+static DatabaseLoadResult loadTable(const DatabaseLoadRequest& req) {
     if (!FileExists(req.path)) {
         DatabaseLoadResult r;
         fail(r.table, 3044, "The file " + req.path + " does not exist.");
@@ -411,12 +544,26 @@ DatabaseLoadResult loadDatabaseTable(const DatabaseLoadRequest& req) {
     case 5:
     case 6: return loadDbase(req);
     case 7: return loadWorkbook(req);
-    case 8: return loadParadox(req, req.timeLimitMs);
+    case 8: {
+        DatabaseLoadResult r;
+        ChildReader{"Paradox table", req}.table([&](ChildWriter& out) { paradoxChild(req.path, out); }, r.table);
+        return r;
+    }
     default: {
         DatabaseLoadResult r;
         fail(r.table, kErrCannotOpen, "No database reader for this entry.");
         return r;
     }
+    }
+}
+
+DatabaseLoadResult loadDatabaseTable(const DatabaseLoadRequest& req) {
+    try {
+        return loadTable(req);
+    } catch (const std::bad_alloc&) {
+        DatabaseLoadResult r;
+        failOutOfMemory(r.table);
+        return r;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Point tables from database and workbook files: Access (.mdb), dBASE III,
 // IV and 5 (.dbf), Excel workbooks (.xls) and Paradox (.db), chosen by the
-// loader dialog's entries 1 and 4 to 8.
+// loader dialog's entries 1 and 4 to 8. A damaged file, a table over the
+// cell limit or one too large for memory is refused with a message.
 #include "pointtable.h"
 
 #include <functional>
@@ -16,10 +17,15 @@ struct DatabaseLoadRequest {
     // Asks which table to load (Access and Excel). Receives the table names
     // the file holds; false or an empty answer ends the load quietly.
     std::function<bool(const std::vector<std::string>& tables, std::string& chosen)> askTable;
-    // How long a Paradox table may take to read before it counts as damaged
-    // (it is read in a child process, so a damaged file cannot hang or crash
-    // the program).
+    // Access and Paradox files are read in child processes, so that a
+    // damaged file cannot crash, hang or exhaust the program: how long a
+    // child may take before the file counts as damaged, and how much memory
+    // it may take beyond what the program holds.
     int timeLimitMs = 20000;
+    size_t memoryLimitBytes = size_t(512) << 20;
+    // Called about every tenth of a second while a child reads (e.g. to
+    // repaint the window).
+    std::function<void()> whileWaiting;
 };
 
 struct DatabaseLoadResult {

@@ -80,6 +80,8 @@ void PointTab::loadDatabase(int filterPosition, const std::string& path) {
     DatabaseLoadRequest req;
     req.filterPosition = filterPosition;
     req.path = path;
+    // The window repaints while a child process reads the file.
+    req.whileWaiting = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     req.askTable = [this](const std::vector<std::string>& tables, std::string& chosen) {
         QString list;
         for (size_t i = 0; i < tables.size(); ++i) list += (i ? QStringLiteral(" , ") : QString()) + q(tables[i]);
@@ -118,6 +120,10 @@ void PointTab::loadXml(const std::string& path) {
         return;
     }
     XmlTableLayout l = layoutXmlTable(*xmldoc->ParentNode());
+    if (!l.table.ok) {
+        reportError(l.table.errorNumber, q(l.table.error));
+        return;
+    }
     xmlnodes = l.nodes;
     showXmlTree(l);
     showTable(l.table);

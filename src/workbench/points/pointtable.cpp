@@ -2,6 +2,26 @@
 
 namespace orv {
 
+bool tableFits(size_t rows, size_t columns, LoadedTable& t) {
+    if (columns == 0 || rows <= kMaxTableCells / columns) return true;
+    failTooManyCells(rows, columns, t);
+    return false;
+}
+
+void failTooManyCells(size_t rows, size_t columns, LoadedTable& t) {
+    t = LoadedTable{};
+    t.errorNumber = 7;
+    t.error = "The table has " + std::to_string(rows) + " rows and " + std::to_string(columns) +
+              " columns: more than the " + std::to_string(kMaxTableCells) +
+              " cells a point table may hold. Nothing was loaded.";
+}
+
+void failOutOfMemory(LoadedTable& t) {
+    t = LoadedTable{};
+    t.errorNumber = 7;
+    t.error = "Out of memory: the table is too large to load. Nothing was loaded.";
+}
+
 std::string colName(size_t index) { return "Col" + std::to_string(index); }
 
 std::vector<std::string> gridHeaders(const LoadedTable& t) {

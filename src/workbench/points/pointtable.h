@@ -21,6 +21,19 @@ struct LoadedTable {
     std::vector<std::vector<std::string>> rows;    // each padded to N cells
 };
 
+// The most cells (rows times columns) a loaded table may hold. A real point
+// table stays far below it; a file over it is refused before its rows are
+// made, so that a hostile file cannot take all memory.
+inline constexpr size_t kMaxTableCells = 10000000;
+
+// True when rows x columns stays within kMaxTableCells; otherwise sets t's
+// error (failTooManyCells) and returns false.
+bool tableFits(size_t rows, size_t columns, LoadedTable& t);
+// Sets t's error for a table over the limit, naming its rows and columns.
+void failTooManyCells(size_t rows, size_t columns, LoadedTable& t);
+// Sets t's error for a load that ran out of memory (nothing is loaded).
+void failOutOfMemory(LoadedTable& t);
+
 // "Col" followed by a 0-based column index.
 std::string colName(size_t index);
 

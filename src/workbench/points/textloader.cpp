@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 namespace orv {
@@ -28,9 +29,31 @@ std::string cleanPlain(const std::u32string& raw) {
 
 using Record = std::vector<std::string>;
 
-// Splits the characters into records of fields.
-std::vector<Record> splitRecords(const std::u32string& s, char32_t sep) {
+struct SplitText {
+    // The records, while their fields stay within the cell limit; past it
+    // they are only counted (the table is refused then anyway).
     std::vector<Record> records;
+    bool kept = true;
+    size_t count = 0;      // records, empty lines included
+    size_t filled = 0;     // 1 + the index of the last record with fields
+    size_t width = 0;      // fields of the widest record
+};
+
+// Splits the characters into records of fields.
+SplitText splitRecords(const std::u32string& s, char32_t sep) {
+    SplitText out;
+    size_t fields = 0;
+    auto finish = [&](Record&& rec) {
+        out.width = std::max(out.width, rec.size());
+        ++out.count;
+        if (!rec.empty()) out.filled = out.count;
+        fields += rec.size();
+        if (out.kept && fields > kMaxTableCells) {
+            out.kept = false;
+            out.records = {};
+        }
+        if (out.kept) out.records.push_back(std::move(rec));
+    };
     size_t i = 0, n = s.size();
     auto lineEnd = [&](size_t k) { return k >= n || s[k] == U'\r' || s[k] == U'\n'; };
     while (i < n) {
@@ -39,7 +62,7 @@ std::vector<Record> splitRecords(const std::u32string& s, char32_t sep) {
             // An empty line is a record without fields.
             if (s[i] == U'\r' && i + 1 < n && s[i + 1] == U'\n') i += 2;
             else ++i;
-            records.push_back(rec);
+            finish(std::move(rec));
             continue;
         }
         for (;;) {
@@ -66,12 +89,12 @@ std::vector<Record> splitRecords(const std::u32string& s, char32_t sep) {
                 // Anything between the closing quote and the separator is kept.
                 std::u32string tail;
                 while (k < n && s[k] != sep && !lineEnd(k)) tail += s[k++];
-                rec.push_back(toUtf8(content + trimBlanks(tail)));
+                rec.push_back(out.kept ? toUtf8(content + trimBlanks(tail)) : std::string());
             } else {
                 std::u32string raw;
                 k = i;
                 while (k < n && s[k] != sep && !lineEnd(k)) raw += s[k++];
-                rec.push_back(cleanPlain(raw));
+                rec.push_back(out.kept ? cleanPlain(raw) : std::string());
             }
             i = k;
             if (i < n && s[i] == sep) {
@@ -82,9 +105,40 @@ std::vector<Record> splitRecords(const std::u32string& s, char32_t sep) {
         }
         if (i < n && s[i] == U'\r' && i + 1 < n && s[i + 1] == U'\n') i += 2;
         else if (i < n) ++i;
-        records.push_back(std::move(rec));
+        finish(std::move(rec));
     }
-    return records;
+    return out;
+}
+
+LoadedTable buildTable(const std::string& bytes, const TextTableOptions& opt) {
+    LoadedTable t;
+    SplitText split = splitRecords(decodeTableText(bytes), static_cast<unsigned char>(opt.separator));
+    if (split.count == 0) {
+        t.errorNumber = 62;
+        t.error = "The file holds no lines to read";
+        return t;
+    }
+    // Ticked, the first line names the columns; unticked, it is a record
+    // like every other. Trailing lines without fields add no rows.
+    const size_t first = opt.firstRowHeader ? 1 : 0;
+    const size_t last = std::max(split.filled, first);
+    if (!split.kept) {
+        failTooManyCells(last - first, split.width, t);
+        return t;
+    }
+    if (!tableFits(last - first, split.width, t)) return t;
+    std::vector<Record>& recs = split.records;
+    const Record& header = recs.front();
+    for (size_t c = 0; c < split.width; ++c)
+        t.headers.push_back(opt.firstRowHeader && c < header.size() && !header[c].empty() ? header[c] : colName(c));
+    t.rows.reserve(last - first);
+    for (size_t r = first; r < last; ++r) {
+        recs[r].resize(split.width);
+        t.rows.push_back(std::move(recs[r]));
+    }
+    t.hasColumns = true;
+    t.ok = true;
+    return t;
 }
 
 } // namespace
@@ -98,32 +152,13 @@ char separatorFor(const std::string& boxText, std::string* shown) {
 }
 
 LoadedTable parseTextTable(const std::string& bytes, const TextTableOptions& opt) {
-    LoadedTable t;
-    std::vector<Record> recs = splitRecords(decodeTableText(bytes), static_cast<unsigned char>(opt.separator));
-    if (recs.empty()) {
-        t.errorNumber = 62;
-        t.error = "The file holds no lines to read";
+    try {
+        return buildTable(bytes, opt);
+    } catch (const std::bad_alloc&) {
+        LoadedTable t;
+        failOutOfMemory(t);
         return t;
     }
-    // The first line names the columns when the box says so; either way it
-    // is no record.
-    const size_t first = 1;
-    const Record& header = recs.front();
-    size_t width = 0;
-    for (const Record& r : recs) width = std::max(width, r.size());
-    for (size_t c = 0; c < width; ++c)
-        t.headers.push_back(opt.firstRowHeader && c < header.size() && !header[c].empty() ? header[c] : colName(c));
-    // Trailing lines without fields add no rows.
-    size_t last = recs.size();
-    while (last > first && recs[last - 1].empty()) --last;
-    for (size_t r = first; r < last; ++r) {
-        Record row = recs[r];
-        row.resize(width);
-        t.rows.push_back(std::move(row));
-    }
-    t.hasColumns = true;
-    t.ok = true;
-    return t;
 }
 
 LoadedTable readTextTable(const std::string& path, const TextTableOptions& opt) {
@@ -134,9 +169,15 @@ LoadedTable readTextTable(const std::string& path, const TextTableOptions& opt) 
         t.error = "File not found: " + path;
         return t;
     }
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return parseTextTable(ss.str(), opt);
+    try {
+        std::ostringstream ss;
+        ss << f.rdbuf();
+        return parseTextTable(ss.str(), opt);
+    } catch (const std::bad_alloc&) {
+        LoadedTable t;
+        failOutOfMemory(t);
+        return t;
+    }
 }
 
 } // namespace orv

@@ -4,7 +4,7 @@
 // field is quoted ("A, B" stays one field, "" inside quotes is one quote,
 // a line break inside quotes belongs to the field); an unquoted field loses
 // its blanks at both ends and any double quote. The table is as wide as its
-// widest line.
+// widest line; a table of more than kMaxTableCells cells is refused.
 #include "pointtable.h"
 
 #include <string>
@@ -21,9 +21,9 @@ struct TextTableOptions {
 };
 
 // The first line gives the headers when firstRowHeader is set (an empty
-// field, or a column past its end, is named "Col" and its index); otherwise
-// every header is "Col" and its index. Either way the first line is no
-// record: unticked, it only counts the columns.
+// field, or a column past its end, is named "Col" and its index) and is no
+// record; otherwise every header is "Col" and its index and the first line
+// is a record like every other.
 LoadedTable parseTextTable(const std::string& bytes, const TextTableOptions& opt);
 LoadedTable readTextTable(const std::string& path, const TextTableOptions& opt);
 

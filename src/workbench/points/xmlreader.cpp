@@ -11,17 +11,15 @@ namespace orv {
 // ---- clsXMLNode -----------------------------------------------------------
 
 std::string clsXMLNode::getAttribute(const std::string& name, const std::string& def) const {
-    for (size_t i = 0; i < attrNames_.size(); ++i)
-        if (iequals(attrNames_[i], name)) return attrValues_[i];
-    return def;
+    auto it = attrIndex_.find(toLower(name));
+    return it == attrIndex_.end() ? def : attrValues_[it->second];
 }
 
 void clsXMLNode::setAttribute(const std::string& name, const std::string& value) {
-    for (size_t i = 0; i < attrNames_.size(); ++i) {
-        if (iequals(attrNames_[i], name)) {
-            attrValues_[i] = value;
-            return;
-        }
+    auto placed = attrIndex_.emplace(toLower(name), attrNames_.size());
+    if (!placed.second) {
+        attrValues_[placed.first->second] = value;
+        return;
     }
     attrNames_.push_back(name);
     attrValues_.push_back(value);
@@ -131,12 +129,16 @@ public:
 private:
     std::u32string s_;
     size_t pos_ = 0;
-    char32_t cur_ = 0;
+    char32_t cur_ = 0, prev_ = 0;
     bool end_ = false;
     bool hasDecl_ = false;
     long line_ = 1, col_ = 0;
 
+    // Moves to the next character; leaving a line end (LF, CR LF as one, or
+    // CR) starts a new line.
     void advance() {
+        if (cur_ == '\r' || (cur_ == '\n' && prev_ != '\r')) newLine();
+        prev_ = cur_;
         ++col_;
         if (pos_ < s_.size()) {
             cur_ = s_[pos_++];
@@ -171,10 +173,7 @@ private:
         col_ = 0;
     }
     void skipWhite() {
-        while (cur_ == ' ' || cur_ == '\t' || cur_ == '\r' || cur_ == '\n') {
-            if (cur_ == '\r') newLine();
-            advance();
-        }
+        while (cur_ == ' ' || cur_ == '\t' || cur_ == '\r' || cur_ == '\n') advance();
     }
     void skipComments() {
         for (;;) {
@@ -186,7 +185,6 @@ private:
             for (;;) {
                 advance();
                 if (cur_ == '-' && lookAhead("->")) break;
-                if (cur_ == '\r') newLine();
                 if (end_) {
                     skipWhite();
                     return;
@@ -297,30 +295,47 @@ bool clsXMLParser::Parse(const std::string& path) {
         error_ = XmlParseError{53, "XMLParser", "File not found: " + path};
         return false;
     }
-    std::ostringstream ss;
-    ss << f.rdbuf();
+    std::string bytes;
+    try {
+        std::ostringstream ss;
+        ss << f.rdbuf();
+        bytes = ss.str();
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+        return false;
+    }
     if (f.bad()) {
         decl_.reset();
         error_ = XmlParseError{57, "XMLParser", "Cannot read the file " + path};
         return false;
     }
-    return ParseBytes(ss.str());
+    return ParseBytes(bytes);
 }
 
 bool clsXMLParser::ParseBytes(const std::string& bytes) {
-    Reader r(decodeTableText(bytes));
     decl_.reset();
     error_ = XmlParseError{};
     try {
-        auto root = r.document();
-        decl_ = std::move(r.decl);
-        root_ = std::move(root);
-        return true;
-    } catch (const ParseFail& e) {
-        decl_ = std::move(r.decl);
-        error_ = XmlParseError{e.number, "XMLParser", e.message};
+        Reader r(decodeTableText(bytes));
+        try {
+            auto root = r.document();
+            decl_ = std::move(r.decl);
+            root_ = std::move(root);
+            return true;
+        } catch (const ParseFail& e) {
+            decl_ = std::move(r.decl);
+            error_ = XmlParseError{e.number, "XMLParser", e.message};
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
         return false;
     }
+}
+
+void clsXMLParser::outOfMemory() {
+    decl_.reset();
+    error_ = XmlParseError{7, "XMLParser", "Out of memory: the file is too large to read."};
 }
 
 } // namespace orv

@@ -11,10 +11,13 @@
 //   42 "Expected: X at line L [C]"     an expected character is missing
 //   43 "Mismatched tag: 'N' at line L [C]"  a closing tag names another element
 //   44 "Elements nested deeper than 1000 levels at line L [C]"
-// Lines are counted by carriage returns between markup, columns by the
+// Lines end at LF, CR LF or CR, wherever they stand; columns count the
 // characters read on the line.
+//
+// A file too large for memory fails with 7 "Out of memory ...".
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace orv {
@@ -43,6 +46,9 @@ public:
 private:
     std::string name_, text_;
     std::vector<std::string> attrNames_, attrValues_;
+    // Each attribute's position by its name in lower case, so that looking
+    // one up costs the same however many the element has.
+    std::unordered_map<std::string, size_t> attrIndex_;
     std::vector<std::unique_ptr<clsXMLNode>> children_;
 };
 
@@ -70,6 +76,8 @@ public:
     const XmlParseError& lastError() const { return error_; }
 
 private:
+    void outOfMemory();
+
     std::unique_ptr<clsXMLNode> root_, decl_;
     XmlParseError error_;
 };

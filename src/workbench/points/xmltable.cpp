@@ -1,6 +1,7 @@
 #include "xmltable.h"
 
 #include <algorithm>
+#include <new>
 
 namespace orv {
 
@@ -15,9 +16,7 @@ void addNode(const clsXMLNode& e, const std::string& parentKey, XmlTableLayout& 
     for (int i = 1; i <= e.ChildrenCount(); ++i) addNode(*e.enumChild(i), key, out);
 }
 
-} // namespace
-
-XmlTableLayout layoutXmlTable(const clsXMLNode& root) {
+XmlTableLayout layout(const clsXMLNode& root) {
     XmlTableLayout out;
     out.nodes.push_back(&root);
     out.items.push_back({xmlNodeKey(1), "", root.Name()});
@@ -27,6 +26,7 @@ XmlTableLayout layoutXmlTable(const clsXMLNode& root) {
     if (records == 0) return out;
     size_t width = 0;
     for (int k = 1; k <= records; ++k) width = std::max(width, static_cast<size_t>(root.enumChild(k)->ChildrenCount()));
+    if (!tableFits(size_t(records), width, t)) return out;
     for (size_t c = 0; c < width; ++c) t.headers.push_back(colName(c));
     t.hasColumns = true;
     for (int k = 1; k <= records; ++k) {
@@ -37,6 +37,18 @@ XmlTableLayout layoutXmlTable(const clsXMLNode& root) {
         t.rows.push_back(std::move(row));
     }
     return out;
+}
+
+} // namespace
+
+XmlTableLayout layoutXmlTable(const clsXMLNode& root) {
+    try {
+        return layout(root);
+    } catch (const std::bad_alloc&) {
+        XmlTableLayout out;
+        failOutOfMemory(out.table);
+        return out;
+    }
 }
 
 std::string xmlNodeCaption(const std::string& key, const clsXMLNode* declaration,

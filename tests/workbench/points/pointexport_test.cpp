@@ -140,7 +140,18 @@ TEST_F(PointExport, HtmlOptionsAndColourLabels) {
 namespace {
 
 TEST_F(PointExport, AccessTableLoadsThroughTheTab) {
-    const std::string mdb = std::string(ORV_SOURCE_DIR) + "/../shared/fixtures/access/DateTestDatabase.mdb";
+    ORV_NEED_FIXTURE(mdb, "access/DateTestDatabase.mdb");
+    // A damaged copy (libmdb crashes on it) gives a message naming it; the tab stays.
+    std::string bytes = orvtest::readFile(mdb);
+    bytes[0x12037] = 0x29;
+    orvtest::writeFile(dir.file("bad.mdb"), bytes);
+    dialogs.files.push_back({QString::fromStdString(dir.file("bad.mdb")), 0});
+    dialogs.texts.push_back("DateTest");
+    QTest::mouseClick(tab->Command33, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.messages.last().contains(QString::fromStdString(dir.file("bad.mdb")))) << dialogs.messages.last().toStdString();
+    const QTableWidgetItem* none = tab->MSFlexGrid1->item(1, 4);
+    EXPECT_TRUE(!none || none->text().isEmpty());
+
     dialogs.files.push_back({QString::fromStdString(mdb), 0});
     dialogs.texts.push_back("DateTest");
     QTest::mouseClick(tab->Command33, Qt::LeftButton);

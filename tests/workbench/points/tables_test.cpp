@@ -23,7 +23,7 @@ using namespace orv;
 
 namespace {
 
-const std::string kAccess = std::string(ORV_SOURCE_DIR) + "/../shared/fixtures/access/DateTestDatabase.mdb";
+const char* const kAccessFixture = "access/DateTestDatabase.mdb";
 
 // Splits CSV text as RFC 4180 reads it (for the mdb-export referee).
 std::vector<std::vector<std::string>> parseCsv(const std::string& t) {
@@ -132,6 +132,7 @@ std::string q(const std::string& s) { return "'" + s + "'"; }
 } // namespace
 
 TEST(TableLoad, AccessOffersUserTablesAndMatchesMdbExport) {
+    ORV_NEED_FIXTURE(kAccess, kAccessFixture);
     std::vector<std::string> offered;
     DatabaseLoadResult r = loadDatabaseTable(request(1, kAccess, "DateTest", &offered));
     ASSERT_TRUE(r.table.ok) << r.table.error;
@@ -154,6 +155,41 @@ TEST(TableLoad, AccessOffersUserTablesAndMatchesMdbExport) {
 
     DatabaseLoadResult cancelled = loadDatabaseTable(request(1, kAccess, ""));
     EXPECT_TRUE(cancelled.cancelled);
+}
+
+// libmdb crashes, or allocates without end, on these one-byte damages; the
+// file is read in a child process, so the load ends with a message naming
+// it and the next good file loads.
+TEST(TableLoad, DamagedAccessFilesAreRefusedAndTheNextGoodFileLoads) {
+    ORV_NEED_FIXTURE(kAccess, kAccessFixture);
+    orvtest::TempDir dir;
+    const std::string good = orvtest::readFile(kAccess);
+    struct {
+        const char* what;
+        size_t offset;
+        char from, to;
+    } flips[] = {
+        {"row map read out of bounds", 0x12037, 0x00, 0x29},
+        {"catalogue properties allocate without end", 0x115AF, 0x0A, 0x00},
+    };
+    for (const auto& f : flips) {
+        SCOPED_TRACE(f.what);
+        ASSERT_GT(good.size(), f.offset);
+        ASSERT_EQ(good[f.offset], f.from);
+        std::string bytes = good;
+        bytes[f.offset] = f.to;
+        const std::string path = dir.file("bad.mdb");
+        orvtest::writeFile(path, bytes);
+        DatabaseLoadResult bad = loadDatabaseTable(request(1, path, "DateTest"));
+        EXPECT_FALSE(bad.table.ok);
+        EXPECT_FALSE(bad.cancelled);
+        EXPECT_NE(bad.table.error.find(path), std::string::npos) << bad.table.error;
+        EXPECT_TRUE(bad.table.rows.empty());
+
+        DatabaseLoadResult next = loadDatabaseTable(request(1, kAccess, "DateTest"));
+        ASSERT_TRUE(next.table.ok) << next.table.error;
+        EXPECT_FALSE(next.table.rows.empty());
+    }
 }
 
 TEST(TableLoad, WorkbooksKeepTextAsTextAndDbaseSkipsDeletedRecords) {
@@ -199,6 +235,40 @@ TEST(TableLoad, WorkbooksKeepTextAsTextAndDbaseSkipsDeletedRecords) {
         EXPECT_EQ(d.table.rows[1], (std::vector<std::string>{"Wien", "-2.25"}));
         EXPECT_EQ(d.table.rows[2], (std::vector<std::string>{"Zürich", "0"}));
     }
+}
+
+// GDAL reads what there is of a short table and stops without a word; a
+// table that ends before its header says is refused whole.
+TEST(TableLoad, TruncatedOrLyingDbaseTablesAreRefused) {
+    orvtest::TempDir dir;
+    writeDbase(dir.file("pts.dbf"));
+    const std::string good = orvtest::readFile(dir.file("pts.dbf"));
+    std::string lying = good;
+    lying[10] = lying[11] = '\xFF';   // record length 65535
+    struct {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"last record cut", good.substr(0, good.size() - 12), "is damaged: its header gives 4 records of 19 bytes"},
+        {"record length 65535", lying, "is damaged: its header gives 4 records of 65535 bytes"},
+        {"header cut", good.substr(0, 40), "cannot be opened as a dBASE table"},
+    };
+    const std::string path = dir.file("bad.dbf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        orvtest::writeFile(path, c.bytes);
+        DatabaseLoadResult r = loadDatabaseTable(request(4, path, ""));
+        EXPECT_FALSE(r.table.ok);
+        EXPECT_TRUE(r.table.rows.empty());
+        EXPECT_NE(r.table.error.find(c.says), std::string::npos) << r.table.error;
+        EXPECT_NE(r.table.error.find(path), std::string::npos) << r.table.error;
+    }
+    // Without its end-of-file mark the table is whole.
+    orvtest::writeFile(path, good.substr(0, good.size() - 1));
+    DatabaseLoadResult whole = loadDatabaseTable(request(4, path, ""));
+    ASSERT_TRUE(whole.table.ok) << whole.table.error;
+    EXPECT_EQ(whole.table.rows.size(), 3u);
 }
 
 TEST(TableLoad, ParadoxLoadsAndADamagedTableIsRefused) {

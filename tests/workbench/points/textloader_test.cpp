@@ -30,7 +30,10 @@ TEST(TextLoader, LinesFieldsAndQuotes) {
         Rows rows;
     } cases[] = {
         {"header line", "x;y\n1;2\n3;4\n", ';', true, {"x", "y"}, {{"1", "2"}, {"3", "4"}}},
-        {"no header: the first line only sets the columns", "x;y\r\n1;2\r\n", ';', false, {"Col0", "Col1"}, {{"1", "2"}}},
+        {"no header: the first line is a record", "x;y\r\n1;2\r\n", ';', false, {"Col0", "Col1"}, {{"x", "y"}, {"1", "2"}}},
+        {"no header: every point kept", "500500,5499500\n503000,5497000\n507000,5495000\n", ',', false, {"Col0", "Col1"},
+         {{"500500", "5499500"}, {"503000", "5497000"}, {"507000", "5495000"}}},
+        {"no header: a wider later line names more columns", "1\n2;3\n", ';', false, {"Col0", "Col1"}, {{"1", ""}, {"2", "3"}}},
         {"CR only", "a,b\r1,2\r3,4", ',', true, {"a", "b"}, {{"1", "2"}, {"3", "4"}}},
         {"mixed line ends", "a,b\r\n1,2\n3,4\r5,6", ',', true, {"a", "b"}, {{"1", "2"}, {"3", "4"}, {"5", "6"}}},
         {"quoted separator stays one cell", "n,x\n\"A, B\",1\n", ',', true, {"n", "x"}, {{"A, B", "1"}}},
@@ -66,7 +69,7 @@ TEST(TextLoader, FilesAreReadNotRewritten) {
     const std::string bytes = "x;y\n1;2\n";
     orvtest::writeFile(unixFile, bytes);
     orvtest::writeFile(empty, "");
-    LoadedTable t = readTextTable(unixFile, {';', false});
+    LoadedTable t = readTextTable(unixFile, {';', true});
     ASSERT_TRUE(t.ok);
     EXPECT_EQ(t.rows.size(), 1u);
     EXPECT_EQ(orvtest::readFile(unixFile), bytes);
@@ -77,4 +80,25 @@ TEST(TextLoader, FilesAreReadNotRewritten) {
     LoadedTable m = readTextTable(dir.file("missing.txt"), {';', false});
     EXPECT_FALSE(m.ok);
     EXPECT_NE(m.error.find("missing.txt"), std::string::npos);
+}
+
+// Every row is as wide as the widest line, so a small file can ask for
+// hundreds of millions of cells: such a table is refused with its size.
+TEST(TextLoader, TablesOverTheCellLimitAreRefused) {
+    std::string wide = std::string(20000, ',') + "\n";
+    for (int i = 0; i < 20000; ++i) wide += "1\n";
+    for (bool header : {false, true}) {
+        SCOPED_TRACE(header ? "header" : "no header");
+        LoadedTable t = parseTextTable(wide, {',', header});
+        EXPECT_FALSE(t.ok);
+        EXPECT_TRUE(t.rows.empty());
+        const std::string rows = header ? "20000 rows" : "20001 rows";
+        EXPECT_NE(t.error.find(rows + " and 20001 columns"), std::string::npos) << t.error;
+    }
+    // Fields alone past the limit (no line is padded yet): refused all the same.
+    std::string many;
+    for (int i = 0; i < 1100; ++i) many += std::string(10000, ';') + "\n";
+    LoadedTable m = parseTextTable(many, {';', false});
+    EXPECT_FALSE(m.ok);
+    EXPECT_NE(m.error.find("1100 rows and 10001 columns"), std::string::npos) << m.error;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace orv;
 
 namespace {
@@ -41,8 +43,11 @@ TEST(XmlReader, SyntaxErrorsAndPositions) {
         {"blank after =", "<a x= \"1\"/>", 42, "Expected: \" at line 1 [9]"},
         {"single quotes", "<a x='1'/>", 42, "Expected: \" at line 1 [9]"},
         {"full stop in a name", "<a.b>1</a.b>", 42, "Expected: = at line 1 [6]"},
-        {"lines count by CR", "<a>\r\n  <b>1</b>\r\n  <c>2</d>\r\n</a>", 43, "Mismatched tag: 'c' at line 3 [12]"},
-        {"LF only stays on line 1", "<a>\n<b>1</b>\n<c>2</d>\n</a>", 43, "Mismatched tag: 'c' at line 1 [28]"},
+        {"lines end at CR LF", "<a>\r\n  <b>1</b>\r\n  <c>2</d>\r\n</a>", 43, "Mismatched tag: 'c' at line 3 [12]"},
+        {"lines end at LF", "<a>\n  <b>1</b>\n  <c>2</d>\n</a>", 43, "Mismatched tag: 'c' at line 3 [11]"},
+        {"lines end at CR", "<a>\r  <b>1</b>\r  <c>2</d>\r</a>", 43, "Mismatched tag: 'c' at line 3 [11]"},
+        {"line ends in texts, values and comments count", "<a>\n<b>1\n2</b><!--\n--><c x=\"\n\">2</d></a>", 43,
+         "Mismatched tag: 'c' at line 5"},
         {"never closed", "<a><b>1</b>", 42, "Expected: <"},
         {"text then a child", "<a>t<b/></a>", 42, "Expected: /"},
         {"text then a comment", "<a>t<!-- c --></a>", 42, "Expected: /"},
@@ -171,4 +176,40 @@ TEST(XmlTable, DeepFieldsAndRaggedRecords) {
     EXPECT_FALSE(e.table.hasColumns);
     EXPECT_TRUE(e.table.rows.empty());
     EXPECT_EQ(e.items.size(), 1u);
+}
+
+// Each attribute name is checked against the earlier ones (case ignored) by
+// look-up, not by comparing it with each of them in turn.
+TEST(XmlReader, ManyAttributesReadInLinearTime) {
+    std::string xml = "<a";
+    for (int i = 0; i < 40000; ++i) xml += " n" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    xml += " N7=\"last\"/>";
+    clsXMLParser p;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(p.ParseBytes(xml)) << p.lastError().message;
+    // 40,000 attributes took 21 s when each was compared with every earlier
+    // one; the bound is generous for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const clsXMLNode& a = *p.ParentNode();
+    EXPECT_EQ(a.AttribCount(), 40000);
+    EXPECT_EQ(a.getAttribute("n7"), "last");
+    EXPECT_EQ(a.AttributeName(8), "n7");
+    EXPECT_EQ(a.getAttribute("N39999"), "39999");
+    EXPECT_EQ(a.getAttribute("n40000", "none"), "none");
+}
+
+// A record of 20,000 empty fields followed by 20,000 empty records asks for
+// 4 x 10^8 cells: refused with the table's size, nothing laid out.
+TEST(XmlTable, TablesOverTheCellLimitAreRefused) {
+    std::string xml = "<t><r>";
+    for (int i = 0; i < 20000; ++i) xml += "<f/>";
+    xml += "</r>";
+    for (int i = 0; i < 20000; ++i) xml += "<r/>";
+    xml += "</t>";
+    clsXMLParser p;
+    ASSERT_TRUE(p.ParseBytes(xml)) << p.lastError().message;
+    XmlTableLayout l = layoutXmlTable(*p.ParentNode());
+    EXPECT_FALSE(l.table.ok);
+    EXPECT_NE(l.table.error.find("20001 rows and 20000 columns"), std::string::npos) << l.table.error;
+    EXPECT_TRUE(l.table.rows.empty());
 }
