@@ -75,18 +75,19 @@ ReprojectResult reprojectToWgs84(const ReprojectInput& in) {
             }
             srcDef = trans && !trim(*trans).empty() ? *trans : "EPSG:" + code;
         }
-        WindowCorners c = cropWindowCorners(in);
-        PointTransformer t(srcDef, kWgs84Definition);
-        PointResult ul = t.transform(c.ulx, c.uly), lr = t.transform(c.lrx, c.lry);
-        if (!ul.ok || !lr.ok) {
-            r.error = "Error in Transformation! The crop window cannot be turned into WGS 84: " +
-                      (t.ok() ? (ul.ok ? lr.error : ul.error) : t.error());
+        // The window's edges bow once turned into degrees: the box holds its
+        // four corners and points along each edge.
+        const WindowCorners c = cropWindowCorners(in);
+        if (!(c.ulx < c.lrx && c.lry < c.uly)) {
+            r.error = "The crop window is empty.";
             return r;
         }
-        box[0] = ul.x;
-        box[1] = lr.y;
-        box[2] = lr.x;
-        box[3] = ul.y;
+        PointTransformer t(srcDef, kWgs84Definition);
+        if (!t.ok() || !t.transformBounds(c.ulx, c.lry, c.lrx, c.uly, box[0], box[1], box[2], box[3])) {
+            r.error = "Error in Transformation! The crop window cannot be turned into WGS 84" +
+                      (t.ok() ? std::string(".") : ": " + t.error());
+            return r;
+        }
         if (!(box[0] < box[2] && box[1] < box[3])) {
             r.error = "The crop window is empty once turned into WGS 84.";
             return r;
