@@ -10,6 +10,8 @@ namespace orv {
 
 namespace {
 
+// The name the reprojection's outputs have always carried; translated
+// outputs carry the same item, so that one test serves every output.
 const char* kMarkerKey = "ORV_WARPED_FROM";
 
 struct Dataset {
