@@ -124,6 +124,11 @@ bool PointTransformer::transformBounds(double xmin, double ymin, double xmax, do
     double w = 0, s = 0, e = 0, n = 0;
     if (!proj_trans_bounds(d_->ctx.c, d_->op, PJ_FWD, xmin, ymin, xmax, ymax, &w, &s, &e, &n, 21)) return false;
     if (!finite(w) || !finite(s) || !finite(e) || !finite(n)) return false;
+    // PROJ passes over edge points it cannot transform; a corner that
+    // cannot be transformed means the extent cannot be either.
+    for (double x : {xmin, xmax})
+        for (double y : {ymin, ymax})
+            if (!transform(x, y).ok) return false;
     west = w;
     south = s;
     east = e;

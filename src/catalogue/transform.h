@@ -31,7 +31,8 @@ public:
     // Never returns an earlier point's result: a failed point has ok false.
     PointResult transform(double x, double y, double z = 0.0) const;
     // The bounding box of a whole extent (its four corners and points along
-    // its edges) in the target system; false when PROJ cannot transform it.
+    // its edges) in the target system; false when PROJ cannot transform it
+    // or any of its corners.
     bool transformBounds(double xmin, double ymin, double xmax, double ymax, double& west, double& south,
                          double& east, double& north) const;
 

@@ -2,9 +2,11 @@
 #include "numtext.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,5 +181,20 @@ std::string joinPath(const std::string& dir, const std::string& name) {
     if (dir.back() == '/') return dir + name;
     return dir + "/" + name;
 }
+
+WorkFolder::WorkFolder(const std::string& parentDir) {
+    std::string tmpl = joinPath(parentDir, ".orv-work-XXXXXX");
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data())) path_ = buf.data();
+}
+
+WorkFolder::~WorkFolder() {
+    if (path_.empty()) return;
+    std::error_code ec; // links inside are removed, never followed
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string WorkFolder::file(const std::string& name) const { return joinPath(path_, name); }
 
 } // namespace orv

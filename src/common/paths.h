@@ -91,4 +91,20 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes);
 // Joins a folder and a name with one "/".
 std::string joinPath(const std::string& dir, const std::string& name);
 
+// A private folder for one run's intermediates, made inside a given folder
+// under a unique name (mode 0700); removed with everything in it when the
+// object goes. path() is empty when the folder could not be made.
+class WorkFolder {
+public:
+    explicit WorkFolder(const std::string& parentDir);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    bool ok() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const; // path/name
+private:
+    std::string path_;
+};
+
 } // namespace orv

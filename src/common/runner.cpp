@@ -539,6 +539,13 @@ std::string runRecordFolder() {
     return dir;
 }
 
+std::string privateWorkRoot() {
+    const std::string records = runRecordFolder();
+    if (!records.empty()) return records;
+    const char* t = ::getenv("TMPDIR");
+    return t && *t && DirExists(t) ? std::string(t) : std::string("/tmp");
+}
+
 RunResult WriteRunBat(const std::string& workDir, const std::vector<ToolCommand>& commands, Preamble preamble) {
     return runBatches({RunBatch{workDir, commands}}, preamble, 1);
 }

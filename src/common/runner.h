@@ -100,6 +100,11 @@ ToolRoad toolRoad();
 // were killed are cleared out when the next one starts).
 std::string runRecordFolder();
 
+// Where a run's private work folders (WorkFolder) go: the run record folder,
+// or the temporary folder when that cannot be made. Intermediates never go
+// beside the user's data.
+std::string privateWorkRoot();
+
 // Removes from root (the parent of such folders) the record folders of
 // program instances that no longer run; links inside them are removed, never
 // followed. runRecordFolder does this on first use.

@@ -3,52 +3,11 @@
 #include "catalogue/transform.h"
 #include "common/numtext.h"
 #include "common/paths.h"
+#include "outputmark.h"
 
-#include <gdal.h>
-
-#include <cstdio>
 #include <optional>
 
 namespace orv {
-
-namespace {
-
-// Written into every raster this step makes, so that a later run replaces
-// only its own output and never a file of the user's with the same name.
-const char* kMarkerKey = "ORV_WARPED_FROM";
-
-struct Dataset {
-    GDALDatasetH h = nullptr;
-    Dataset(const std::string& path, GDALAccess access) {
-        GDALAllRegister();
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        h = GDALOpen(path.c_str(), access);
-        CPLPopErrorHandler();
-    }
-    ~Dataset() {
-        if (h) GDALClose(h);
-    }
-    Dataset(const Dataset&) = delete;
-    Dataset& operator=(const Dataset&) = delete;
-};
-
-bool madeByUs(const std::string& path) {
-    Dataset ds(path, GA_ReadOnly);
-    return ds.h && GDALGetMetadataItem(ds.h, kMarkerKey, nullptr) != nullptr;
-}
-
-void removeOutput(const std::string& path) {
-    std::remove(path.c_str());
-    std::remove((path + ".aux.xml").c_str());
-}
-
-bool markOutput(const std::string& path, const std::string& source) {
-    Dataset ds(path, GA_Update);
-    if (!ds.h) return false;
-    return GDALSetMetadataItem(ds.h, kMarkerKey, source.c_str(), nullptr) == CE_None;
-}
-
-} // namespace
 
 std::string reprojectOutputName(const std::string& completerfilename, const std::string& imagename) {
     if (toLower(GetExtension(completerfilename)) == "img") return imagename + "_prj.img";
@@ -116,18 +75,19 @@ ReprojectResult reprojectToWgs84(const ReprojectInput& in) {
             }
             srcDef = trans && !trim(*trans).empty() ? *trans : "EPSG:" + code;
         }
-        WindowCorners c = cropWindowCorners(in);
-        PointTransformer t(srcDef, kWgs84Definition);
-        PointResult ul = t.transform(c.ulx, c.uly), lr = t.transform(c.lrx, c.lry);
-        if (!ul.ok || !lr.ok) {
-            r.error = "Error in Transformation! The crop window cannot be turned into WGS 84: " +
-                      (t.ok() ? (ul.ok ? lr.error : ul.error) : t.error());
+        // The window's edges bow once turned into degrees: the box holds its
+        // four corners and points along each edge.
+        const WindowCorners c = cropWindowCorners(in);
+        if (!(c.ulx < c.lrx && c.lry < c.uly)) {
+            r.error = "The crop window is empty.";
             return r;
         }
-        box[0] = ul.x;
-        box[1] = lr.y;
-        box[2] = lr.x;
-        box[3] = ul.y;
+        PointTransformer t(srcDef, kWgs84Definition);
+        if (!t.ok() || !t.transformBounds(c.ulx, c.lry, c.lrx, c.uly, box[0], box[1], box[2], box[3])) {
+            r.error = "Error in Transformation! The crop window cannot be turned into WGS 84" +
+                      (t.ok() ? std::string(".") : ": " + t.error());
+            return r;
+        }
         if (!(box[0] < box[2] && box[1] < box[3])) {
             r.error = "The crop window is empty once turned into WGS 84.";
             return r;
@@ -139,18 +99,8 @@ ReprojectResult reprojectToWgs84(const ReprojectInput& in) {
         r.north = box[3];
     }
 
-    if (FileExists(r.outputPath)) {
-        if (!madeByUs(r.outputPath)) {
-            r.error = "The file " + r.outputPath +
-                      " already exists and was not made by this program. Please move or rename it and try again.";
-            return r;
-        }
-        removeOutput(r.outputPath);
-        if (FileExists(r.outputPath)) {
-            r.error = "Unable to replace " + r.outputPath + ".";
-            return r;
-        }
-    }
+    r.error = makeWayForOutput(r.outputPath);
+    if (!r.error.empty()) return r;
 
     r.run = WriteRunBat(in.projdir, {warpCommand(in, r.outputName, r.cropped ? box : nullptr)}, Preamble::Full);
     if (!r.run.ok) {

@@ -159,14 +159,14 @@ LayerSummary parseLayerInfoText(const std::string& text) {
 
 bool needsLayerName(const std::string& vectorfile) { return toLower(GetExtension(vectorfile)) == "mdb"; }
 
-ToolCommand ogrinfoCommand(const ProjDirParts& p, const std::string& layer, const std::string& summaryName) {
+ToolCommand ogrinfoCommand(const ProjDirParts& p, const std::string& layer, const std::string& summaryFile) {
     ToolCommand c;
     c.program = "ogrinfo";
     c.args = {"-so", "-wkt_format", "WKT1"};
     if (layer.empty()) c.args.push_back("-al");
     c.args.push_back("./" + p.completerfilename); // never read as an option
     if (!layer.empty()) c.args.push_back(layer);
-    c.outputFile = summaryName;
+    c.outputFile = summaryFile;
     return c;
 }
 
@@ -197,12 +197,15 @@ VectorOpenResult openVector(const VectorOpenInput& in) {
     if (std::string refusal = openRefusal(in.vectorfile); !refusal.empty()) return fail(refusal);
     if (!FileExists(in.vectorfile)) return fail("The file " + in.vectorfile + " does not exist.");
 
-    const std::string summaryName = r.paths.imagename + "_i.txt";
-    r.summaryPath = joinPath(r.paths.dir, summaryName);
+    // The summary goes to a private work folder: a file of the user's
+    // beside the data is never touched, and a read-only folder opens too.
+    WorkFolder work(privateWorkRoot());
+    if (!work.ok()) return fail("Cannot make a work folder in " + privateWorkRoot() + ".");
+    r.summaryPath = work.file(r.paths.imagename + "_i.txt");
     auto summarise = [&](const std::string& which) {
         std::remove(r.summaryPath.c_str());
         r.summary = LayerSummary();
-        r.run = WriteRunBat(r.paths.dir, {ogrinfoCommand(r.paths, which, summaryName)}, Preamble::Full);
+        r.run = WriteRunBat(r.paths.dir, {ogrinfoCommand(r.paths, which, r.summaryPath)}, Preamble::Full);
         std::vector<std::string> lines;
         if (!readTextLines(r.summaryPath, lines)) return false;
         r.summary = parseLayerInfo(lines);
@@ -243,7 +246,6 @@ VectorOpenResult openVector(const VectorOpenInput& in) {
         r.epsgcode = r.match.code;
     }
     if (Wgs84Rule(s.projcs, s.geogcs)) r.epsgcode = "4326";
-    std::remove(r.summaryPath.c_str());
     r.ok = true;
     r.status = kLoaded;
     return r;

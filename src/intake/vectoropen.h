@@ -1,7 +1,8 @@
 #pragma once
 // Vector open: one layer of a vector file (shapefile, personal geodatabase,
 // MapInfo TAB/MIF, GML) is summarised by "ogrinfo -so" into the layer
-// summary "<base>_i.txt" in the file's folder, and the summary is parsed
+// summary "<base>_i.txt" in a private work folder (removed after the open,
+// never beside the data), and the summary is parsed
 // into the dataset description: feature count, geometry type, extent,
 // coordinate-system names and fields.
 #include "common/paths.h"
@@ -51,7 +52,7 @@ struct VectorOpenResult {
     std::string message;      // text for a message box, when there is one
     std::string error;        // why it failed, for the user
     ProjDirParts paths;       // projdir, imagename, completerfilename
-    std::string summaryPath;  // LayerInfoFile (removed after a success)
+    std::string summaryPath;  // LayerInfoFile, in a work folder gone after the open
     LayerSummary summary;
     std::string epsgcode;     // Text1
     EpsgMatch match;          // how the code was found; the picker follows
@@ -59,8 +60,9 @@ struct VectorOpenResult {
     RunResult run;            // the last tool run
 };
 
-// The ogrinfo run that writes the summary; layer "" asks for every layer.
-ToolCommand ogrinfoCommand(const ProjDirParts& p, const std::string& layer, const std::string& summaryName);
+// The ogrinfo run that writes the summary to summaryFile (a path, or a name
+// in the work folder); layer "" asks for every layer.
+ToolCommand ogrinfoCommand(const ProjDirParts& p, const std::string& layer, const std::string& summaryFile);
 
 VectorOpenResult openVector(const VectorOpenInput& in);
 

@@ -5,6 +5,7 @@
 #include "common/seams.h"
 #include "common/xmltext.h"
 #include "intake/rasteropen.h"
+#include "intake/outputmark.h"
 #include "kmllines.h"
 
 #include <gdal.h>
@@ -13,7 +14,6 @@
 #include <QString>
 
 #include <cmath>
-#include <cstdio>
 
 namespace orv {
 
@@ -93,19 +93,23 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     GeoBox box{in.west, in.south, in.east, in.north};
     const std::vector<std::string> common{"-co", "COMPRESS=LZW", "-co", "WORLDFILE=ON"};
 
-    if (code != "4326") {
-        // Reprojection to geographic WGS 84; an earlier output would be
-        // warped into rather than replaced, so it goes first.
+    const bool reproject = code != "4326";
+    const bool translate = !reproject && ext != "tif" && ext != "jpg" && ext != "gif" && ext != "png";
+    if (reproject || translate) {
+        // The output is replaced only when an earlier run made it (gdalwarp
+        // would warp into it otherwise); a file of the user's stays.
+        const std::string blocked = makeWayForOutput(output);
+        if (!blocked.empty()) return fail(r, blocked);
+    }
+    if (reproject) {
         r.conversion = SingleOverlayConversion::Reprojected;
-        if (FileExists(output) && std::remove(output.c_str()) != 0)
-            return fail(r, "The earlier file " + output + " cannot be replaced.");
         std::vector<std::string> args;
         const double nb = VbVal(in.bands);
         if (nb == 4 || nb == 1) args = {"-ot", "Byte"};
         args.insert(args.end(), common.begin(), common.end());
         args.insert(args.end(), {"-s_srs", "EPSG:" + code, "-t_srs", "WGS84", in.projectimage, output});
         r.run = WriteRunBat(in.projdir, {ToolCommand{"gdalwarp", args, ""}});
-    } else if (ext != "tif" && ext != "jpg" && ext != "gif" && ext != "png") {
+    } else if (translate) {
         r.conversion = SingleOverlayConversion::Translated;
         std::vector<std::string> args = common;
         const std::string b = trim(in.bands);
@@ -119,10 +123,13 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
 
     if (r.conversion != SingleOverlayConversion::None) {
         const char* tool = r.conversion == SingleOverlayConversion::Reprojected ? "gdalwarp" : "gdal_translate";
-        if (!r.run.ok) return fail(r, std::string(tool) + " failed: " + r.run.message);
         GeoBox made;
-        if (!FileExists(output) || !rasterBox(output, made))
+        const bool written = r.run.ok && FileExists(output) && rasterBox(output, made);
+        if (!written || !markOutput(output, in.completerfilename)) {
+            removeOutput(output);
+            if (!r.run.ok) return fail(r, std::string(tool) + " failed: " + r.run.message);
             return fail(r, std::string(tool) + " wrote no readable raster " + output + ".");
+        }
         r.shownRaster = output;
         if (r.conversion == SingleOverlayConversion::Reprojected) {
             // The document describes the reprojected raster, named after it.

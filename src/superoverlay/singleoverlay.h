@@ -3,8 +3,11 @@
 // shown in Google Earth without a pyramid, as one GroundOverlay. A raster
 // not in EPSG 4326 is first reprojected to WGS 84 with gdalwarp, one in 4326
 // but not in a TIFF, JPEG, GIF or PNG file translated to GeoTIFF with
-// gdal_translate. A failed tool, a missing output or an output GDAL cannot
-// read ends the run with a message and no document.
+// gdal_translate. Either output, "<name>_.tif", carries this program's mark
+// (intake/outputmark.h): an existing file of that name is replaced only when
+// it carries it. A failed tool, a missing output, an output GDAL cannot read
+// or a file of the user's in the way ends the run with a message and no
+// document.
 #include "common/runner.h"
 #include "superoverlay.h"
 

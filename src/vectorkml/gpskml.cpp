@@ -12,7 +12,6 @@
 #include <QXmlStreamWriter>
 
 #include <cstdio>
-#include <filesystem>
 #include <unistd.h>
 #include <vector>
 
@@ -292,7 +291,6 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
     }
     const std::string dir = res.parts.dir.empty() ? std::string("/") : res.parts.dir;
     const std::string base = res.parts.imagename;
-    const std::string babelKml = joinPath(dir, base + "t.kml");
     const std::string resultKml = joinPath(dir, base + ".kml");
     if (resultKml == req.gpsfile) {
         res.message = "The GPS file would be overwritten by its own KML. Please choose a file that is not KML.";
@@ -315,19 +313,24 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
 
     if (::access(dir.c_str(), W_OK) != 0) return fileAccessFailure(res);
 
-    // A KML left by an earlier run must not pass for this run's output.
-    std::error_code ec;
-    if (std::filesystem::exists(babelKml, ec) && !std::filesystem::remove(babelKml, ec)) {
-        return fileAccessFailure(res);
+    // gpsbabel's own KML is an intermediate: it goes to a private work
+    // folder (fresh, so nothing older passes for this run's output), never
+    // beside the GPS file, where a file of the user's may bear its name.
+    WorkFolder work(privateWorkRoot());
+    if (!work.ok()) {
+        res.message = std::string(kGpsTransformError) + "\nCannot make a work folder in " + privateWorkRoot() + ".";
+        res.status = kGpsTransformError;
+        return res;
     }
+    const std::string babelKml = work.file(base + "t.kml");
 
-    // The input goes by its own name, relative to the work folder; "./"
-    // keeps a name from being read as an option or as standard input.
+    // The input goes by its own name, relative to the GPS file's folder;
+    // "./" keeps a name from being read as an option or as standard input.
     // Waypoints, routes and tracks are all read; "-w" comes last so that a
     // format that holds plain points (universal CSV) reads them as waypoints.
     ToolCommand cmd{"gpsbabel",
                     {"-p", "", "-t", "-r", "-w", "-i", gpsbabelFormat, "-f", "./" + res.parts.completerfilename, "-o",
-                     "kml", "-F", base + "t.kml"},
+                     "kml", "-F", babelKml},
                     ""};
     RunResult run = WriteRunBat(dir, {cmd}, Preamble::Short);
     if (!run.ok || !FileExists(babelKml)) {
@@ -351,7 +354,6 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
         return fileAccessFailure(res);
     }
     pumpEvents();
-    std::remove(babelKml.c_str());
     res.outcome = GpsKmlResult::Outcome::Done;
     res.status = kGpsFinished;
     res.kmlFile = resultKml;

@@ -71,42 +71,64 @@ TEST(Reprojection, WholeRasterCoversItsTransformedCorners) {
     EXPECT_FALSE(orvtest::fileExists(s.dir.file("run.bat")));
 }
 
-TEST(Reprojection, CropWindowBecomesTheTransformedBox) {
+TEST(Reprojection, CropBoxHoldsTheWholeWindowInDegrees) {
+    // A 100 km window east of the zone's meridian: its east edge leans
+    // eastwards to the north, so the upper-left and lower-right corners
+    // alone cut a strip off.
+    const std::vector<orvtest::XY> corners{{600000, 5100000}, {700000, 5100000}, {700000, 5000000}, {600000, 5000000}};
+    const std::vector<orvtest::XY> geo = orvtest::gdalTransformPoints("EPSG:32633", "EPSG:4326", corners);
+    ASSERT_EQ(geo.size(), 4u);
+    double w = 1e9, e = -1e9, so = 1e9, n = -1e9;
+    for (const auto& p : geo)
+        w = std::min(w, p.first), e = std::max(e, p.first), so = std::min(so, p.second), n = std::max(n, p.second);
+    ASSERT_GT(e, std::max(geo[0].first, geo[2].first) + 0.03);  // the fault the box must not have
+
     struct Case {
         const char* name;
         const char* option;
         const char *a, *b, *c, *d;   // CropXmin, CropYmax, CropXmax, CropYmin
-        double ulx, uly, lrx, lry;   // the window in UTM
+        bool catalogue;              // the system from the catalogue, else given
     } cases[] = {
-        {"map window, catalogue definition", "no", "505000", "4995000", "515000", "4985000", 505000, 4995000, 515000, 4985000},
-        {"pixel window", "True", "100", "200", "1000", "500", 501000, 4998000, 511000, 4993000},
+        {"map window, catalogue definition", "no", "600000", "5100000", "700000", "5000000", true},
+        {"pixel window", "True", "10", "10", "100", "100", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Scene s;
-        s.in.cropCheck = "1";
-        s.in.cropOption = c.option;
-        s.in.cropXmin = c.a, s.in.cropYmax = c.b, s.in.cropXmax = c.c, s.in.cropYmin = c.d;
-        if (std::string(c.option) == "True") s.in.sourceDefinition = kUtm33;
-        orv::WindowCorners k = orv::cropWindowCorners(s.in);
-        EXPECT_DOUBLE_EQ(k.ulx, c.ulx);
-        EXPECT_DOUBLE_EQ(k.uly, c.uly);
-        EXPECT_DOUBLE_EQ(k.lrx, c.lrx);
-        EXPECT_DOUBLE_EQ(k.lry, c.lry);
-        orv::ReprojectResult r = orv::reprojectToWgs84(s.in);
+        orvtest::TempDir dir("warp");
+        orvtest::makeGeoTiff(dir.file("wide.tif"), 120, 120, 1, 590000, 5110000, 1000, 1000, 32633);
+        orv::ReprojectInput in;
+        in.projdir = dir.path();
+        in.completerfilename = "wide.tif";
+        in.imagename = "wide";
+        in.epsgcode = "32633";
+        in.xmin = " 590000", in.ymax = " 5110000", in.pixelx = " 1000", in.pixely = " 1000";
+        in.cropCheck = "1";
+        in.cropOption = c.option;
+        in.cropXmin = c.a, in.cropYmax = c.b, in.cropXmax = c.c, in.cropYmin = c.d;
+        if (!c.catalogue) in.sourceDefinition = kUtm33;
+        orv::WindowCorners k = orv::cropWindowCorners(in);
+        EXPECT_EQ((std::vector<double>{k.ulx, k.uly, k.lrx, k.lry}),
+                  (std::vector<double>{600000, 5100000, 700000, 5000000}));
+        orv::ReprojectResult r = orv::reprojectToWgs84(in);
         ASSERT_TRUE(r.ok) << r.error << r.run.log;
         ASSERT_TRUE(r.cropped);
-        orv::PointResult ul = orv::transformPoint(kUtm33, kWgs84, c.ulx, c.uly);
-        orv::PointResult lr = orv::transformPoint(kUtm33, kWgs84, c.lrx, c.lry);
-        EXPECT_NEAR(r.west, ul.x, 1e-12);
-        EXPECT_NEAR(r.north, ul.y, 1e-12);
-        EXPECT_NEAR(r.east, lr.x, 1e-12);
-        EXPECT_NEAR(r.south, lr.y, 1e-12);
+        const double eps = 1e-9;  // far below a millimetre
+        for (const auto& p : geo) {
+            EXPECT_LE(r.west, p.first + eps);
+            EXPECT_GE(r.east, p.first - eps);
+            EXPECT_LE(r.south, p.second + eps);
+            EXPECT_GE(r.north, p.second - eps);
+        }
+        // ... and no more than the window (its edges bow only slightly).
+        EXPECT_NEAR(r.west, w, 1e-3);
+        EXPECT_NEAR(r.east, e, 1e-3);
+        EXPECT_NEAR(r.south, so, 1e-3);
+        EXPECT_NEAR(r.north, n, 1e-3);
         Extent got = extentOf(r.outputPath);
-        EXPECT_NEAR(got.west, ul.x, got.px);
-        EXPECT_NEAR(got.north, ul.y, got.py);
-        EXPECT_NEAR(got.east, lr.x, got.px);
-        EXPECT_NEAR(got.south, lr.y, got.py);
+        EXPECT_NEAR(got.west, r.west, got.px);
+        EXPECT_NEAR(got.north, r.north, got.py);
+        EXPECT_NEAR(got.east, r.east, got.px);
+        EXPECT_NEAR(got.south, r.south, got.py);
     }
 }
 
@@ -180,6 +202,16 @@ TEST(Reprojection, FailuresAreReportedAndLeaveNoOutput) {
         Scene s;
         s.in.epsgcode = "";
         EXPECT_FALSE(orv::reprojectToWgs84(s.in).ok);
+    }
+    {
+        SCOPED_TRACE("window with its corners swapped");
+        Scene s;
+        s.in.cropCheck = "1";
+        s.in.cropXmin = "515000", s.in.cropYmax = "4985000", s.in.cropXmax = "505000", s.in.cropYmin = "4995000";
+        orv::ReprojectResult r = orv::reprojectToWgs84(s.in);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("empty"), std::string::npos) << r.error;
+        EXPECT_FALSE(orvtest::fileExists(s.dir.file("scan.img")));
     }
     {
         SCOPED_TRACE("window that cannot be transformed");

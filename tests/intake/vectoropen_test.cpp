@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,6 +167,36 @@ TEST(VectorOpen, ProjectedShapefileOpensWithItsSummary) {
     EXPECT_EQ(d.epsgcode, "32633");
 }
 
+TEST(VectorOpen, LeavesTheDataFolderAsItWas) {
+    orvtest::TempDir dir("vec");
+    const std::string shp = makeLines(dir, "roads.shp", "EPSG:32633", "500000 4000000,504000 4003000");
+    std::remove(dir.file("src.csv").c_str());
+    std::remove(dir.file("src.csvt").c_str());
+    // The user's own notes under the name of the summary.
+    orvtest::writeFile(dir.file("roads_i.txt"), "my notes on the roads\r\n");
+    const auto before = orvtest::listDir(dir.path());
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        orv::VectorOpenResult r = orv::openVector({shp, "", ""});
+        ASSERT_TRUE(r.ok) << r.error << r.run.log;
+        EXPECT_EQ(r.summary.featurecount, "2");
+        EXPECT_EQ(orvtest::readFile(dir.file("roads_i.txt")), "my notes on the roads\r\n");
+        EXPECT_EQ(orvtest::listDir(dir.path()), before);
+        EXPECT_FALSE(orvtest::fileExists(r.summaryPath));
+    }
+    // A failed open leaves nothing behind either.
+    orvtest::writeFile(dir.file("bad.shp"), "not a shapefile");
+    EXPECT_FALSE(orv::openVector({dir.file("bad.shp"), "", ""}).ok);
+    EXPECT_FALSE(orvtest::fileExists(dir.file("bad_i.txt")));
+    // A folder the user cannot write to (root writes anywhere: not tried).
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+        orv::VectorOpenResult r = orv::openVector({shp, "", ""});
+        ::chmod(dir.path().c_str(), 0755);
+        EXPECT_TRUE(r.ok) << r.error;
+    }
+}
+
 TEST(VectorOpen, NamesStartingWithADashAreNoOptions) {
     orvtest::TempDir dir;
     for (const char* name : {"-t.shp", "-al.shp"}) {
@@ -234,10 +266,9 @@ TEST(VectorOpen, FailuresGetTheMessageAndLoadNothing) {
     orv::VectorOpenResult blank = orv::openVector({dir.file("my roads.shp"), "", ""});
     EXPECT_FALSE(blank.ok);
     EXPECT_EQ(blank.message, "Please Do not use spaces in the file name!");
-    // The failed summary stays for a look; a geodatabase without a layer
+    // No summary is left beside the data; a geodatabase without a layer
     // name runs nothing.
-    EXPECT_TRUE(orvtest::fileExists(dir.file("parcels_i.txt")));
-    std::remove(dir.file("parcels_i.txt").c_str());
+    EXPECT_FALSE(orvtest::fileExists(dir.file("parcels_i.txt")));
     orv::VectorOpenResult noLayer = orv::openVector({dir.file("parcels.mdb"), " ", ""});
     EXPECT_FALSE(noLayer.ok);
     EXPECT_TRUE(noLayer.cancelled);

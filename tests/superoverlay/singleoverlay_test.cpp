@@ -96,7 +96,6 @@ TEST(SingleOverlay, ReprojectedWithGdalwarp) {
         TempDir tmp("orv-single");
         orvtest::makeGeoTiff(tmp.file(file), 80, 60, 3, 500000, 4500000, 100, 100, 32633);
         const std::string base = fs::path(file).stem().string();
-        orvtest::writeFile(tmp.file(base + "_.tif"), "stale output of an earlier run");
         const SingleOverlayResult r = writeSingleOverlay(loaded(tmp.path(), file, "32633", 3, 500000, 4500000, 508000, 4494000));
         ASSERT_TRUE(r.ok) << r.message << r.run.log;
         EXPECT_EQ(r.conversion, SingleOverlayConversion::Reprojected);
@@ -132,6 +131,54 @@ TEST(SingleOverlay, TranslatedWithGdalTranslate) {
     const sotest::Extent g = sotest::gdalExtent(tmp.file("pic_.tif"));
     EXPECT_NEAR(g.west, 10, 1e-9);
     EXPECT_NEAR(g.south, 40, 1e-9);
+}
+
+// "<name>_.tif" is replaced only when an earlier run made it; a file of the
+// user's under that name stays as it was, on both roads.
+TEST(SingleOverlay, ReplacesOnlyItsOwnOutput) {
+    struct Case {
+        const char* road;
+        const char* file;
+        const char* code;
+        SingleOverlayConversion conversion;
+    } cases[] = {
+        {"reprojection", "map.tif", "32633", SingleOverlayConversion::Reprojected},
+        {"translation", "map.img", "4326", SingleOverlayConversion::Translated},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        TempDir tmp("orv-single");
+        if (c.conversion == SingleOverlayConversion::Reprojected) {
+            orvtest::makeGeoTiff(tmp.file(c.file), 80, 60, 3, 500000, 4500000, 100, 100, 32633);
+        } else {
+            orvtest::makeGeoTiff(tmp.file("src.tif"), 80, 60, 3, 10, 50, 0.125, 1.0 / 6, 4326);
+            ASSERT_EQ(orvtest::runProgram({"gdal_translate", "-q", "-of", "HFA", tmp.file("src.tif"), tmp.file(c.file)}), 0);
+        }
+        const SingleOverlayInput in = c.conversion == SingleOverlayConversion::Reprojected
+                                          ? loaded(tmp.path(), c.file, c.code, 3, 500000, 4500000, 508000, 4494000)
+                                          : loaded(tmp.path(), c.file, c.code, 3, 10, 50, 20, 40);
+        // The user's own raster under the output's name: a readable one.
+        orvtest::makeGeoTiff(tmp.file("map_.tif"), 8, 6, 1, 0, 0, 1, 1, 0);
+        const std::string mine = orvtest::readFile(tmp.file("map_.tif"));
+        const auto before = orvtest::listDir(tmp.path());
+        SingleOverlayResult r = writeSingleOverlay(in);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.message.find(tmp.file("map_.tif")), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find("not made by this program"), std::string::npos) << r.message;
+        EXPECT_EQ(orvtest::readFile(tmp.file("map_.tif")), mine);
+        EXPECT_EQ(orvtest::listDir(tmp.path()), before);  // no document either
+
+        // Without it, the run writes its own, and the next run replaces that.
+        std::remove(tmp.file("map_.tif").c_str());
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            r = writeSingleOverlay(in);
+            ASSERT_TRUE(r.ok) << r.message << r.run.log;
+            EXPECT_EQ(r.conversion, c.conversion);
+            EXPECT_EQ(r.shownRaster, tmp.file("map_.tif"));
+            EXPECT_NE(sotest::gdalExtent(r.shownRaster).west, 0);
+        }
+    }
 }
 
 // A failing tool or a raster that is gone: a message, no document, nothing

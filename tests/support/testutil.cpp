@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,6 +112,33 @@ int runProgram(const std::vector<std::string>& argv, std::string* out) {
 std::string sharedFixturePath(const std::string& relative) {
     const char* root = std::getenv("ORV_SHARED_FIXTURES");
     return (root && *root ? std::string(root) : std::string(ORV_SOURCE_DIR) + "/../shared/fixtures") + "/" + relative;
+}
+
+std::vector<std::string> listDir(const std::string& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        out.push_back(it->path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<XY> gdalTransformPoints(const std::string& srcSrs, const std::string& dstSrs, const std::vector<XY>& pts) {
+    QProcess p;
+    p.start("gdaltransform", {"-s_srs", QString::fromStdString(srcSrs), "-t_srs", QString::fromStdString(dstSrs)});
+    if (!p.waitForStarted(-1)) return {};
+    std::ostringstream text;
+    text.precision(17);
+    for (const XY& xy : pts) text << xy.first << " " << xy.second << "\n";
+    p.write(QByteArray::fromStdString(text.str()));
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+    std::istringstream in(p.readAllStandardOutput().toStdString());
+    std::vector<XY> out;
+    double x, y, z;
+    while (in >> x >> y >> z) out.emplace_back(x, y);
+    return out.size() == pts.size() ? out : std::vector<XY>{};
 }
 
 } // namespace orvtest

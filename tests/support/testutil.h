@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers for tests: scratch folders and small generated datasets.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvtest {
@@ -34,6 +35,8 @@ void writeVrtWithGeoTransform(const std::string& path, const std::string& source
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
+// Names in a folder, sorted, hidden ones included.
+std::vector<std::string> listDir(const std::string& dir);
 
 // Runs a program with arguments (no shell) and returns its exit code; its
 // standard output goes to *out when given.
@@ -44,6 +47,12 @@ int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr)
 // fixtures are not part of the repository, so a test that needs one skips
 // when it is absent (ORV_NEED_FIXTURE).
 std::string sharedFixturePath(const std::string& relative);
+
+// Points converted by GDAL's command-line transformer (gdaltransform) from
+// one system to another ("EPSG:32633"), x or longitude first: a check that
+// does not go through the program's own transformation. Empty on failure.
+using XY = std::pair<double, double>;
+std::vector<XY> gdalTransformPoints(const std::string& srcSrs, const std::string& dstSrs, const std::vector<XY>& pts);
 
 } // namespace orvtest
 

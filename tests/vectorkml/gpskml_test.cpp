@@ -174,6 +174,8 @@ TEST(GpsKml, GpxBecomesStyledKmlWithGpsbabelsOwnCoordinates) {
     const std::string gpx = d.file("Trip.gpx");
     orvtest::writeFile(gpx, kGpx);
     orvtest::writeFile(d.file("Trip.kml"), "an older result");
+    // The user's own file under the name of gpsbabel's intermediate.
+    orvtest::writeFile(d.file("Tript.kml"), "my own trip\r\n");
 
     GpsKmlResult r = convert(gpx, "gpx", chosenStyle());
     ASSERT_EQ(r.outcome, GpsKmlResult::Outcome::Done) << r.message;
@@ -181,8 +183,8 @@ TEST(GpsKml, GpxBecomesStyledKmlWithGpsbabelsOwnCoordinates) {
     EXPECT_EQ(r.kmlFile, d.file("Trip.kml"));
     EXPECT_EQ(r.parts.imagename, "Trip");
     EXPECT_EQ(r.parts.dir, d.path());
-    EXPECT_FALSE(FileExists(d.file("Tript.kml"))) << "gpsbabel's KML is removed after success";
-    EXPECT_FALSE(FileExists(d.file("run.bat")));
+    EXPECT_EQ(orvtest::readFile(d.file("Tript.kml")), "my own trip\r\n");
+    EXPECT_EQ(orvtest::listDir(d.path()), (std::vector<std::string>{"Trip.gpx", "Trip.kml", "Tript.kml"}));
 
     const std::string out = orvtest::readFile(r.kmlFile);
     EXPECT_EQ(orvtest::runProgram({"xmllint", "--noout", r.kmlFile}), 0) << "well-formed XML";
@@ -258,26 +260,29 @@ TEST(GpsKml, FailuresWriteNothingAndSayWhy) {
         const std::string in = d.file(c.file);
         orvtest::writeFile(in, c.content);
         const std::string base = Getfilewithoutext(in);
-        // A KML left by an earlier run must not count as this run's output.
-        orvtest::writeFile(d.file(base + "t.kml"), R"(<?xml version="1.0"?><kml><Document><name>GPS device</name></Document></kml>)");
+        // A KML beside the file under the intermediate's name neither counts
+        // as this run's output nor is touched.
+        const std::string older = R"(<?xml version="1.0"?><kml><Document><name>GPS device</name></Document></kml>)";
+        orvtest::writeFile(d.file(base + "t.kml"), older);
         GpsKmlResult r = convert(in, c.format, GpsKmlStyle{});
         EXPECT_EQ(r.outcome, GpsKmlResult::Outcome::Failed) << c.name;
         EXPECT_EQ(r.status, "Error 14, Unable to transform input file!") << c.name;
         EXPECT_EQ(r.message.rfind("Error 14, Unable to transform input file!", 0), 0u) << c.name;
         EXPECT_FALSE(FileExists(d.file(base + ".kml"))) << c.name;
         EXPECT_FALSE(FileExists(d.file("run.bat"))) << c.name;
+        EXPECT_EQ(orvtest::readFile(d.file(base + "t.kml")), older) << c.name;
     }
-    // Files in the way that cannot be replaced: the media message, the
-    // window is to be reset, the GPS file is untouched.
-    for (const char* blocker : {"w.kml/x", "wt.kml/x"}) {
+    // A result that cannot be replaced: the media message, the window is to
+    // be reset, the GPS file is untouched.
+    {
         TempDir w;
         orvtest::writeFile(w.file("w.gpx"), kGpx);
-        std::filesystem::create_directories(w.file(blocker));
+        std::filesystem::create_directories(w.file("w.kml/x"));
         GpsKmlResult r = convert(w.file("w.gpx"), "gpx", GpsKmlStyle{});
-        EXPECT_EQ(r.outcome, GpsKmlResult::Outcome::Failed) << blocker;
+        EXPECT_EQ(r.outcome, GpsKmlResult::Outcome::Failed);
         EXPECT_EQ(r.message, "File Access Error, Unable to write to media! Please make sure that you have Write access "
-                             "to the Target Directory!") << blocker;
-        EXPECT_TRUE(r.resetWindow) << blocker;
+                             "to the Target Directory!");
+        EXPECT_TRUE(r.resetWindow);
         EXPECT_EQ(orvtest::readFile(w.file("w.gpx")), kGpx);
     }
     GpsKmlResult missing = convert(d.file("gone.gpx"), "gpx", GpsKmlStyle{});

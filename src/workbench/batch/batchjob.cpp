@@ -41,21 +41,6 @@ std::string ensureDir(const std::string& dir, std::string* error) {
     return dir;
 }
 
-JobWorkDir::JobWorkDir(const std::string& parentDir) {
-    std::string tmpl = joinPath(parentDir, ".orv-work-XXXXXX");
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data())) path_ = buf.data();
-}
-
-JobWorkDir::~JobWorkDir() {
-    if (path_.empty()) return;
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-std::string JobWorkDir::file(const std::string& name) const { return joinPath(path_, name); }
-
 JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& commands,
                    const std::vector<std::string>& expectedFiles, Preamble preamble) {
     RunResult r = WriteRunBat(workDir, commands, preamble);

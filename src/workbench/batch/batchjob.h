@@ -4,6 +4,7 @@
 // judgement of a tool run (exit status 0 and every expected file written by
 // this run), the move of finished results into "Output" by rename, and the
 // loop over a queue in which one failing job does not stop the others.
+#include "common/paths.h"
 #include "common/runner.h"
 
 #include <functional>
@@ -50,18 +51,7 @@ std::string ensureOutputDir(const std::string& inputPath, std::string* error = n
 // A private folder for one job's intermediates, made inside a given folder
 // (normally the job's "Output", so the final move is a rename) under a unique
 // name; removed with everything in it when the object goes.
-class JobWorkDir {
-public:
-    explicit JobWorkDir(const std::string& parentDir);
-    ~JobWorkDir();
-    JobWorkDir(const JobWorkDir&) = delete;
-    JobWorkDir& operator=(const JobWorkDir&) = delete;
-    bool ok() const { return !path_.empty(); }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const; // path/name
-private:
-    std::string path_;
-};
+using JobWorkDir = WorkFolder;
 
 // Runs the commands in workDir through the tool runner and judges the run:
 // ok only when every command exits 0 and each expected file exists and is

@@ -195,22 +195,18 @@ TargetBox cropBoxInTarget(const RasterJobInput& job, const RasterProbe& source) 
         box.error = "Error in Transformation! " + from + " to " + to + ": " + t.error();
         return box;
     }
-    for (int i = 0; i < 4; ++i) {
-        PointResult r = t.transform(xs[i], ys[i]);
-        if (!r.ok || !std::isfinite(r.x) || !std::isfinite(r.y)) {
-            box.error = "Error in Transformation! The crop corner " + fmtG15(xs[i]) + ", " + fmtG15(ys[i]) +
-                        " cannot be converted from " + from + " to " + to + (r.error.empty() ? "" : ": " + r.error);
-            return box;
-        }
-        if (i == 0) {
-            box.xmin = box.xmax = r.x;
-            box.ymin = box.ymax = r.y;
-        } else {
-            box.xmin = std::min(box.xmin, r.x);
-            box.xmax = std::max(box.xmax, r.x);
-            box.ymin = std::min(box.ymin, r.y);
-            box.ymax = std::max(box.ymax, r.y);
-        }
+    // The window's edges bow in the target system: its box holds the four
+    // corners and points along each edge.
+    const double x0 = *std::min_element(xs, xs + 4), x1 = *std::max_element(xs, xs + 4);
+    const double y0 = *std::min_element(ys, ys + 4), y1 = *std::max_element(ys, ys + 4);
+    if (!(x0 < x1 && y0 < y1)) {
+        box.error = "The crop window is empty.";
+        return box;
+    }
+    if (!t.transformBounds(x0, y0, x1, y1, box.xmin, box.ymin, box.xmax, box.ymax)) {
+        box.error = "Error in Transformation! The crop window " + fmtG15(x0) + ", " + fmtG15(y0) + " - " +
+                    fmtG15(x1) + ", " + fmtG15(y1) + " cannot be converted from " + from + " to " + to + ".";
+        return box;
     }
     if (!(box.xmin < box.xmax && box.ymin < box.ymax)) {
         box.error = "The crop window is empty once converted from " + from + " to " + to + ".";

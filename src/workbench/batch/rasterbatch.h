@@ -77,10 +77,11 @@ bool byteTypeScales(const BandChoice& choice, const std::string& sourceType, con
 // "-b 1 -b 2 ..." of a choice.
 std::vector<std::string> bandArgs(const BandChoice& choice);
 
-// The crop window carried into the target system: the four corners of the
-// window (a pixel window is first placed with the raster's geotransform)
-// converted from "EPSG:<src>" to "EPSG:<dst>" and their bounding box. Fails
-// when a corner cannot be converted or the box is empty.
+// The crop window carried into the target system: the box of the window (a
+// pixel window is first placed with the raster's geotransform) converted
+// from "EPSG:<src>" to "EPSG:<dst>" by its four corners and points along
+// its edges, and their bounding box. Fails when the window cannot be
+// converted or the box is empty.
 struct TargetBox {
     bool ok = false;
     std::string error;

@@ -60,11 +60,6 @@ void storeNoCrop(VectorJob& j) {
     j.cropXmin = j.cropXmax = j.cropYmin = j.cropYmax = "0";
 }
 
-std::string tempRoot() {
-    const char* t = std::getenv("TMPDIR");
-    return t && *t && DirExists(t) ? std::string(t) : std::string("/tmp");
-}
-
 } // namespace
 
 std::string VectorJob::extension() const { return toLower(GetExtension(output)); }
@@ -100,9 +95,9 @@ std::string VectorInspection::geometryCaption() const {
 
 VectorInspection inspectVector(const std::string& path, const std::string& layer) {
     VectorInspection r;
-    JobWorkDir work(tempRoot());
+    JobWorkDir work(privateWorkRoot());
     if (!work.ok()) {
-        r.error = "Cannot make a work folder in " + tempRoot() + ".";
+        r.error = "Cannot make a work folder in " + privateWorkRoot() + ".";
         return r;
     }
     const ProjDirParts p = GetProjDir(path);

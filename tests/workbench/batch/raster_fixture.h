@@ -1,5 +1,6 @@
 #pragma once
 // Small rasters for the raster batch tests and what the tests read back.
+#include "testutil.h"
 #include "workbench/batch/rasterbatch.h"
 
 #include <string>
@@ -26,7 +27,6 @@ Info info(const std::string& path);
 // Pixels of one band in a window, as doubles.
 std::vector<double> window(const std::string& path, int band, int x, int y, int w, int h);
 
-// Names in a folder, sorted, hidden ones included.
-std::vector<std::string> listDir(const std::string& dir);
+using orvtest::listDir;
 
 } // namespace rbtest

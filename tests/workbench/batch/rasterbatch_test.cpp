@@ -26,23 +26,6 @@ bool hasWorkFolder(const std::string& dir) {
     return false;
 }
 
-// Corners converted by GDAL's own command-line transformer, for comparison.
-std::vector<std::pair<double, double>> gdalCorners(const std::string& src, const std::string& dst,
-                                                   const std::vector<std::pair<double, double>>& pts) {
-    orvtest::TempDir d;
-    std::string text;
-    for (auto& p : pts) text += fmtG15(p.first) + " " + fmtG15(p.second) + "\n";
-    orvtest::writeFile(d.file("in.txt"), text);
-    std::string out;
-    orvtest::runProgram({"sh", "-c", "gdaltransform -s_srs EPSG:" + src + " -t_srs EPSG:" + dst + " < " + d.file("in.txt")},
-                        &out);
-    std::istringstream in(out);
-    std::vector<std::pair<double, double>> res;
-    double x, y, z;
-    while (in >> x >> y >> z) res.emplace_back(x, y);
-    return res;
-}
-
 } // namespace
 
 TEST(RasterBatch, CommandLinesFollowTheOptionTable) {
@@ -159,7 +142,7 @@ TEST(RasterBatch, TranslatesAndReprojectsIntoTheOutputFolder) {
     EXPECT_FALSE(hasWorkFolder(dir.file("Output")));
 }
 
-TEST(RasterBatch, CroppedReprojectionCoversTheFourConvertedCorners) {
+TEST(RasterBatch, CroppedReprojectionCoversTheWholeConvertedWindow) {
     orvtest::TempDir dir;
     // Far west of the zone's meridian, where a window's corners turn the most.
     const std::string in = dir.file("west.tif");
@@ -186,7 +169,7 @@ TEST(RasterBatch, CroppedReprojectionCoversTheFourConvertedCorners) {
         j.cropXmin = c.xmin, j.cropYmax = c.ymax, j.cropXmax = c.xmax, j.cropYmin = c.ymin;
         JobResult r = runRasterJob(j);
         ASSERT_TRUE(r.ok) << r.error;
-        auto geo = gdalCorners("32633", "4326", c.corners);
+        auto geo = orvtest::gdalTransformPoints("EPSG:32633", "EPSG:4326", c.corners);
         ASSERT_EQ(geo.size(), 4u);
         double w = 1e9, e = -1e9, s = 1e9, n = -1e9;
         for (auto& p : geo) w = std::min(w, p.first), e = std::max(e, p.first), s = std::min(s, p.second), n = std::max(n, p.second);
@@ -207,6 +190,25 @@ TEST(RasterBatch, CroppedReprojectionCoversTheFourConvertedCorners) {
             EXPECT_LE(out.south, p.second + 1e-9);
             EXPECT_GE(out.north, p.second - 1e-9);
         }
+    }
+
+    // Across the zone's meridian the north edge bows up between its corners:
+    // the box reaches the edge's middle too.
+    {
+        SCOPED_TRACE("window across the meridian");
+        const std::string mid = dir.file("mid.tif");
+        orvtest::makeGeoTiff(mid, 220, 60, 1, 390000, 5610000, 1000, 1000, 32633);
+        RasterJobInput j = rasterJob(mid, "GTiff", "tif", "32633", "4326", true, 1);
+        j.crop = true;
+        j.cropXmin = 400000, j.cropYmax = 5600000, j.cropXmax = 600000, j.cropYmin = 5570000;
+        JobResult r = runRasterJob(j);
+        ASSERT_TRUE(r.ok) << r.error;
+        auto top = orvtest::gdalTransformPoints("EPSG:32633", "EPSG:4326", {{400000, 5600000}, {500000, 5600000}});
+        ASSERT_EQ(top.size(), 2u);
+        ASSERT_GT(top[1].second, top[0].second + 0.005);
+        rbtest::Info out = rbtest::info(dir.file("Output/mid.tif"));
+        ASSERT_TRUE(out.ok);
+        EXPECT_GE(out.north, top[1].second - 1e-9);
     }
 
     // A corner that cannot be converted fails the job; nothing else is used in its place.
