@@ -139,10 +139,9 @@ void GpsTab::Command17_Click() {
         [&](size_t i, const wb::JobResult& r) {
             for (const auto& l : r.logLines) log(QString::fromStdString(l));
             if (r.ok) return;
-            const QString text = QString::fromStdString(wb::jobFailureText(queue[i].input, 2));
-            log(text);
+            log(QString::fromStdString(wb::jobFailureText(queue[i].input, 2)));
             log(QString::fromStdString("  " + r.error));
-            msgBox(this, text + QStringLiteral("\n") + QString::fromStdString(r.error));
+            msgBox(this, QString::fromStdString(wb::jobFailureMessage(queue[i].input, r, 2)));
         });
     const QString closing = QString::fromLatin1(s.anyFailed() ? kDoneWithErrors : kDoneOk);
     ctx_.statlab->setText(closing);

@@ -336,10 +336,9 @@ void VectorTab::Command10_Click() {
                     for (const auto& f : r.logLines) log(QStringLiteral("Written: ") + q(f));
                     return;
                 }
-                const QString text = q(wb::jobFailureText(jobs[i].input));
-                log(text);
+                log(q(wb::jobFailureText(jobs[i].input)));
                 if (!r.error.empty()) log(q(r.error).trimmed());
-                msgBox(this, text);
+                msgBox(this, q(wb::jobFailureMessage(jobs[i].input, r)));
             });
     }
     const QString closing =

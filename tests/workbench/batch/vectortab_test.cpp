@@ -237,8 +237,12 @@ TEST_F(VectorTabTest, RunTranslatesLogsAndLocks) {
 
     EXPECT_EQ(statlab.text(), "Translation is Complete with Errors!");
     ASSERT_GE(dialogs.messages.size(), 2);
-    EXPECT_EQ(dialogs.messages[0].toStdString(),
+    // The failure box gives the reason too: the tool's error line.
+    const QString failure = dialogs.messages[0];
+    EXPECT_EQ(failure.section('\n', 0, 0).toStdString(),
               "Error in Translating file " + dir.file("gone.shp") + " No Output file is Translated!");
+    EXPECT_TRUE(failure.section('\n', 1).startsWith("ogr2ogr failed")) << failure.toStdString();
+    EXPECT_TRUE(failure.contains("No such file")) << failure.toStdString();
     EXPECT_EQ(dialogs.messages.last(), "Translation is Complete with Errors!");
     const QString log = tab->Text17->toPlainText();
     EXPECT_TRUE(log.contains("Batch Translation Started: "));
