@@ -83,8 +83,12 @@ TEST_F(VectorTabTest, AddAsksWhatItNeedsAndQueuesTheRow) {
     EXPECT_TRUE(dialogs.fileCaptions.isEmpty());
 
     pick("32633", "4326");
-    add(dir.file("roads.shp"), "Keyhole Markup Language (*.KML)", {"NAME"});
+    // A name that is no field of the file is refused, naming the fields, and asked again.
+    add(dir.file("roads.shp"), "Keyhole Markup Language (*.KML)", {"Nmae", "name"});
     ASSERT_EQ(tab->List1->count(), 1);
+    const QStringList refusals = dialogs.messages.filter("no field named \"Nmae\"");
+    ASSERT_EQ(refusals.size(), 1) << dialogs.messages.join('|').toStdString();
+    EXPECT_TRUE(refusals[0].contains("Its fields are: NAME."));
     EXPECT_EQ(dialogs.fileCaptions.value(0), "Open Vector File");
     EXPECT_EQ(tab->List1->item(0)->text().toStdString(), dir.file("roads.shp"));
     EXPECT_EQ(tab->List2->item(0)->text().toStdString(), dir.file("Output/roads.kml"));
