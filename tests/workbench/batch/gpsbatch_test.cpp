@@ -81,7 +81,7 @@ TEST(GpsJobs, AddMakesRowsAndRefusesBadInput) {
     ASSERT_TRUE(a.ok) << a.message;
     EXPECT_EQ(a.job.target, "SHP");
     EXPECT_EQ(a.job.inputKey, 41);
-    EXPECT_EQ(a.job.output, "/data/Output/track_wpt.SHP");
+    EXPECT_EQ(a.job.output, "/data/Output/track_wpt.shp"); // a file not read yet: the waypoint set
 
     GpsAddResult b = makeGpsJob("/my data/track.gpx", 41, targets[gpxTarget].text, gpxTarget, targets);
     ASSERT_TRUE(b.ok) << b.message;
@@ -100,6 +100,40 @@ TEST(GpsJobs, AddMakesRowsAndRefusesBadInput) {
         EXPECT_FALSE(r.ok) << c.path << " " << c.text;
         EXPECT_EQ(r.message, c.message) << c.path << " " << c.text;
     }
+}
+
+// The output list names the files the chain writes: lower case, one per
+// set the GPX holds.
+TEST(GpsJobs, ChainRowsNameTheSetsTheFileHolds) {
+    orvtest::TempDir dir;
+    orvtest::writeFile(dir.file("trip.gpx"), kGpx);
+    orvtest::writeFile(dir.file("tracks.gpx"), kTrackOnly);
+    const std::vector<GpsTarget> targets = gpsTargets(Catalogue());
+    const int shp = int(targets.size() - 3), tab = shp + 1;
+    struct Case {
+        const char* file;
+        int target;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"trip.gpx", shp, {"trip_wpt.shp", "trip_trk.shp", "trip_rte.shp"}},
+        {"trip.gpx", tab, {"trip_wpt.tab", "trip_trk.tab", "trip_rte.tab"}},
+        {"tracks.gpx", shp, {"tracks_trk.shp"}},
+    };
+    for (const Case& c : cases) {
+        const GpsAddResult a = makeGpsJob(dir.file(c.file), 41, targets[size_t(c.target)].text, c.target, targets);
+        ASSERT_TRUE(a.ok) << a.message;
+        std::vector<std::string> expected;
+        for (const auto& n : c.names) expected.push_back(dir.file("Output/" + n));
+        EXPECT_EQ(a.job.outputs, expected) << c.file;
+        EXPECT_EQ(a.job.output, expected.front());
+        // What the run delivers is what the row named.
+        const JobResult r = runGpsJob(a.job);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.results, expected) << c.file;
+        for (const auto& f : expected) EXPECT_TRUE(orvtest::fileExists(f)) << f;
+    }
+    EXPECT_EQ(gpsOutputText({"/d/Output/t_wpt.shp", "/d/Output/t_trk.shp"}), "/d/Output/t_wpt.shp, t_trk.shp");
 }
 
 TEST(GpsBatch, GpxToShapefilesSplitsLayersAndLeavesTheInputAlone) {
