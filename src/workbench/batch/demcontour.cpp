@@ -65,18 +65,17 @@ bool sameFile(const std::string& a, const std::string& b) {
 std::string targetSystemNote(const char* demWkt, const std::string& targetEpsg) {
     if (trim(targetEpsg).empty()) return "";
     if (!demWkt || !*demWkt)
-        return "Note: the DEM has no coordinate system, so its contours carry none; the chosen target system EPSG " +
-               trim(targetEpsg) + " is not applied by the contour run.";
+        return "Note: the DEM has no coordinate system, so neither have its contours; the target system EPSG " +
+               trim(targetEpsg) + " is not applied.";
     OGRSpatialReferenceH dem = OSRNewSpatialReference(demWkt);
     OGRSpatialReferenceH target = OSRNewSpatialReference(nullptr);
     std::string note;
     const bool known = OSRSetFromUserInput(target, ("EPSG:" + trim(targetEpsg)).c_str()) == OGRERR_NONE;
     if (!known || !dem || !OSRIsSame(dem, target)) {
         const char* name = dem ? OSRGetName(dem) : nullptr;
-        note = "Note: the contours are written in the DEM's coordinate system" +
+        note = "Note: the contours keep the DEM's coordinate system" +
                (name && *name ? " (" + std::string(name) + ")" : std::string()) +
-               ", not in the chosen target system EPSG " + trim(targetEpsg) +
-               ": the contour run does not reproject. Translate the result on the vector tab to change its system.";
+               ", not the target system EPSG " + trim(targetEpsg) + "; the vector tab can translate them.";
     }
     if (dem) OSRDestroySpatialReference(dem);
     OSRDestroySpatialReference(target);

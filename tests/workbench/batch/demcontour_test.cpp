@@ -359,8 +359,8 @@ TEST(DemContour, ATargetSystemTheRunDoesNotApplyIsNoted) {
         const char* says; // "" for no note
     };
     const Case cases[] = {
-        {dem, "shp", "4326", "not in the chosen target system EPSG 4326"},
-        {dem, "gml", "32634", "not in the chosen target system EPSG 32634"},
+        {dem, "shp", "4326", "not the target system EPSG 4326"},
+        {dem, "gml", "32634", "not the target system EPSG 32634"},
         {dem, "shp", "32633", ""},
         {dem, "shp", "", ""},
         {dem, "kml", "3857", ""}, // KML is always written in WGS 84

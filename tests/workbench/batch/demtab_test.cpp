@@ -271,7 +271,7 @@ TEST_F(DemTabTest, TheLogSaysWhenTheTargetSystemIsNotApplied) {
     tab->Text23->setText("100");
     select(dem, "ESRI Shape (*.SHP)");
     QTest::mouseClick(tab->Command27, Qt::LeftButton);
-    EXPECT_TRUE(logText().contains("not in the chosen target system EPSG 4326")) << logText().toStdString();
+    EXPECT_TRUE(logText().contains("not the target system EPSG 4326")) << logText().toStdString();
     EXPECT_EQ(ctx.statlab->text(), kDemFinished);
 }
 
