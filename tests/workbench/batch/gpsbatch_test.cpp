@@ -140,7 +140,7 @@ TEST(GpsBatch, GpxToShapefilesSplitsLayersAndLeavesTheInputAlone) {
     orvtest::TempDir dir;
     const std::string in = dir.file("trip.gpx");
     orvtest::writeFile(in, kGpx);
-    GpsJob job{in, 41, "SHP", dir.file("Output/trip_wpt.SHP")};
+    GpsJob job{in, 41, "SHP", dir.file("Output/trip_wpt.shp")};
     for (int run = 0; run < 2; ++run) {
         JobResult r = runGpsJob(job);
         ASSERT_TRUE(r.ok) << "run " << run << ": " << r.error;
@@ -194,13 +194,13 @@ TEST(GpsBatch, MapInfoTargetsCarryEveryLayerInWgs84) {
 TEST(GpsBatch, TrackOnlySucceedsAndEmptyFails) {
     orvtest::TempDir dir;
     orvtest::writeFile(dir.file("tracks.gpx"), kTrackOnly);
-    JobResult r = runGpsJob({dir.file("tracks.gpx"), 41, "SHP", dir.file("Output/tracks_wpt.SHP")});
+    JobResult r = runGpsJob({dir.file("tracks.gpx"), 41, "SHP", dir.file("Output/tracks_wpt.shp")});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_TRUE(orvtest::fileExists(dir.file("Output/tracks_trk.shp")));
     EXPECT_FALSE(orvtest::fileExists(dir.file("Output/tracks_wpt.shp")));
 
     orvtest::writeFile(dir.file("none.gpx"), kEmpty);
-    JobResult e = runGpsJob({dir.file("none.gpx"), 41, "SHP", dir.file("Output/none_wpt.SHP")});
+    JobResult e = runGpsJob({dir.file("none.gpx"), 41, "SHP", dir.file("Output/none_wpt.shp")});
     EXPECT_FALSE(e.ok);
     EXPECT_NE(e.error.find("no waypoints, tracks or routes"), std::string::npos) << e.error;
 }
@@ -215,7 +215,7 @@ TEST(GpsBatch, OtherFormatGoesThroughGpxWithoutTouchingTheNeighbour) {
     orvtest::writeFile(dir.file("mine.gpx"), neighbour);
     const int gtm = keyOf("gtm");
     ASSERT_GT(gtm, 0);
-    JobResult r = runGpsJob({dir.file("mine.gtm"), gtm, "SHP", dir.file("Output/mine_wpt.SHP")});
+    JobResult r = runGpsJob({dir.file("mine.gtm"), gtm, "SHP", dir.file("Output/mine_wpt.shp")});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(orvtest::readFile(dir.file("mine.gpx")), neighbour);
     EXPECT_EQ(featureCount(dir.file("Output/mine_wpt.shp")), 3);
@@ -261,7 +261,7 @@ TEST(GpsBatch, LongInputNameKeepsTheWholeResultName) {
     ASSERT_EQ(direct.logLines.size(), 1u);
     EXPECT_EQ(direct.logLines[0], "Written: " + dir.file("Output/" + base + ".gtm"));
 
-    JobResult chain = runGpsJob({dir.file(base + ".gpx"), 41, "SHP", dir.file("Output/" + base + "_wpt.SHP")});
+    JobResult chain = runGpsJob({dir.file(base + ".gpx"), 41, "SHP", dir.file("Output/" + base + "_wpt.shp")});
     ASSERT_TRUE(chain.ok) << chain.error;
     EXPECT_EQ(featureCount(dir.file("Output/" + base + "_wpt.shp")), 3);
 }
