@@ -82,7 +82,8 @@ TEST_F(GpsTabTest, AddRunAndTheClosingTexts) {
     dialogs.files.push_back({QString::fromStdString(dir.file("trip.gpx"))});
     QTest::mouseClick(tab->Command18, Qt::LeftButton);
     ASSERT_EQ(tab->List16->count(), 1);
-    EXPECT_EQ(tab->List15->item(0)->text().toStdString(), dir.file("Output/trip_wpt.SHP"));
+    // The row names the sets the run writes, as it writes them.
+    EXPECT_EQ(tab->List15->item(0)->text().toStdString(), dir.file("Output/trip_wpt.shp") + ", trip_trk.shp");
     EXPECT_EQ(tab->jobs()[0].inputKey, 41);
 
     // During the run, the queue cannot be changed.
@@ -114,6 +115,8 @@ TEST_F(GpsTabTest, AddRunAndTheClosingTexts) {
                                                     QString::fromStdString(dir.file("trip.gpx"))));
     EXPECT_TRUE(orvtest::fileExists(dir.file("Output/trip_wpt.shp"))) << "the first job's result is kept";
 
+    EXPECT_EQ(tab->List15->item(0)->text().toStdString(), dir.file("Output/trip_wpt.shp") + ", trip_trk.shp");
+
     // Remove the selected row, then a vector job empties the queue.
     tab->List16->setCurrentRow(1);
     QTest::mouseClick(tab->Command16, Qt::LeftButton);
@@ -122,6 +125,37 @@ TEST_F(GpsTabTest, AddRunAndTheClosingTexts) {
     t->ctx.onVectorJobAdded();
     EXPECT_EQ(tab->List16->count(), 0);
     EXPECT_EQ(tab->Text18->toPlainText(), "GPS Files Translation");
+}
+
+// A file gpsbabel must convert first: its sets are known only after the
+// run, and the row then names the files written.
+TEST_F(GpsTabTest, RowOfAConvertedFileNamesWhatTheRunWrote) {
+    orvtest::TempDir dir;
+    orvtest::writeFile(dir.file("src.gpx"),
+                       "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" "
+                       "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>T</name><trkseg>"
+                       "<trkpt lat=\"47.0\" lon=\"15.0\"/><trkpt lat=\"47.1\" lon=\"15.1\"/></trkseg></trk></gpx>\n");
+    ASSERT_EQ(orvtest::runProgram({"gpsbabel", "-t", "-i", "gpx", "-f", dir.file("src.gpx"), "-o", "gtm", "-F",
+                                   dir.file("walk.gtm")}),
+              0);
+    int gtm = 0;
+    for (const auto& r : orv::Catalogue().gpxRows())
+        if (r.command == "gtm") gtm = r.id;
+    ASSERT_GT(gtm, 0);
+    auto w = makeWindow();
+    w->show();
+    GpsTab* tab = open(*w);
+    ASSERT_NE(tab, nullptr);
+    chooseTarget(tab, "ESRI Shape File");
+    dialogs.files.push_back({QString::fromStdString(dir.file("walk.gtm")), gtm - 1});
+    QTest::mouseClick(tab->Command18, Qt::LeftButton);
+    ASSERT_EQ(tab->List15->count(), 1) << dialogs.messages.join('|').toStdString();
+    EXPECT_EQ(tab->List15->item(0)->text().toStdString(), dir.file("Output/walk_wpt.shp"));
+    QTest::mouseClick(tab->Command17, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.last(), "The Translation is finished successfuly!");
+    EXPECT_EQ(tab->List15->item(0)->text().toStdString(), dir.file("Output/walk_trk.shp"));
+    EXPECT_TRUE(orvtest::fileExists(dir.file("Output/walk_trk.shp")));
+    EXPECT_FALSE(orvtest::fileExists(dir.file("Output/walk_wpt.shp")));
 }
 
 } // namespace

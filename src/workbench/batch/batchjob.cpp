@@ -1,4 +1,5 @@
 #include "batchjob.h"
+#include "common/numtext.h"
 #include "common/paths.h"
 
 #include <algorithm>
@@ -19,6 +20,11 @@ namespace fs = std::filesystem;
 std::string jobFailureText(const std::string& input, int blanks) {
     return "Error in Translating file" + std::string(size_t(std::max(blanks, 0)), ' ') + input +
            " No Output file is Translated!";
+}
+
+std::string jobFailureMessage(const std::string& input, const JobResult& r, int blanks) {
+    const std::string why = trim(r.error);
+    return jobFailureText(input, blanks) + (why.empty() ? std::string() : "\n" + why);
 }
 
 std::string outputDirOf(const std::string& inputPath) { return joinPath(GetDir(inputPath), "Output"); }

@@ -31,9 +31,14 @@ struct JobResult {
     bool ok = false;
     std::string error;                 // why it failed, for the log (the tool's error line where there is one)
     std::vector<std::string> logLines; // further lines for the tab's log (notices, files written)
-    static JobResult success() { return JobResult{true, {}, {}}; }
-    static JobResult failure(std::string why) { return JobResult{false, std::move(why), {}}; }
+    std::vector<std::string> results;  // the main result files delivered (one per layer or set), when ok
+    static JobResult success() { return JobResult{true, {}, {}, {}}; }
+    static JobResult failure(std::string why) { return JobResult{false, std::move(why), {}, {}}; }
 };
+
+// The message box of a failed job: jobFailureText, then on its own line the
+// reason (the tool's error line) when there is one.
+std::string jobFailureMessage(const std::string& input, const JobResult& r, int blanks = 1);
 
 // "<folder of input>/Output": where a job's results go.
 std::string outputDirOf(const std::string& inputPath);

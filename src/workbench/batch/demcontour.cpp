@@ -1,6 +1,8 @@
 #include "demcontour.h"
 
 #include "batchjob.h"
+#include "translatorlists.h"
+#include "vectorjobs.h"
 #include "zipclass.h"
 
 #include "common/numtext.h"
@@ -8,6 +10,7 @@
 
 #include <cpl_error.h>
 #include <gdal.h>
+#include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,12 @@ namespace orv {
 
 const char* const kDemBadAttribute =
     "The Elevation Attribute Name contains some characters that can not be used, please change them and try again";
+const char* const kDemReservedAttribute =
+    "The Elevation Attribute Name ID is reserved: the MapInfo and KML formats keep a field of that name for "
+    "themselves. Please choose another name and try again";
+const char* const kDemLongAttribute =
+    "The Elevation Attribute Name is too long: a field name holds at most 10 characters. Please shorten it and "
+    "try again";
 const char* const kDemBadInterval = "The Elevation interval between contours is invalid!";
 const char* const kDemStarted = "DEM to Contour Vector Translation Started!";
 const char* const kDemFinished = wb::kBatchFinished;
@@ -28,15 +37,49 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A name every target keeps as it is: a letter, then letters, digits or
-// "_", at most 10 characters (a dBASE field name), and not "ID", which the
-// MapInfo and KML drivers keep for themselves.
-bool goodAttribute(const std::string& name) {
-    if (name.empty() || name.size() > 10 || iequals(name, "ID")) return false;
+// Why a name is not one every target keeps as it is, "" when it is: a
+// letter, then letters, digits or "_" (the refusal of other characters
+// comes first), at most 10 characters (a dBASE field name), and not "ID",
+// which the MapInfo and KML drivers keep for themselves.
+const char* attributeRefusal(const std::string& name) {
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (!letter(name[0])) return false;
-    return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || digit(c) || c == '_'; });
+    if (name.empty() || !letter(name[0]) ||
+        !std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || digit(c) || c == '_'; }))
+        return kDemBadAttribute;
+    if (name.size() > 10) return kDemLongAttribute;
+    if (iequals(name, "ID")) return kDemReservedAttribute;
+    return "";
+}
+
+// True when both paths name one file (the second need not exist).
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    const fs::path pa = fs::weakly_canonical(fs::absolute(a, ec), ec), pb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return !pa.empty() && pa == pb;
+}
+
+// The note for the log when the chosen target system is not the one the
+// contours are written in; "" when they agree or no target is chosen.
+std::string targetSystemNote(const char* demWkt, const std::string& targetEpsg) {
+    if (trim(targetEpsg).empty()) return "";
+    if (!demWkt || !*demWkt)
+        return "Note: the DEM has no coordinate system, so neither have its contours; the target system EPSG " +
+               trim(targetEpsg) + " is not applied.";
+    OGRSpatialReferenceH dem = OSRNewSpatialReference(demWkt);
+    OGRSpatialReferenceH target = OSRNewSpatialReference(nullptr);
+    std::string note;
+    const bool known = OSRSetFromUserInput(target, ("EPSG:" + trim(targetEpsg)).c_str()) == OGRERR_NONE;
+    if (!known || !dem || !OSRIsSame(dem, target)) {
+        const char* name = dem ? OSRGetName(dem) : nullptr;
+        note = "Note: the contours keep the DEM's coordinate system" +
+               (name && *name ? " (" + std::string(name) + ")" : std::string()) +
+               ", not the target system EPSG " + trim(targetEpsg) + "; the vector tab can translate them.";
+    }
+    if (dem) OSRDestroySpatialReference(dem);
+    OSRDestroySpatialReference(target);
+    return note;
 }
 
 // The files a format writes beside its main file, by result extension.
@@ -123,7 +166,7 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
     const std::string input = fs::absolute(req.input, ec).lexically_normal().string();
 
     p.attribute = req.attribute.empty() ? "Elevation" : req.attribute;
-    if (!goodAttribute(p.attribute)) return refuse(p, kDemBadAttribute);
+    if (const std::string why = attributeRefusal(p.attribute); !why.empty()) return refuse(p, why);
     double interval = 0;
     if (!readPlainNumber(req.interval, interval) || interval <= 0) return refuse(p, kDemBadInterval);
     double noData = 0, offset = 0;
@@ -135,7 +178,19 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
     const std::string outName = fileNameOf(trim(req.output));
     if (trim(req.output).empty() || outName.empty() || outName == "." || outName == "..")
         return refuse(p, "Please give the output file (select the DEM again to have it proposed).");
+    if (sameFile(trim(req.output), input))
+        return refuse(p, "The output file " + trim(req.output) +
+                             " is the DEM itself: the contours would replace it. Please give the output another name.");
     p.extension = toLower(GetExtension(req.output));
+    // The format chosen in the list is the one written; an output name
+    // carrying another format's extension is refused rather than guessed.
+    const std::string formatExt = targetFormatExtension(trim(req.format));
+    if (formatExt.empty()) return refuse(p, wb::kUnknownTarget);
+    if (p.extension != formatExt)
+        return refuse(p, "The output file " + outName + " does not fit the target format " + trim(req.format) +
+                             ", which writes ." + formatExt +
+                             " files. Please choose the format again, or give the output the extension ." + formatExt +
+                             ".");
     p.outputDir = wb::outputDirOf(input);
     // The output box names the result for every format; a KMZ packs a KML
     // of the same base name.
@@ -158,6 +213,10 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
     if ((p.extension == "kml" || p.extension == "kmz") && (!wkt || !*wkt))
         return refuse(p, "The DEM has no coordinate system, so its contours cannot be placed in KML or KMZ. "
                          "Please give the DEM a coordinate system or choose another target format.");
+    if (p.extension != "kml" && p.extension != "kmz") {
+        const std::string note = targetSystemNote(wkt, req.targetEpsg);
+        if (!note.empty()) p.notes.push_back(note);
+    }
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
     bool hasNoData = givenNoData;
     double effNoData = noData;

@@ -16,7 +16,9 @@ namespace orv {
 // What the tab's boxes hold when the run starts.
 struct DemContourRequest {
     std::string input;      // Text16
-    std::string output;     // Text21: its extension picks the format, its file name the result
+    std::string output;     // Text21: its file name names the result; its extension must be the format's
+    std::string format;     // Combo12: the target format's text
+    std::string targetEpsg; // the target system chosen in the window's picker ("" when none)
     std::string attribute;  // Text25
     std::string interval;   // Text23
     std::string noData;     // Text22
@@ -26,6 +28,8 @@ struct DemContourRequest {
 };
 
 extern const char* const kDemBadAttribute;
+extern const char* const kDemReservedAttribute;
+extern const char* const kDemLongAttribute;
 extern const char* const kDemBadInterval;
 extern const char* const kDemStarted;
 extern const char* const kDemFinished;
@@ -48,14 +52,18 @@ struct DemContourPlan {
     std::string resultName;     // name of the file gdal_contour writes (<output base>.kml for KMZ)
     std::string deliveredName;  // name of the result in Output: the output box's file name
     std::vector<std::string> args; // gdal_contour's arguments, the two file names last
+    std::vector<std::string> notes; // for the log after "Started!" (the target system not applied)
     double levels = 0;          // contour levels the band's range gives
 };
 
 // The checks of a run, in order: input, attribute name (a letter, then
 // letters, digits or "_", at most 10 characters, not "ID"), interval (a
 // number greater than 0), no-data value and offset (numbers when given),
-// output path, the DEM opening with GDAL, a coordinate system for KML and
-// KMZ, and at most kDemMaxLevels levels over band 1's range.
+// output path (not the DEM itself), a target format from the list whose
+// extension the output path carries, the DEM opening with GDAL, a
+// coordinate system for KML and KMZ, and at most kDemMaxLevels levels over
+// band 1's range. gdal_contour writes in the DEM's coordinate system (KML
+// and KMZ in WGS 84): when the chosen target system differs, a note says so.
 DemContourPlan planDemContour(const DemContourRequest& req);
 
 struct DemContourResult {

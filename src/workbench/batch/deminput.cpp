@@ -61,6 +61,14 @@ const std::vector<std::string>& demTargetFormats() {
 }
 
 
+std::string demOutputForFormat(const std::string& output, const std::string& formatText) {
+    const std::string ext = targetFormatExtension(trim(formatText));
+    const std::string name = fileNameOf(output);
+    if (ext.empty() || trim(output).empty() || name.empty()) return output;
+    const std::string dir = output.substr(0, output.size() - name.size());
+    return dir + baseNameOf(name) + "." + ext;
+}
+
 std::string demInputPrecheck(const std::string& sourceCrsName, const std::string& targetFormat) {
     return sourceCrsName.empty() || targetFormat.empty() ? kDemNeedCrsAndFormat : "";
 }

@@ -16,6 +16,11 @@ namespace orv {
 const std::vector<std::string>& demTargetFormats();
 
 
+// The output box after the target format changed to formatText: the same
+// folder and name with the format's extension; unchanged when the box is
+// empty or the text names no format.
+std::string demOutputForFormat(const std::string& output, const std::string& formatText);
+
 extern const char* const kDemNeedCrsAndFormat;
 extern const char* const kDemSeveralBands;
 

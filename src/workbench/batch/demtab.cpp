@@ -47,6 +47,11 @@ DemTab::DemTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(c
     Combo12 = makeCombo(Frame12, "Combo12", true, 2200, 1360, 4500, 330);
     for (const std::string& f : demTargetFormats()) Combo12->addItem(q(f));
     Combo12->setCurrentIndex(-1);
+    // The output box follows the format: its extension changes with the list.
+    connect(Combo12, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        const QString follows = q(demOutputForFormat(s(Text21->text()), s(text)));
+        if (follows != Text21->text()) Text21->setText(follows);
+    });
 
     Frame14 = makeFrame(Frame12, "Frame14", QStringLiteral(" Contour Translation Options "), 150, 2000, 8950, 2600);
     makeCaption(Frame14, QStringLiteral("Elevation Attribute Name:"), 150, 400, 3600, 240);
@@ -143,6 +148,8 @@ void DemTab::Command27_Click() {
     DemContourRequest req;
     req.input = s(Text16->text());
     req.output = s(Text21->text());
+    req.format = s(Combo12->currentText());
+    req.targetEpsg = ctx_.selection().target.code;
     req.attribute = s(Text25->text());
     req.interval = s(Text23->text());
     req.noData = s(Text22->text());
@@ -161,6 +168,7 @@ void DemTab::Command27_Click() {
     WorkbenchContext::RunGuard guard(ctx_);
     if (ctx_.statlab) ctx_.statlab->clear();
     log(QString::fromLatin1(kDemStarted));
+    for (const std::string& note : plan.notes) log(q(note));
     pumpEvents();
     const DemContourResult r = runDemContour(plan, req);
     for (const std::string& line : r.logLines) log(q(line));

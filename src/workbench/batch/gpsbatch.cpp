@@ -11,8 +11,6 @@ namespace orv::wb {
 
 namespace {
 
-constexpr int kGpxKey = 41; // "GPX XML (*.gpx)" in the list of file types
-
 bool makeDir(const std::string& dir) { return ::mkdir(dir.c_str(), 0700) == 0; }
 
 JobResult formatOf(int key, std::string& command) {
@@ -45,13 +43,14 @@ JobResult runDirect(const GpsJob& job, const std::string& inFormat, const std::s
     if (!r.ok) return r;
     JobResult done = JobResult::success();
     JobResult d = deliverAll({work.file(name)}, outDir, done);
+    done.results = {joinPath(outDir, name)};
     return d.ok ? done : d;
 }
 
 JobResult runChain(const GpsJob& job, const std::string& inFormat, const std::string& outDir, const JobWorkDir& work) {
     const std::string base = baseNameOf(job.input);
     std::string gpx = job.input;
-    if (job.inputKey != kGpxKey) {
+    if (job.inputKey != kGpxFilterKey) {
         gpx = work.file(base + ".gpx");
         JobResult r = runTools(work.path(), {gpsbabel(inFormat, job.input, "gpx", gpx)}, {gpx}, Preamble::Short);
         if (!r.ok) return r;
@@ -67,6 +66,7 @@ JobResult runChain(const GpsJob& job, const std::string& inFormat, const std::st
         for (const auto& l : split.layers) {
             JobResult d = deliverAll(companionFiles(setDir, base + l.suffix), outDir, done);
             if (!d.ok) return d;
+            done.results.push_back(joinPath(outDir, base + l.suffix + ".shp"));
         }
         return done;
     }
@@ -91,6 +91,7 @@ JobResult runChain(const GpsJob& job, const std::string& inFormat, const std::st
     for (const auto& l : split.layers) {
         JobResult d = deliverAll(companionFiles(tabDir, base + l.suffix), outDir, done);
         if (!d.ok) return d;
+        done.results.push_back(joinPath(outDir, base + l.suffix + "." + ext));
     }
     return done;
 }

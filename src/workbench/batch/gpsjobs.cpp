@@ -1,6 +1,8 @@
 #include "gpsjobs.h"
 #include "batchjob.h"
+#include "gpxsplit.h"
 #include "catalogue/formats.h"
+#include "common/numtext.h"
 #include "common/paths.h"
 #include "intake/rasteropen.h"
 #include "vectorkml/gpsformats.h"
@@ -8,6 +10,12 @@
 namespace orv::wb {
 
 const char* const kGpsSelectTarget = "Please select the Target File format!";
+
+std::string gpsOutputText(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& p : paths) text += text.empty() ? p : ", " + fileNameOf(p);
+    return text;
+}
 
 std::vector<GpsTarget> gpsTargets(const Catalogue& cat) {
     std::vector<GpsTarget> out;
@@ -84,8 +92,15 @@ GpsAddResult makeGpsJob(const std::string& path, int filterPosition, const std::
     res.job.input = path;
     res.job.inputKey = filterPosition;
     if (t.key.empty()) {
+        // The chain writes lower-case names, one set per kind of data the
+        // GPX holds.
         res.job.target = ext;
-        res.job.output = joinPath(outDir, parts.imagename + "_wpt." + ext);
+        std::vector<std::string> sets;
+        if (filterPosition == kGpxFilterKey) sets = gpxSetSuffixes(path);
+        if (sets.empty()) sets = {"_wpt"};
+        for (const std::string& suffix : sets)
+            res.job.outputs.push_back(joinPath(outDir, parts.imagename + suffix + "." + toLower(ext)));
+        res.job.output = res.job.outputs.front();
     } else {
         res.job.target = t.key;
         res.job.output = joinPath(outDir, parts.imagename + "." + ext);

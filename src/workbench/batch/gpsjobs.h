@@ -13,9 +13,20 @@ struct GpsJob {
     std::string input;  // full path of the GPS file
     int inputKey = 0;   // its format's position in GpsFormatFilter (1..92); 41 is GPX
     std::string target; // GPx id of the target format, or "SHP", "TAB", "MIF"
-    std::string output; // expected result: <folder>/Output/<base>.<ext> (or <base>_wpt.<ext>)
+    std::string output; // expected result: <folder>/Output/<base>.<ext>, or the chain's first set
+    // The chain's main files, one per set (<folder>/Output/<base>_wpt.shp,
+    // _trk, _rte): for a GPX file the sets it holds, otherwise the waypoint
+    // set until a run tells.
+    std::vector<std::string> outputs;
     bool isChain() const { return target == "SHP" || target == "TAB" || target == "MIF"; }
 };
+
+// Position of "GPX XML (*.gpx)" in the list of file types.
+constexpr int kGpxFilterKey = 41;
+
+// What the output list shows for a job or for the files a run delivered:
+// the first path whole, the names of the others after it.
+std::string gpsOutputText(const std::vector<std::string>& paths);
 
 // One entry of the target list: the text shown and, for catalogue formats,
 // the GPx id (empty for the three shapefile-chain entries).

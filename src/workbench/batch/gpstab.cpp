@@ -103,7 +103,7 @@ void GpsTab::Command18_Click() {
     if (ctx_.onGpsJobAdded) ctx_.onGpsJobAdded();
     jobs_.push_back(r.job);
     List16->addItem(QString::fromStdString(r.job.input));
-    List15->addItem(QString::fromStdString(r.job.output));
+    List15->addItem(QString::fromStdString(r.job.outputs.empty() ? r.job.output : wb::gpsOutputText(r.job.outputs)));
 }
 
 void GpsTab::Command16_Click() {
@@ -138,11 +138,21 @@ void GpsTab::Command17_Click() {
         },
         [&](size_t i, const wb::JobResult& r) {
             for (const auto& l : r.logLines) log(QString::fromStdString(l));
-            if (r.ok) return;
-            const QString text = QString::fromStdString(wb::jobFailureText(queue[i].input, 2));
-            log(text);
+            if (r.ok) {
+                // The row names what the run really wrote (a file whose sets
+                // only gpsbabel could tell).
+                if (!r.results.empty() && i < jobs_.size() && jobs_[i].input == queue[i].input) {
+                    if (queue[i].isChain()) {
+                        jobs_[i].outputs = r.results;
+                        jobs_[i].output = r.results.front();
+                    }
+                    List15->item(int(i))->setText(QString::fromStdString(wb::gpsOutputText(r.results)));
+                }
+                return;
+            }
+            log(QString::fromStdString(wb::jobFailureText(queue[i].input, 2)));
             log(QString::fromStdString("  " + r.error));
-            msgBox(this, text + QStringLiteral("\n") + QString::fromStdString(r.error));
+            msgBox(this, QString::fromStdString(wb::jobFailureMessage(queue[i].input, r, 2)));
         });
     const QString closing = QString::fromLatin1(s.anyFailed() ? kDoneWithErrors : kDoneOk);
     ctx_.statlab->setText(closing);

@@ -62,6 +62,21 @@ bool removeShapeSet(const std::string& shpPath) {
 
 } // namespace
 
+std::vector<std::string> gpxSetSuffixes(const std::string& gpxPath) {
+    GDALAllRegister();
+    ErrorCapture quiet;
+    const char* const gpxOnly[] = {"GPX", nullptr};
+    GDALDatasetUniquePtr src(
+        GDALDataset::Open(gpxPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, gpxOnly, nullptr, nullptr));
+    std::vector<std::string> out;
+    if (!src) return out;
+    for (const Kind& kind : kKinds) {
+        OGRLayer* in = src->GetLayerByName(kind.gpxLayer);
+        if (in && in->GetFeatureCount(TRUE) > 0) out.push_back(kind.suffix);
+    }
+    return out;
+}
+
 GpxSplitResult splitGpx(const std::string& gpxPath, const std::string& outDir, const std::string& base) {
     GDALAllRegister();
     GpxSplitResult res;

@@ -22,6 +22,11 @@ struct GpxSplitResult {
     std::vector<GpxLayerWritten> layers; // in the order _wpt, _trk, _rte
 };
 
+// The suffixes of the sets splitGpx would write for gpxPath ("_wpt",
+// "_trk", "_rte" in that order, each only when the file holds such
+// features); empty when the file cannot be read as GPX.
+std::vector<std::string> gpxSetSuffixes(const std::string& gpxPath);
+
 // Reads gpxPath and writes the sets into outDir named after base. A file
 // GDAL cannot read as GPX, or one without waypoints, tracks and routes, is a
 // failure with a message; an existing set of the same name is replaced.

@@ -138,6 +138,31 @@ std::string nameFieldPrompt(const std::vector<std::string>& fields) {
     return s;
 }
 
+NameFieldAnswer checkNameField(const std::vector<std::string>& fields, const std::string& answer) {
+    NameFieldAnswer r;
+    const std::string a = trim(answer);
+    if (a.empty() || a == kNameFieldDefault) {
+        r.ok = true;
+        return r;
+    }
+    std::string names;
+    for (const std::string& line : fields) {
+        const std::string t = trim(line);
+        const size_t colon = t.rfind(": ");
+        const std::string name = trim(colon == std::string::npos ? t : t.substr(0, colon));
+        if (name.empty()) continue;
+        if (iequals(name, a)) {
+            r.ok = true;
+            r.field = name;
+            return r;
+        }
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    r.message = "The file has no field named \"" + a + "\". Its fields are: " + names +
+                ". Please type one of them, or leave the box empty for placemarks without a name.";
+    return r;
+}
+
 std::string checkCropWindow(const std::string& inputPath, const VectorCropBoxes& boxes, const VectorExtent& extent) {
     if (isDgn(inputPath)) return kDgnNoCrop;
     if (anyEmpty(boxes)) return kNeedCrop;

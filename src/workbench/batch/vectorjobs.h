@@ -91,6 +91,19 @@ std::string nameFieldPrompt(const std::vector<std::string>& fields);
 extern const char* const kNameFieldTitle;   // "KML Label Tag"
 extern const char* const kNameFieldDefault; // "Enter your the field name here"
 
+// What an answer to the "KML Label Tag" box names. fields are the summary's
+// field lines ("NAME: String (80.0)"). An empty answer, or the box's default
+// text, names no field (the placemarks get no name tag); an answer that is
+// one of the file's field names, in any letter case, gives that name as the
+// file spells it; any other answer is refused with a message listing the
+// file's field names.
+struct NameFieldAnswer {
+    bool ok = false;
+    std::string field;   // "" for no name tag
+    std::string message; // the refusal
+};
+NameFieldAnswer checkNameField(const std::vector<std::string>& fields, const std::string& answer);
+
 // The crop window check: every edge a number, west <= east, south <= north,
 // and the window inside the extent when that is known. Returns the message
 // to show, empty when the window passes. The DGN refusal comes first.

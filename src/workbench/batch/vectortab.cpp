@@ -199,13 +199,19 @@ void VectorTab::Command7_Click() {
             c.geometry = in.summary.geometry;
             const std::string ext = wb::vectorTargetExtension(target);
             if ((ext == "kml" || ext == "kmz") && !in.summary.fields.empty()) {
+                // Asked again until the answer names a field of the file, or
+                // none; Cancel gives placemarks without a name.
                 QString answer = QString::fromLatin1(wb::kNameFieldDefault);
-                if (Dialogs::instance().inputText(this, QString::fromLatin1(wb::kNameFieldTitle),
-                                                  q(wb::nameFieldPrompt(in.summary.fields)), answer))
-                    c.nameField = s(answer.trimmed());
-                else
-                    c.nameField.clear();
-                if (c.nameField == wb::kNameFieldDefault) c.nameField.clear();
+                c.nameField.clear();
+                while (Dialogs::instance().inputText(this, QString::fromLatin1(wb::kNameFieldTitle),
+                                                     q(wb::nameFieldPrompt(in.summary.fields)), answer)) {
+                    const wb::NameFieldAnswer a = wb::checkNameField(in.summary.fields, s(answer));
+                    if (a.ok) {
+                        c.nameField = a.field;
+                        break;
+                    }
+                    msgBox(this, q(a.message));
+                }
             }
         } else {
             log(QStringLiteral("ogrinfo could not describe ") + q(path) + QStringLiteral(": ") +
@@ -338,10 +344,9 @@ void VectorTab::Command10_Click() {
                     for (const auto& f : r.logLines) log(QStringLiteral("Written: ") + q(f));
                     return;
                 }
-                const QString text = q(wb::jobFailureText(jobs[i].input));
-                log(text);
+                log(q(wb::jobFailureText(jobs[i].input)));
                 if (!r.error.empty()) log(q(r.error).trimmed());
-                msgBox(this, text);
+                msgBox(this, q(wb::jobFailureMessage(jobs[i].input, r)));
             });
     }
     const QString closing =

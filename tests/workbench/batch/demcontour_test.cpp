@@ -7,17 +7,31 @@
 #include "workbench/batch/demcontour.h"
 #include "workbench/batch/deminput.h"
 #include "workbench/batch/translatorlists.h"
+#include "workbench/batch/vectorjobs.h"
+#include "common/numtext.h"
 
 #include <gtest/gtest.h>
 
 using namespace orv;
+using orv::wb::kUnknownTarget;
 
 namespace {
+
+// The format text the list (or a typed text) gives for an extension.
+std::string formatFor(const std::string& ext) {
+    for (const char* f : {"ESRI Shape (*.SHP)", "MapInfo datasets (*.TAB)", "MapInfo (*.MIF)",
+                          "Geography Markup Language (*.GML)", "Keyhole Markup Language Zipped (*.KMZ)",
+                          "Keyhole Markup Language (*.KML)", "Comma Separated Value (*.CSV)", "AutoCAD DXF (*.DXF)",
+                          "AutoCAD DWG (*.DWG)"})
+        if (targetFormatExtension(f) == ext) return f;
+    return "";
+}
 
 DemContourRequest defaults(const std::string& dem, const std::string& output) {
     DemContourRequest r;
     r.input = dem;
     r.output = output;
+    r.format = formatFor(toLower(GetExtension(output)));
     r.attribute = "Elevation";
     r.interval = "100";
     r.noData = "-99999";
@@ -108,9 +122,10 @@ TEST(DemContour, BadOptionsAreRefusedBeforeAnyToolRuns) {
         {"Elevation", "nan", kDemBadInterval},
         {"a<b", "100", kDemBadAttribute},
         {"a<b&\"c", "100", kDemBadAttribute},
-        {"ID", "100", kDemBadAttribute},
-        {"id", "100", kDemBadAttribute},
-        {"ElevationMeters", "100", kDemBadAttribute},
+        {"ID", "100", kDemReservedAttribute},
+        {"id", "100", kDemReservedAttribute},
+        {"ElevationMeters", "100", kDemLongAttribute},
+        {"Elev.meters", "100", kDemBadAttribute},
         {"1st", "100", kDemBadAttribute},
         {"Elev.m", "100", kDemBadAttribute},
         {"Elev m", "100", kDemBadAttribute},
@@ -219,16 +234,19 @@ TEST(DemContour, ARunReplacesOnlyItsOwnResultInOutput) {
     const std::string demBytes = orvtest::readFile(dem);
     orvtest::writeFile(dir.file("keep.shp"), "not ours");
 
-    // A result box edited to name the input DEM itself: the result goes to
-    // Output under that name (and fails there: no vector format for .tif);
-    // nothing is deleted.
-    DemContourRequest req = defaults(dem, dem);
-    DemContourResult r = planAndRun(req);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.closing, kDemFinishedWithErrors);
+    // A result box edited to name the input DEM itself, however spelt, is
+    // refused before anything runs, saying why.
+    for (const std::string& self : {dem, dir.path() + "/./dem.tif", dir.file("Output/../dem.tif")}) {
+        DemContourRequest req = defaults(dem, self);
+        req.format = "ESRI Shape (*.SHP)";
+        const DemContourPlan plan = planDemContour(req);
+        EXPECT_EQ(plan.status, DemContourPlan::Status::Refused) << self;
+        EXPECT_NE(plan.message.find("is the DEM itself"), std::string::npos) << plan.message;
+    }
     EXPECT_EQ(orvtest::readFile(dem), demBytes);
+    EXPECT_FALSE(DirExists(dir.file("Output")));
     // Edited to a file of another folder: that file stays.
-    r = planAndRun(defaults(dem, dir.file("keep.shp")));
+    DemContourResult r = planAndRun(defaults(dem, dir.file("keep.shp")));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.resultPath, dir.file("Output/keep.shp"));
     EXPECT_EQ(orvtest::readFile(dir.file("keep.shp")), "not ours");
@@ -282,4 +300,83 @@ TEST(DemContour, KmlNeedsACoordinateSystem) {
     }
     // Other targets carry the DEM's own coordinates.
     EXPECT_TRUE(planAndRun(defaults(dem, dir.file("Output/plain.shp"))).ok);
+}
+
+// The format chosen in the list is the one written: an output name of
+// another format is refused before anything runs, never written as the
+// wrong format.
+TEST(DemContour, TheListsFormatIsWrittenOrTheRunRefused) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("dem.tif");
+    demtest::makeDem(dem);
+    struct Case {
+        const char* output;
+        const char* format;
+        const char* says; // "" when the plan is ready
+    };
+    const Case cases[] = {
+        {"Output/dem.shp", "Keyhole Markup Language Zipped (*.KMZ)", "does not fit the target format"},
+        {"Output/dem.kmz", "ESRI Shape (*.SHP)", "does not fit the target format"},
+        {"Output/dem.SHP", "ESRI Shape (*.SHP)", ""},
+        {"Output/dem.csv", "Text File (*.txt)", ""},
+        {"Output/dem.shp", "", kUnknownTarget},
+        {"Output/dem.shp", "esri shape (*.shp)", kUnknownTarget},
+    };
+    for (const Case& c : cases) {
+        DemContourRequest req = defaults(dem, dir.file(c.output));
+        req.format = c.format;
+        const DemContourPlan plan = planDemContour(req);
+        SCOPED_TRACE(std::string(c.output) + " / " + c.format);
+        if (!*c.says) {
+            EXPECT_EQ(plan.status, DemContourPlan::Status::Ready) << plan.message;
+            continue;
+        }
+        EXPECT_EQ(plan.status, DemContourPlan::Status::Refused);
+        EXPECT_NE(plan.message.find(c.says), std::string::npos) << plan.message;
+    }
+    EXPECT_FALSE(DirExists(dir.file("Output")));
+
+    // The box following the list: same folder and name, the format's extension.
+    EXPECT_EQ(demOutputForFormat("/d/Output/dem.shp", "Keyhole Markup Language Zipped (*.KMZ)"), "/d/Output/dem.kmz");
+    EXPECT_EQ(demOutputForFormat("/d.x/Output/my.dem", "MapInfo (*.MIF)"), "/d.x/Output/my.mif");
+    EXPECT_EQ(demOutputForFormat("/d/Output/dem.shp", "Keyhole"), "/d/Output/dem.shp");
+    EXPECT_EQ(demOutputForFormat("", "MapInfo (*.MIF)"), "");
+}
+
+// gdal_contour keeps the DEM's coordinate system: when the chosen target
+// system differs, the log says so.
+TEST(DemContour, ATargetSystemTheRunDoesNotApplyIsNoted) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("dem.tif");
+    demtest::makeDem(dem); // EPSG 32633
+    demtest::DemSpec bare;
+    bare.epsg = 0;
+    demtest::makeDem(dir.file("plain.tif"), bare);
+    struct Case {
+        std::string dem;
+        const char* ext;
+        const char* target;
+        const char* says; // "" for no note
+    };
+    const Case cases[] = {
+        {dem, "shp", "4326", "not the target system EPSG 4326"},
+        {dem, "gml", "32634", "not the target system EPSG 32634"},
+        {dem, "shp", "32633", ""},
+        {dem, "shp", "", ""},
+        {dem, "kml", "3857", ""}, // KML is always written in WGS 84
+        {dir.file("plain.tif"), "shp", "4326", "has no coordinate system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dem + " " + c.ext + " " + c.target);
+        DemContourRequest req = defaults(c.dem, dir.file(std::string("Output/x.") + c.ext));
+        req.targetEpsg = c.target;
+        const DemContourPlan plan = planDemContour(req);
+        ASSERT_EQ(plan.status, DemContourPlan::Status::Ready) << plan.message;
+        if (!*c.says) {
+            EXPECT_TRUE(plan.notes.empty()) << plan.notes.front();
+        } else {
+            ASSERT_EQ(plan.notes.size(), 1u);
+            EXPECT_NE(plan.notes[0].find(c.says), std::string::npos) << plan.notes[0];
+        }
+    }
 }

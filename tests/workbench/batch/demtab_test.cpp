@@ -155,8 +155,10 @@ TEST_F(DemTabTest, ConvertRunsTwiceAndReportsAsItGoes) {
     EXPECT_GT(demtest::featureCount("/vsizip/" + dir.file("Output/hill.kmz") + "/hill.kml"), 5);
     EXPECT_FALSE(orvtest::fileExists(dir.file("Output/hill.kml")));
 
-    // A tool failure is reported, and the closing text says so.
-    tab->Text21->setText(QString::fromStdString(dir.file("Output/hill.dwg")));
+    // A tool failure is reported, and the closing text says so. The output
+    // box follows a typed format.
+    tab->Combo12->setEditText("AutoCAD DWG (*.DWG)");
+    ASSERT_EQ(tab->Text21->text().toStdString(), dir.file("Output/hill.dwg"));
     dialogs.messages.clear();
     QTest::mouseClick(tab->Command27, Qt::LeftButton);
     ASSERT_EQ(dialogs.messages.size(), 2);
@@ -181,7 +183,7 @@ TEST_F(DemTabTest, BadOptionsAreRefusedBeforeAnythingRuns) {
     const Case cases[] = {
         {"Elevation", "-10", kDemBadInterval}, {"Elevation", "0", kDemBadInterval},
         {"Elevation", "abc", kDemBadInterval}, {"a<b", "100", kDemBadAttribute},
-        {"ID", "100", kDemBadAttribute},       {"ElevationMeters", "100", kDemBadAttribute},
+        {"ID", "100", kDemReservedAttribute},  {"ElevationMeters", "100", kDemLongAttribute},
     };
     for (const Case& c : cases) {
         dialogs.messages.clear();
@@ -207,6 +209,70 @@ TEST_F(DemTabTest, BadOptionsAreRefusedBeforeAnythingRuns) {
     dialogs.messages.clear();
     QTest::mouseClick(tab->Command27, Qt::LeftButton);
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// The format chosen in the list is the one written: the output box follows
+// the list, and a box edited to another format, or to the DEM itself, is
+// refused with a message before anything runs.
+TEST_F(DemTabTest, TheRunWritesTheFormatOfTheList) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("dem.tif");
+    demtest::makeDem(dem);
+    const std::string demBytes = orvtest::readFile(dem);
+    pickSource("32633");
+    tab->Text23->setText("100");
+    select(dem, "ESRI Shape (*.SHP)");
+    ASSERT_EQ(tab->Text21->text().toStdString(), dir.file("Output/dem.shp"));
+    QTest::mouseClick(tab->Command27, Qt::LeftButton);
+    ASSERT_TRUE(orvtest::fileExists(dir.file("Output/dem.shp")));
+    const std::string shp = orvtest::readFile(dir.file("Output/dem.shp"));
+
+    // Another format from the list: the box follows, the run writes a KMZ
+    // and leaves the shapefile alone.
+    tab->Combo12->setCurrentText("Keyhole Markup Language Zipped (*.KMZ)");
+    EXPECT_EQ(tab->Text21->text().toStdString(), dir.file("Output/dem.kmz"));
+    dialogs.messages.clear();
+    QTest::mouseClick(tab->Command27, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages, QStringList{kDemFinished});
+    EXPECT_GT(demtest::featureCount("/vsizip/" + dir.file("Output/dem.kmz") + "/dem.kml"), 5);
+    EXPECT_EQ(orvtest::readFile(dir.file("Output/dem.shp")), shp);
+
+    // The box edited back to a shapefile name while the list says KMZ, then
+    // to the DEM itself: refused, saying why; nothing runs.
+    struct Case {
+        std::string output;
+        const char* says;
+    };
+    const Case cases[] = {{dir.file("Output/dem.shp"), "does not fit the target format"},
+                          {dem, "is the DEM itself"}};
+    for (const Case& c : cases) {
+        tab->Text21->setText(QString::fromStdString(c.output));
+        const QString logBefore = logText();
+        dialogs.messages.clear();
+        QTest::mouseClick(tab->Command27, Qt::LeftButton);
+        ASSERT_EQ(dialogs.messages.size(), 1) << c.output;
+        EXPECT_TRUE(dialogs.messages[0].contains(c.says)) << dialogs.messages[0].toStdString();
+        EXPECT_EQ(logText(), logBefore);
+    }
+    EXPECT_EQ(orvtest::readFile(dir.file("Output/dem.shp")), shp);
+    EXPECT_EQ(orvtest::readFile(dem), demBytes);
+}
+
+// The contours keep the DEM's system: a chosen target system that differs
+// is named in the log.
+TEST_F(DemTabTest, TheLogSaysWhenTheTargetSystemIsNotApplied) {
+    orvtest::TempDir dir;
+    const std::string dem = dir.file("dem.tif");
+    demtest::makeDem(dem);
+    pickSource("32633");
+    ctx.picker->Text2->setText("4326");
+    ctx.picker->Command3_Click();
+    ASSERT_EQ(ctx.picker->selection().target.code, "4326");
+    tab->Text23->setText("100");
+    select(dem, "ESRI Shape (*.SHP)");
+    QTest::mouseClick(tab->Command27, Qt::LeftButton);
+    EXPECT_TRUE(logText().contains("not the target system EPSG 4326")) << logText().toStdString();
+    EXPECT_EQ(ctx.statlab->text(), kDemFinished);
 }
 
 TEST_F(DemTabTest, OptionBoxesTakeOnlyTheirTypedCharacters) {

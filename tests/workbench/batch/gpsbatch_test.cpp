@@ -81,7 +81,7 @@ TEST(GpsJobs, AddMakesRowsAndRefusesBadInput) {
     ASSERT_TRUE(a.ok) << a.message;
     EXPECT_EQ(a.job.target, "SHP");
     EXPECT_EQ(a.job.inputKey, 41);
-    EXPECT_EQ(a.job.output, "/data/Output/track_wpt.SHP");
+    EXPECT_EQ(a.job.output, "/data/Output/track_wpt.shp"); // a file not read yet: the waypoint set
 
     GpsAddResult b = makeGpsJob("/my data/track.gpx", 41, targets[gpxTarget].text, gpxTarget, targets);
     ASSERT_TRUE(b.ok) << b.message;
@@ -102,11 +102,45 @@ TEST(GpsJobs, AddMakesRowsAndRefusesBadInput) {
     }
 }
 
+// The output list names the files the chain writes: lower case, one per
+// set the GPX holds.
+TEST(GpsJobs, ChainRowsNameTheSetsTheFileHolds) {
+    orvtest::TempDir dir;
+    orvtest::writeFile(dir.file("trip.gpx"), kGpx);
+    orvtest::writeFile(dir.file("tracks.gpx"), kTrackOnly);
+    const std::vector<GpsTarget> targets = gpsTargets(Catalogue());
+    const int shp = int(targets.size() - 3), tab = shp + 1;
+    struct Case {
+        const char* file;
+        int target;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"trip.gpx", shp, {"trip_wpt.shp", "trip_trk.shp", "trip_rte.shp"}},
+        {"trip.gpx", tab, {"trip_wpt.tab", "trip_trk.tab", "trip_rte.tab"}},
+        {"tracks.gpx", shp, {"tracks_trk.shp"}},
+    };
+    for (const Case& c : cases) {
+        const GpsAddResult a = makeGpsJob(dir.file(c.file), 41, targets[size_t(c.target)].text, c.target, targets);
+        ASSERT_TRUE(a.ok) << a.message;
+        std::vector<std::string> expected;
+        for (const auto& n : c.names) expected.push_back(dir.file("Output/" + n));
+        EXPECT_EQ(a.job.outputs, expected) << c.file;
+        EXPECT_EQ(a.job.output, expected.front());
+        // What the run delivers is what the row named.
+        const JobResult r = runGpsJob(a.job);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.results, expected) << c.file;
+        for (const auto& f : expected) EXPECT_TRUE(orvtest::fileExists(f)) << f;
+    }
+    EXPECT_EQ(gpsOutputText({"/d/Output/t_wpt.shp", "/d/Output/t_trk.shp"}), "/d/Output/t_wpt.shp, t_trk.shp");
+}
+
 TEST(GpsBatch, GpxToShapefilesSplitsLayersAndLeavesTheInputAlone) {
     orvtest::TempDir dir;
     const std::string in = dir.file("trip.gpx");
     orvtest::writeFile(in, kGpx);
-    GpsJob job{in, 41, "SHP", dir.file("Output/trip_wpt.SHP")};
+    GpsJob job{in, 41, "SHP", dir.file("Output/trip_wpt.shp")};
     for (int run = 0; run < 2; ++run) {
         JobResult r = runGpsJob(job);
         ASSERT_TRUE(r.ok) << "run " << run << ": " << r.error;
@@ -160,13 +194,13 @@ TEST(GpsBatch, MapInfoTargetsCarryEveryLayerInWgs84) {
 TEST(GpsBatch, TrackOnlySucceedsAndEmptyFails) {
     orvtest::TempDir dir;
     orvtest::writeFile(dir.file("tracks.gpx"), kTrackOnly);
-    JobResult r = runGpsJob({dir.file("tracks.gpx"), 41, "SHP", dir.file("Output/tracks_wpt.SHP")});
+    JobResult r = runGpsJob({dir.file("tracks.gpx"), 41, "SHP", dir.file("Output/tracks_wpt.shp")});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_TRUE(orvtest::fileExists(dir.file("Output/tracks_trk.shp")));
     EXPECT_FALSE(orvtest::fileExists(dir.file("Output/tracks_wpt.shp")));
 
     orvtest::writeFile(dir.file("none.gpx"), kEmpty);
-    JobResult e = runGpsJob({dir.file("none.gpx"), 41, "SHP", dir.file("Output/none_wpt.SHP")});
+    JobResult e = runGpsJob({dir.file("none.gpx"), 41, "SHP", dir.file("Output/none_wpt.shp")});
     EXPECT_FALSE(e.ok);
     EXPECT_NE(e.error.find("no waypoints, tracks or routes"), std::string::npos) << e.error;
 }
@@ -181,7 +215,7 @@ TEST(GpsBatch, OtherFormatGoesThroughGpxWithoutTouchingTheNeighbour) {
     orvtest::writeFile(dir.file("mine.gpx"), neighbour);
     const int gtm = keyOf("gtm");
     ASSERT_GT(gtm, 0);
-    JobResult r = runGpsJob({dir.file("mine.gtm"), gtm, "SHP", dir.file("Output/mine_wpt.SHP")});
+    JobResult r = runGpsJob({dir.file("mine.gtm"), gtm, "SHP", dir.file("Output/mine_wpt.shp")});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(orvtest::readFile(dir.file("mine.gpx")), neighbour);
     EXPECT_EQ(featureCount(dir.file("Output/mine_wpt.shp")), 3);
@@ -227,7 +261,7 @@ TEST(GpsBatch, LongInputNameKeepsTheWholeResultName) {
     ASSERT_EQ(direct.logLines.size(), 1u);
     EXPECT_EQ(direct.logLines[0], "Written: " + dir.file("Output/" + base + ".gtm"));
 
-    JobResult chain = runGpsJob({dir.file(base + ".gpx"), 41, "SHP", dir.file("Output/" + base + "_wpt.SHP")});
+    JobResult chain = runGpsJob({dir.file(base + ".gpx"), 41, "SHP", dir.file("Output/" + base + "_wpt.shp")});
     ASSERT_TRUE(chain.ok) << chain.error;
     EXPECT_EQ(featureCount(dir.file("Output/" + base + "_wpt.shp")), 3);
 }

@@ -95,6 +95,29 @@ TEST(VectorJobs, InspectionDescribesTheLayerAndLeavesTheFolderAlone) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), before);
 }
 
+TEST(VectorJobs, KmlNameTagAnswerMustNameAField) {
+    const std::vector<std::string> fields = {"NAME: String (80.0)", "Road_ID: Integer (10.0)", "a: b: Real (8.2)"};
+    struct Case {
+        const char* answer;
+        bool ok;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"NAME", true, "NAME"},     {" name ", true, "NAME"}, {"road_id", true, "Road_ID"},
+        {"a: b", true, "a: b"},     {"", true, ""},           {"Enter your the field name here", true, ""},
+        {"Nmae", false, ""},        {"String", false, ""},    {"NAME: String (80.0)", false, ""},
+    };
+    for (const Case& c : cases) {
+        const NameFieldAnswer a = checkNameField(fields, c.answer);
+        EXPECT_EQ(a.ok, c.ok) << c.answer;
+        EXPECT_EQ(a.field, c.field) << c.answer;
+        if (!c.ok) {
+            EXPECT_NE(a.message.find(std::string("\"") + trim(c.answer) + "\""), std::string::npos) << a.message;
+            EXPECT_NE(a.message.find("NAME, Road_ID, a: b."), std::string::npos) << a.message;
+        }
+    }
+}
+
 TEST(VectorJobs, CropWindowChecks) {
     const VectorExtent e{"10", "40", "20", "50"};
     struct Case { VectorCropBoxes b; const char* path; std::string msg; };

@@ -83,8 +83,12 @@ TEST_F(VectorTabTest, AddAsksWhatItNeedsAndQueuesTheRow) {
     EXPECT_TRUE(dialogs.fileCaptions.isEmpty());
 
     pick("32633", "4326");
-    add(dir.file("roads.shp"), "Keyhole Markup Language (*.KML)", {"NAME"});
+    // A name that is no field of the file is refused, naming the fields, and asked again.
+    add(dir.file("roads.shp"), "Keyhole Markup Language (*.KML)", {"Nmae", "name"});
     ASSERT_EQ(tab->List1->count(), 1);
+    const QStringList refusals = dialogs.messages.filter("no field named \"Nmae\"");
+    ASSERT_EQ(refusals.size(), 1) << dialogs.messages.join('|').toStdString();
+    EXPECT_TRUE(refusals[0].contains("Its fields are: NAME."));
     EXPECT_EQ(dialogs.fileCaptions.value(0), "Open Vector File");
     EXPECT_EQ(tab->List1->item(0)->text().toStdString(), dir.file("roads.shp"));
     EXPECT_EQ(tab->List2->item(0)->text().toStdString(), dir.file("Output/roads.kml"));
@@ -237,8 +241,12 @@ TEST_F(VectorTabTest, RunTranslatesLogsAndLocks) {
 
     EXPECT_EQ(statlab.text(), "Translation is Complete with Errors!");
     ASSERT_GE(dialogs.messages.size(), 2);
-    EXPECT_EQ(dialogs.messages[0].toStdString(),
+    // The failure box gives the reason too: the tool's error line.
+    const QString failure = dialogs.messages[0];
+    EXPECT_EQ(failure.section('\n', 0, 0).toStdString(),
               "Error in Translating file " + dir.file("gone.shp") + " No Output file is Translated!");
+    EXPECT_TRUE(failure.section('\n', 1).startsWith("ogr2ogr failed")) << failure.toStdString();
+    EXPECT_TRUE(failure.contains("No such file")) << failure.toStdString();
     EXPECT_EQ(dialogs.messages.last(), "Translation is Complete with Errors!");
     const QString log = tab->Text17->toPlainText();
     EXPECT_TRUE(log.contains("Batch Translation Started: "));
