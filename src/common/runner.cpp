@@ -536,6 +536,9 @@ std::string runRecordFolder() {
         // The folder goes with the program (it is empty between runs).
         std::atexit([] { ::rmdir(dir.c_str()); });
     });
+    // A cache cleaner may take the folder away while the program runs: make
+    // it again rather than fail every later tool run.
+    if (!dir.empty() && !DirExists(dir) && !makeDirs(dir, 0700)) return {};
     return dir;
 }
 

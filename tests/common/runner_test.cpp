@@ -338,6 +338,20 @@ TEST(Runner, RecordsOfEndedInstancesAreCleared) {
     EXPECT_TRUE(fs::exists(runs + "/notes"));
 }
 
+// A cache cleaner that takes the program's record folder away mid-session
+// does not stop later tool runs: the folder is made again.
+TEST(Runner, RecordFolderRemovedWhileRunningIsMadeAgain) {
+    namespace fs = std::filesystem;
+    const std::string records = runRecordFolder();
+    ASSERT_FALSE(records.empty());
+    fs::remove_all(records);
+    orvtest::TempDir d;
+    RunResult r = WriteRunBat(d.path(), {{"sh", {"-c", "echo made > made.txt"}, ""}});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(orvtest::readFile(d.file("made.txt")), "made\n");
+    EXPECT_TRUE(fs::is_directory(records));
+}
+
 // The output size a command asks for, as the pixel budget and the check of
 // written images read it: pixels only, the last "-outsize" counting.
 TEST(Runner, OutputSizeOfACommand) {
