@@ -38,12 +38,8 @@ void openMakerPage(QWidget* parent, bool support) {
     orv::openForUser(parent, address);
 }
 
-QString helpFilePath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ORVHelp.html"));
-}
-
 void openHelpFile(QWidget* parent) {
-    const QString help = helpFilePath();
+    const QString help = orv::helpPagePath();
     if (!QFileInfo(help).isFile()) {
         orv::msgBox(parent, QStringLiteral("The help file was not found: ") + help);
         return;

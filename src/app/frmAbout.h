@@ -21,9 +21,6 @@ QString makerPageAddress(bool support);
 // no address is set.
 void openMakerPage(QWidget* parent, bool support);
 
-// The help page beside the program.
-QString helpFilePath();
-
 // Opens the help page through the opener; says so when it is missing.
 void openHelpFile(QWidget* parent);
 

@@ -409,7 +409,7 @@ static bool cutRaster(frmMain* w, int size) {
     };
     hooks.confirm = [w](const std::string& question) {
         const orv::MsgStyle style{QStringLiteral("Raster File Projection Notification"), orv::MsgAnswer::No,
-                                  orv::MsgIcon::Critical, helpFilePath()};
+                                  orv::MsgIcon::Critical, orv::helpPagePath()};
         return orv::Dialogs::instance().message(w, q(question), orv::MsgButtons::YesNo, style) == orv::MsgAnswer::Yes;
     };
     // The format and transparency the tiles are cut with; they are locked

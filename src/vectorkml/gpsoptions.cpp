@@ -394,7 +394,7 @@ void GPSOptions::reject() {
 }
 
 void GPSOptions::Command29_Click() {
-    Opener::instance().open(QCoreApplication::applicationDirPath() + QStringLiteral("/ORVHelp.html"));
+    Opener::instance().open(helpPagePath());
 }
 
 void GPSOptions::Command36_Click() {

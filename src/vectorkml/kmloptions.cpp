@@ -666,7 +666,7 @@ void kmlOptions::Command36_Click() {
 }
 
 void kmlOptions::Command29_Click() {
-    orv::Opener::instance().open(QCoreApplication::applicationDirPath() + "/ORVHelp.html");
+    orv::Opener::instance().open(orv::helpPagePath());
 }
 
 orv::VectorKmlStyle kmlOptions::style() const {

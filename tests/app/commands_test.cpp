@@ -127,11 +127,11 @@ TEST_F(Commands, MenusAndToolStripAsTheWindowOpens) {
 
 TEST_F(Commands, HelpAndTheMakersPagesGoToTheOpener) {
     auto w = makeWindow();
-    ASSERT_TRUE(QFileInfo(helpFilePath()).isFile()) << "the help page ships beside the programs: "
-                                                    << helpFilePath().toStdString();
+    ASSERT_TRUE(QFileInfo(orv::helpPagePath()).isFile()) << "the help page ships beside the programs: "
+                                                    << orv::helpPagePath().toStdString();
     QTest::mouseClick(w->Command29, Qt::LeftButton);
     w->mnuHelpContents->trigger();
-    EXPECT_EQ(opener.opened, (QStringList{helpFilePath(), helpFilePath()}));
+    EXPECT_EQ(opener.opened, (QStringList{orv::helpPagePath(), orv::helpPagePath()}));
 
     // No address set: the user is told where to set one; nothing opens.
     opener.opened.clear();
