@@ -55,14 +55,7 @@ esac
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -Isrc $SRC "tests/workbench/fuzz/${H}_fuzz.cpp" -o "$OUT/fuzz" -pthread $LIBS
 
-SCRATCH=$(mktemp -d /dev/shm/workbench_fuzz_XXXXXX 2>/dev/null || mktemp -d)
-trap 'rm -rf "$SCRATCH"' EXIT
 # Allocations past 2 GB count as failures (a table must be refused before that).
-WORKBENCH_FUZZ_DIR="$SCRATCH" ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
-  "$OUT/fuzz" -max_total_time="$SECONDS_TO_RUN" -print_final_stats=1 -rss_limit_mb=2560 -malloc_limit_mb=2048 \
-  -artifact_prefix="$OUT/findings/" -max_len="$MAX_LEN" "$OUT/corpus" 2>"$OUT/fuzz.log" || true
-grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb|^stat::new_units_added' "$OUT/fuzz.log" || true
-grep -E '^#[0-9]+ +DONE' "$OUT/fuzz.log" | tail -1 || true
-FOUND=$(ls "$OUT/findings" | wc -l)
-echo "findings: $FOUND (in $OUT/findings, log in $OUT/fuzz.log)"
-[ "$FOUND" -eq 0 ]
+. bench/fuzz_run.sh
+FUZZ_OPTIONS="-rss_limit_mb=2560 -malloc_limit_mb=2048" FUZZ_ASAN="allocator_may_return_null=1" \
+  fuzz_run "$OUT/fuzz" "$OUT" "$SECONDS_TO_RUN" "$MAX_LEN" WORKBENCH_FUZZ_DIR

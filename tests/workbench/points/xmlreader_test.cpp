@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 using namespace orv;
 
@@ -180,16 +179,13 @@ TEST(XmlTable, DeepFieldsAndRaggedRecords) {
 
 // Each attribute name is checked against the earlier ones (case ignored) by
 // look-up, not by comparing it with each of them in turn.
-TEST(XmlReader, ManyAttributesReadInLinearTime) {
+TEST(XmlReader, ManyAttributesAndACaseBlindDuplicate) {
     std::string xml = "<a";
     for (int i = 0; i < 40000; ++i) xml += " n" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
     xml += " N7=\"last\"/>";
     clsXMLParser p;
-    const auto start = std::chrono::steady_clock::now();
+    // Their speed is measured by bench/xml_attributes.sh.
     ASSERT_TRUE(p.ParseBytes(xml)) << p.lastError().message;
-    // 40,000 attributes took 21 s when each was compared with every earlier
-    // one; the bound is generous for a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     const clsXMLNode& a = *p.ParentNode();
     EXPECT_EQ(a.AttribCount(), 40000);
     EXPECT_EQ(a.getAttribute("n7"), "last");
