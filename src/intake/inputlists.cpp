@@ -42,18 +42,38 @@ std::string* RasterInputs::currentEpsg() { return at(epsg, idvalp); }
 CropWindow* VectorInputs::currentCrop() { return at(crops, vdvalp); }
 std::string* VectorInputs::currentEpsg() { return at(epsg, vdvalp); }
 
+namespace {
+
+// One axis of a pixel window: the refusal's detail, empty when it fits. A
+// window may end on the raster's edge. It must start on the image and have a
+// size: gdal_translate pads a negative offset with empty pixels and reads a
+// size of 0 (also what a box with letters gives) as the whole raster.
+std::string pixelAxisRefusal(const char* axis, const std::string& offsetText, const std::string& sizeText,
+                             double extent, const char* extentName) {
+    const double offset = VbVal(offsetText), size = VbVal(sizeText);
+    const std::string o = trim(offsetText), s = trim(sizeText);
+    if (offset < 0 || offset >= extent)
+        return std::string(axis) + " offset " + o + " lies outside the raster's " + extentName + " of " +
+               fmtG15(extent) + " pixels.";
+    if (size <= 0) return std::string(axis) + " size " + s + " is not above 0.";
+    if (offset + size > extent)
+        return std::string(axis) + " offset " + o + " + " + axis + " size " + s + " = " + fmtG15(offset + size) +
+               " goes beyond the raster's " + extentName + " of " + fmtG15(extent) + " pixels.";
+    return {};
+}
+
+} // namespace
+
 std::string rasterCropRefusal(const DatasetInfo& d, const RasterCropBoxes& b) {
-    const double ulx = VbVal(b.ulx), uly = VbVal(b.uly), x2 = VbVal(b.x2), y2 = VbVal(b.y2);
     if (b.pixels) {
         const double w = VbVal(d.xsize), h = VbVal(d.ysize);
-        if (ulx >= w || uly >= h || ulx + x2 >= w || uly + y2 >= h) return kPixelWindowInvalid;
-        // A window must start on the image and have a size: gdal_translate
-        // pads a negative offset with empty pixels and reads a size of 0
-        // (also what a box with letters gives) as the whole raster.
-        if (ulx < 0 || uly < 0 || x2 <= 0 || y2 <= 0) return kPixelWindowInvalid;
-        return "";
+        std::string why = pixelAxisRefusal("X", b.ulx, b.x2, w, "width");
+        if (why.empty()) why = pixelAxisRefusal("Y", b.uly, b.y2, h, "height");
+        if (why.empty()) return {};
+        return std::string(kPixelWindowInvalid) + "\n\n" + why + " The raster is " + fmtG15(w) + " x " + fmtG15(h) +
+               " pixels.";
     }
-    return coordWindowRefused(d, ulx, uly, x2, y2) ? kCoordWindowInvalid : "";
+    return coordWindowRefused(d, VbVal(b.ulx), VbVal(b.uly), VbVal(b.x2), VbVal(b.y2)) ? kCoordWindowInvalid : "";
 }
 
 std::string vectorCropRefusal(const DatasetInfo& d, const VectorCropBoxes& b) {

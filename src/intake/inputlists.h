@@ -81,7 +81,10 @@ extern const char* const kVectorCropSaved;     // "Cropping values  were Saved!"
 extern const char* const kNoSuchRow;           // run-time failure on a stale row index
 
 // The crop-window rules against the loaded dataset's size and extent; the
-// refusal message, or empty when the window passes.
+// refusal message, or empty when the window passes. A pixel window must
+// start on the raster, have a size, and end at most at its edge (offset +
+// size <= raster size); its refusal names the value out of range and the
+// raster's size.
 std::string rasterCropRefusal(const DatasetInfo& d, const RasterCropBoxes& b);
 std::string vectorCropRefusal(const DatasetInfo& d, const VectorCropBoxes& b);
 

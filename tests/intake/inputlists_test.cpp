@@ -42,7 +42,8 @@ TEST(CropRules, PixelAndCoordinateWindows) {
         std::string refusal;
     } cases[] = {
         {{"0", "0", "2047", "2047", true}, ""},
-        {{"0", "0", "2048", "2048", true}, kPixelWindowInvalid},   // right edge on the image edge
+        {{"0", "0", "2048", "2048", true}, ""},                    // the whole raster: ends on its edge
+        {{"0", "0", "2049", "2048", true}, kPixelWindowInvalid},   // one pixel beyond the right edge
         {{"2048", "0", "1", "1", true}, kPixelWindowInvalid},      // offset outside
         {{"100", "200", "1024", "768", true}, ""},
         {{"-10", "0", "1500", "1500", true}, kPixelWindowInvalid}, // starts left of the image
@@ -57,8 +58,15 @@ TEST(CropRules, PixelAndCoordinateWindows) {
         {{"11", "41", "12", "48", false}, kCoordWindowInvalid},    // bottom above top
         {{"11", "50.1", "12", "41", false}, kCoordWindowInvalid},  // north of the extent
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(rasterCropRefusal(d, c.b), c.refusal) << c.b.ulx << " " << c.b.uly << " " << c.b.x2 << " " << c.b.y2;
+    // A pixel window's refusal goes on to name what is out of range.
+    for (const auto& c : cases) {
+        const std::string got = rasterCropRefusal(d, c.b);
+        EXPECT_EQ(c.refusal.empty() ? got : got.substr(0, c.refusal.size()), c.refusal)
+            << c.b.ulx << " " << c.b.uly << " " << c.b.x2 << " " << c.b.y2;
+    }
+    EXPECT_EQ(rasterCropRefusal(d, {"100", "200", "1949", "1", true}),
+              std::string(kPixelWindowInvalid) + "\n\nX offset 100 + X size 1949 = 2049 goes beyond the raster's "
+                                                 "width of 2048 pixels. The raster is 2048 x 2048 pixels.");
 
     EXPECT_EQ(vectorCropRefusal(d, {"10", "50", "20", "40"}), "");
     EXPECT_EQ(vectorCropRefusal(d, {"10", "50", "20", "39"}), kCoordWindowInvalid);

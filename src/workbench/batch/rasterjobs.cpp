@@ -134,7 +134,7 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
             r.refusal = kEnterCropParameters;
             return r;
         }
-        r.refusal = rasterWindowRefusal(info, o.crop);
+        r.refusal = rasterCropRefusal(info, o.crop);
         if (!r.refusal.empty()) return r;
     }
 
@@ -231,7 +231,7 @@ RowUpdate updateRowCrop(RasterQueue& q, bool cropOn, const RasterCropBoxes& b) {
     RasterJob* job = q.current();
     if (!job) return u;
     if (cropOn) {
-        u.message = rasterWindowRefusal(job->source, b);
+        u.message = rasterCropRefusal(job->source, b);
         if (!u.message.empty()) return u;
         job->crop = b.stored();
     } else {
@@ -279,35 +279,6 @@ TileBoxes tilesInPixels(const TileBoxes& t, const DatasetInfo& raster) {
     p.width = pixelsFromMapUnits(trim(t.unitsX), trim(raster.pixelx)).value_or("");
     p.height = pixelsFromMapUnits(trim(t.unitsY), trim(raster.pixely)).value_or("");
     return p;
-}
-
-namespace {
-
-// One axis of a pixel window: the refusal's detail, empty when it fits.
-std::string pixelAxisRefusal(const char* axis, const std::string& offsetText, const std::string& sizeText,
-                             double extent, const char* extentName) {
-    const double offset = VbVal(offsetText), size = VbVal(sizeText);
-    const std::string o = trim(offsetText), s = trim(sizeText);
-    if (offset < 0 || offset >= extent)
-        return std::string(axis) + " offset " + o + " lies outside the raster's " + extentName + " of " +
-               fmtG15(extent) + " pixels.";
-    if (size <= 0) return std::string(axis) + " size " + s + " is not above 0.";
-    if (offset + size > extent)
-        return std::string(axis) + " offset " + o + " + " + axis + " size " + s + " = " + fmtG15(offset + size) +
-               " goes beyond the raster's " + extentName + " of " + fmtG15(extent) + " pixels.";
-    return {};
-}
-
-} // namespace
-
-std::string rasterWindowRefusal(const DatasetInfo& raster, const RasterCropBoxes& b) {
-    if (!b.pixels) return rasterCropRefusal(raster, b);
-    const double W = VbVal(raster.xsize), H = VbVal(raster.ysize);
-    std::string why = pixelAxisRefusal("X", b.ulx, b.x2, W, "width");
-    if (why.empty()) why = pixelAxisRefusal("Y", b.uly, b.y2, H, "height");
-    if (why.empty()) return {};
-    return std::string(kPixelWindowInvalid) + "\n\n" + why + " The raster is " + fmtG15(W) + " x " + fmtG15(H) +
-           " pixels.";
 }
 
 } // namespace orv

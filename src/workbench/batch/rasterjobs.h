@@ -145,12 +145,6 @@ std::optional<std::string> pixelsFromMapUnits(const std::string& units, const st
 // would have with the character typed (over the selection, if any).
 bool keyAccepted(const std::string& allowed, int maxLength, int lengthAfter, int code);
 
-// The crop window of a raster row against that row's raster. A pixel window
-// must start on the raster, have a size, and end at most at its edge
-// (offset + size <= raster size); the refusal names the value out of range
-// and the raster's size. A coordinate window follows rasterCropRefusal.
-std::string rasterWindowRefusal(const DatasetInfo& raster, const RasterCropBoxes& b);
-
 // The output of a row: "<folder>/Output/" when tiled, else
 // "<folder>/Output/<base>.<ext>".
 std::string rasterJobOutput(const std::string& input, bool tiled, const std::string& ext);
