@@ -47,11 +47,17 @@ void removeOutput(const std::string& path) {
     std::remove((path + ".aux.xml").c_str());
 }
 
-std::string makeWayForOutput(const std::string& path) {
-    if (!FileExists(path)) return {};
-    if (!carriesOutputMark(path))
-        return "The file " + path +
+std::string makeWayForOutput(const std::string& path, const std::vector<std::string>& companions) {
+    auto notOurs = [](const std::string& f) {
+        return "The file " + f +
                " already exists and was not made by this program. Please move or rename it and try again.";
+    };
+    if (!FileExists(path)) {
+        for (const std::string& c : companions)
+            if (FileExists(c)) return notOurs(c);
+        return {};
+    }
+    if (!carriesOutputMark(path)) return notOurs(path);
     removeOutput(path);
     if (FileExists(path)) return "Unable to replace " + path + ".";
     return {};

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdio>
 
 namespace orv {
 
@@ -90,6 +91,7 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     const std::string ext = toLower(GetExtension(in.completerfilename));
     const std::string code = trim(in.epsgcode);
     const std::string output = in.projdir + "/" + in.imagename + "_.tif";
+    const std::string worldFile = in.projdir + "/" + in.imagename + "_.wld"; // WORLDFILE=ON
     GeoBox box{in.west, in.south, in.east, in.north};
     const std::vector<std::string> common{"-co", "COMPRESS=LZW", "-co", "WORLDFILE=ON"};
 
@@ -98,7 +100,7 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     if (reproject || translate) {
         // The output is replaced only when an earlier run made it (gdalwarp
         // would warp into it otherwise); a file of the user's stays.
-        const std::string blocked = makeWayForOutput(output);
+        const std::string blocked = makeWayForOutput(output, {worldFile});
         if (!blocked.empty()) return fail(r, blocked);
     }
     if (reproject) {
@@ -127,6 +129,7 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
         const bool written = r.run.ok && FileExists(output) && rasterBox(output, made);
         if (!written || !markOutput(output, in.completerfilename)) {
             removeOutput(output);
+            std::remove(worldFile.c_str()); // the way was free of a world file of the user's
             if (!r.run.ok) return fail(r, std::string(tool) + " failed: " + r.run.message);
             return fail(r, std::string(tool) + " wrote no readable raster " + output + ".");
         }

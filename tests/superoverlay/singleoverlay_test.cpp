@@ -168,8 +168,18 @@ TEST(SingleOverlay, ReplacesOnlyItsOwnOutput) {
         EXPECT_EQ(orvtest::readFile(tmp.file("map_.tif")), mine);
         EXPECT_EQ(orvtest::listDir(tmp.path()), before);  // no document either
 
-        // Without it, the run writes its own, and the next run replaces that.
+        // A world file of the user's under the output's world-file name,
+        // with no raster beside it, stays as well.
         std::remove(tmp.file("map_.tif").c_str());
+        orvtest::writeFile(tmp.file("map_.wld"), "1\n0\n0\n-1\n0\n0\n");
+        r = writeSingleOverlay(in);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.message.find(tmp.file("map_.wld")), std::string::npos) << r.message;
+        EXPECT_EQ(orvtest::readFile(tmp.file("map_.wld")), "1\n0\n0\n-1\n0\n0\n");
+        EXPECT_FALSE(orvtest::fileExists(tmp.file("map_.tif")));
+
+        // Without them, the run writes its own, and the next run replaces that.
+        std::remove(tmp.file("map_.wld").c_str());
         for (int run = 1; run <= 2; ++run) {
             SCOPED_TRACE(run);
             r = writeSingleOverlay(in);
