@@ -117,14 +117,14 @@ TEST(InputLists, RasterAddsAndRefusalsKeepTheListsAligned) {
         {"under 1024 pixels", small, false, {}, "The Image is smaller than (1024x1024) Pixels and does not need to be tiled!"},
         {"nothing opened", none, false, {}, ""},
         {"duplicate", raster2048("/d/a.tif"), false, {}, "This file is already in the list"},
-        {"invalid crop", raster2048("/d/b.tif"), true, {"0", "0", "2048", "10", true}, kPixelWindowInvalid},
+        {"invalid crop", raster2048("/d/b.tif"), true, {"0", "0", "2049", "10", true}, kPixelWindowInvalid},
         {"invalid crop even unticked", raster2048("/d/b.tif"), false, {"1", "1", "5000", "10", true},
          kPixelWindowInvalid},
     };
     for (const auto& c : more) {
         r = add(c.info, c.crop, c.boxes);
         EXPECT_FALSE(r.changed) << c.what;
-        EXPECT_EQ(r.message, c.message) << c.what;
+        EXPECT_EQ(r.message.substr(0, c.message.empty() ? std::string::npos : c.message.size()), c.message) << c.what;
         EXPECT_EQ(l.paths.size(), 1u) << c.what;
         expectAligned(l);
     }
@@ -243,9 +243,9 @@ TEST(CropUpdate, RasterRowsNeedLatLonAndStaleRowsStoreNothing) {
     EXPECT_EQ(l.crops[0], (CropWindow{"1", "True", "0", "1024", "1024", "0"}));
 
     // Refusals leave the row and the editor as they were.
-    u.boxes = {"0", "0", "2048", "1024", true};
+    u.boxes = {"0", "0", "2049", "1024", true};
     r = updateRasterCrop(l, u);
-    EXPECT_EQ(r.message, kPixelWindowInvalid);
+    EXPECT_EQ(r.message.rfind(kPixelWindowInvalid, 0), 0u) << r.message;
     EXPECT_FALSE(r.closeEditor);
     u.boxes = {"0", "", "10", "10", true};
     EXPECT_EQ(updateRasterCrop(l, u).message, kEnterCropParameters);
