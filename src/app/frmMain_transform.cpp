@@ -2,7 +2,6 @@
 // and the jobs it sends the loaded data to (single overlay, cutters and
 // slicer, vector and GPS conversions, the two list drivers).
 #include "frmMain.h"
-#include "frmAbout.h"
 
 #include "catalogue/catalogue.h"
 #include "catalogue/transform.h"

@@ -28,6 +28,12 @@ extern char** environ;
 namespace orv {
 
 namespace {
+// The temporary folder: TMPDIR when it names a folder, else /tmp.
+std::string tempRoot() {
+    const char* t = ::getenv("TMPDIR");
+    return t && *t && DirExists(t) ? std::string(t) : std::string("/tmp");
+}
+
 std::function<void()>& pumpFn() {
     static std::function<void()> fn;
     return fn;
@@ -160,8 +166,7 @@ int spawnAndWait(const std::vector<std::string>& argv, const std::string& workDi
 }
 
 std::string makeLogPath() {
-    const char* tmp = ::getenv("TMPDIR");
-    std::string t = joinPath(tmp && *tmp ? tmp : "/tmp", "orv-run-XXXXXX");
+    std::string t = joinPath(tempRoot(), "orv-run-XXXXXX");
     std::vector<char> buf(t.begin(), t.end());
     buf.push_back('\0');
     int fd = ::mkstemp(buf.data());
@@ -284,8 +289,7 @@ std::string recordRoot() {
         const std::string root = joinPath(cache, "orvanta/runs");
         if (makeDirs(root, 0700)) return root;
     }
-    const char* tmp = ::getenv("TMPDIR");
-    const std::string root = joinPath(tmp && *tmp ? tmp : "/tmp", "orvanta-runs-" + std::to_string(::getuid()));
+    const std::string root = joinPath(tempRoot(), "orvanta-runs-" + std::to_string(::getuid()));
     return makeDirs(root, 0700) ? root : "";
 }
 
@@ -544,9 +548,7 @@ std::string runRecordFolder() {
 
 std::string privateWorkRoot() {
     const std::string records = runRecordFolder();
-    if (!records.empty()) return records;
-    const char* t = ::getenv("TMPDIR");
-    return t && *t && DirExists(t) ? std::string(t) : std::string("/tmp");
+    return records.empty() ? tempRoot() : records;
 }
 
 RunResult WriteRunBat(const std::string& workDir, const std::vector<ToolCommand>& commands, Preamble preamble) {

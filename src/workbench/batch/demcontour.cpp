@@ -178,9 +178,11 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
     const std::string outName = fileNameOf(trim(req.output));
     if (trim(req.output).empty() || outName.empty() || outName == "." || outName == "..")
         return refuse(p, "Please give the output file (select the DEM again to have it proposed).");
-    if (sameFile(trim(req.output), input))
-        return refuse(p, "The output file " + trim(req.output) +
+    auto isTheDem = [&p](const std::string& path) {
+        return refuse(p, "The output file " + path +
                              " is the DEM itself: the contours would replace it. Please give the output another name.");
+    };
+    if (sameFile(trim(req.output), input)) return isTheDem(trim(req.output));
     p.extension = toLower(GetExtension(req.output));
     // The format chosen in the list is the one written; an output name
     // carrying another format's extension is refused rather than guessed.
@@ -196,6 +198,9 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
     // of the same base name.
     p.deliveredName = outName;
     p.resultName = p.extension == "kmz" ? baseNameOf(outName) + ".kml" : outName;
+    // What is really written: the Output folder beside the DEM.
+    for (const std::string& written : {joinPath(p.outputDir, p.deliveredName), joinPath(p.outputDir, p.resultName)})
+        if (sameFile(written, input)) return isTheDem(written);
 
     // The DEM itself: it opens, KML gets a coordinate system, and the
     // interval gives a bounded number of levels.

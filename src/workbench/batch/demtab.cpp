@@ -3,6 +3,7 @@
 #include "demcontour.h"
 #include "deminput.h"
 #include "propertiespanel.h"
+#include "rasterjobs.h"
 #include "tabparts.h"
 #include "wbcontext.h"
 
@@ -27,10 +28,10 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& q) { return q.toStdString(); }
 
 // What the key filters of the option boxes let through: their characters,
-// until the box holds more than `full` characters (-1: no limit).
+// up to `maxLength` characters (-1: no limit).
 struct KeyRule {
     const char* accepted;
-    int full;
+    int maxLength;
 };
 
 } // namespace
@@ -89,21 +90,19 @@ bool DemTab::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     KeyRule rule{};
     if (watched == Text22) rule = {"-0123456789", -1};
-    else if (watched == Text23) rule = {"0123456789", 3};
-    else if (watched == Text24) rule = {"0123456789", 4};
+    else if (watched == Text23) rule = {"0123456789", 4};
+    else if (watched == Text24) rule = {"0123456789", 5};
     else return QWidget::eventFilter(watched, event);
     auto* box = static_cast<QLineEdit*>(watched);
     auto* k = static_cast<QKeyEvent*>(event);
-    const bool shortcut = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool editKey = k->key() == Qt::Key_Backspace ||
-                         (shortcut && (k->key() == Qt::Key_X || k->key() == Qt::Key_C || k->key() == Qt::Key_V));
+    // Shortcuts (Ctrl+A, Ctrl+Z...) and keys that type nothing (arrows,
+    // Delete, Home) pass; Backspace passes in keyAccepted.
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     const QString t = k->text();
-    // Only typed characters are filtered: keys that type nothing (arrows,
-    // Delete, Home) and other shortcuts (select all, undo) pass.
-    if (!editKey && (shortcut || t.isEmpty() || !t[0].isPrint())) return false;
-    if (rule.full >= 0 && box->text().size() > rule.full) return true;
-    if (editKey) return false;
-    return !(t.size() == 1 && t[0].unicode() < 128 && QByteArray(rule.accepted).contains(t[0].toLatin1()));
+    if (t.isEmpty() || t[0].unicode() == 127) return false;
+    // A typed character replaces the selection.
+    const int after = box->text().size() - box->selectedText().size() + 1;
+    return !keyAccepted(rule.accepted, rule.maxLength, after, t[0].unicode());
 }
 
 void DemTab::Command28_Click() {

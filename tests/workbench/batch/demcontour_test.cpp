@@ -10,6 +10,7 @@
 #include "workbench/batch/vectorjobs.h"
 #include "common/numtext.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -245,6 +246,20 @@ TEST(DemContour, ARunReplacesOnlyItsOwnResultInOutput) {
     }
     EXPECT_EQ(orvtest::readFile(dem), demBytes);
     EXPECT_FALSE(DirExists(dir.file("Output")));
+    // What is written is Output/<name>: where Output leads back to the DEM's
+    // folder, a DEM read from text (an XYZ grid named .csv) would be replaced.
+    {
+        orvtest::TempDir linked;
+        const std::string grid = linked.file("grid.csv");
+        orvtest::writeFile(grid, "X,Y,Z\n0,1,5\n1,1,6\n0,0,7\n1,0,8\n");
+        std::filesystem::create_directory_symlink(linked.path(), linked.file("Output"));
+        DemContourRequest req = defaults(grid, linked.file("other/grid.csv"));
+        req.format = "Comma Separated Value (*.CSV)";
+        const DemContourPlan plan = planDemContour(req);
+        EXPECT_EQ(plan.status, DemContourPlan::Status::Refused);
+        EXPECT_NE(plan.message.find("is the DEM itself"), std::string::npos) << plan.message;
+        EXPECT_EQ(orvtest::readFile(grid), "X,Y,Z\n0,1,5\n1,1,6\n0,0,7\n1,0,8\n");
+    }
     // Edited to a file of another folder: that file stays.
     DemContourResult r = planAndRun(defaults(dem, dir.file("keep.shp")));
     ASSERT_TRUE(r.ok);

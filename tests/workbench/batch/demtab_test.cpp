@@ -296,7 +296,13 @@ TEST_F(DemTabTest, OptionBoxesTakeOnlyTheirTypedCharacters) {
     QTest::keyClick(tab->Text23, Qt::Key_Home);
     QTest::keyClick(tab->Text23, Qt::Key_Delete);
     EXPECT_EQ(tab->Text23->text(), "234");
-    // Select all and type over it.
+    // A full box still takes Backspace, and typing over a selection.
+    QTest::keyClick(tab->Text23, Qt::Key_End);
+    QTest::keyClicks(tab->Text23, "5");
+    EXPECT_EQ(tab->Text23->text(), "2345");
+    QTest::keyClick(tab->Text23, Qt::Key_Backspace);
+    EXPECT_EQ(tab->Text23->text(), "234");
+    QTest::keyClicks(tab->Text23, "5");
     QTest::keyClick(tab->Text23, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(tab->Text23, "7");
     EXPECT_EQ(tab->Text23->text(), "7");

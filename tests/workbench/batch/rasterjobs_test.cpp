@@ -140,7 +140,7 @@ TEST_F(RasterJobs, CropWindowsAtTheAdd) {
         o.crop.x2 = c.x2;
         o.crop.y2 = c.y2;
         const RasterAddResult r = add(wide, o);
-        EXPECT_EQ(r.refusal.substr(0, c.refusal.size()), c.refusal) << r.refusal;
+        EXPECT_EQ(c.refusal.empty() ? r.refusal : r.refusal.substr(0, c.refusal.size()), c.refusal) << r.refusal;
         EXPECT_NE(r.refusal.find(c.detail), std::string::npos) << r.refusal;
         if (c.refusal == bad) EXPECT_NE(r.refusal.find("The raster is 1000 x 600 pixels."), std::string::npos);
         EXPECT_EQ(r.added, c.refusal.empty());
