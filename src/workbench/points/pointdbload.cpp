@@ -21,6 +21,7 @@ extern "C" {
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <sys/resource.h>
@@ -34,6 +35,7 @@ namespace {
 constexpr int kErrMissingTable = 3078;  // the table named is not in the file
 constexpr int kErrCannotOpen = 3051;    // the file cannot be opened as such a table
 constexpr int kErrDamaged = 3049;       // the file is damaged
+constexpr int kErrTooLarge = 7;         // more than a point table may take
 
 // Database values: double quotes removed, blanks at both ends trimmed.
 std::string cleanValue(std::string v) {
@@ -85,9 +87,14 @@ std::string fieldText(OGRFeature& f, int i) {
 
 void readLayer(OGRLayer& layer, LoadedTable& t) {
     const size_t n = size_t(layer.GetLayerDefn()->GetFieldCount());
+    // The count the file claims refuses a large table at once; every row is
+    // counted as well, as the count may be unknown or understated.
+    const GIntBig claimed = layer.GetFeatureCount(FALSE);
+    if (claimed > 0 && !tableFits(size_t(claimed), n, t)) return;
     setColumns(t, n);
     layer.ResetReading();
     for (auto& feat : layer) {
+        if (!tableFits(t.rows.size() + 1, n, t)) return;
         std::vector<std::string> row(n);
         for (size_t c = 0; c < n; ++c) row[c] = cleanValue(fieldText(*feat, int(c)));
         t.rows.push_back(std::move(row));
@@ -158,8 +165,12 @@ DatabaseLoadResult loadWorkbook(const DatabaseLoadRequest& req) {
 // ---- Readers in child processes ----
 
 // What a child writes: "T<columns>\n" and then every cell, or "L"
-// and then every name, each as its byte length, a blank and its bytes; or
-// "E<message>" for a file it refuses.
+// and then every name, each as its byte length, a blank and its bytes. A
+// child that refuses the file, however much it has written before, writes
+// the message and a trailer ("E" and the message's length in 16 hex
+// digits) and exits with kRefusedStatus.
+constexpr int kRefusedStatus = 2;
+constexpr size_t kTrailerSize = 17;
 class ChildWriter {
 public:
     explicit ChildWriter(int fd) : fd_(fd) {}
@@ -184,9 +195,11 @@ public:
         if (buf_.size() > (1 << 16)) flush();
     }
     [[noreturn]] void refuse(const std::string& why) {
-        buf_ = "E" + why;
+        char trailer[kTrailerSize + 1];
+        std::snprintf(trailer, sizeof trailer, "E%016llx", static_cast<unsigned long long>(why.size()));
+        buf_ = why + trailer;
         flush();
-        ::_exit(2);
+        ::_exit(kRefusedStatus);
     }
     [[noreturn]] void finish() {
         flush();
@@ -212,8 +225,15 @@ private:
 
 // Limits the child's address space to what it has now plus the budget.
 // (Not under AddressSanitizer, whose shadow memory needs far more.)
-void limitMemory(size_t budget) {
 #if defined(__SANITIZE_ADDRESS__)
+#define ORV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_ADDRESS_SANITIZER 1
+#endif
+#endif
+void limitMemory(size_t budget) {
+#if defined(ORV_ADDRESS_SANITIZER)
     (void)budget;
 #else
     unsigned long pages = 0;
@@ -278,17 +298,23 @@ private:
     bool run(const Body& body, char kind, std::string& text, LoadedTable& t) const {
         const std::string startFailed = "Cannot start the " + kind_ + " reader: ";
         int fds[2];
-        if (::pipe(fds) != 0) {
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
             fail(t, kErrCannotOpen, startFailed + std::strerror(errno));
             return false;
         }
         pid_t pid = ::fork();
         if (pid == 0) {
-            ::close(fds[0]);
-            limitMemory(req_.memoryLimitBytes);
-            ChildWriter out(fds[1]);
-            body(out);
-            out.finish();
+            // Whatever the reader throws (bad_alloc under the memory limit,
+            // say), the child ends here and never returns into the program.
+            try {
+                ::close(fds[0]);
+                limitMemory(req_.memoryLimitBytes);
+                ChildWriter out(fds[1]);
+                body(out);
+                out.finish();
+            } catch (...) {
+            }
+            ::_exit(4);
         }
         ::close(fds[1]);
         if (pid < 0) {
@@ -296,45 +322,83 @@ private:
             fail(t, kErrCannotOpen, startFailed + std::strerror(errno));
             return false;
         }
-        bool timedOut = false;
-        const auto start = std::chrono::steady_clock::now();
-        char chunk[65536];
-        while (true) {
-            pollfd p{fds[0], POLLIN, 0};
-            int pr = ::poll(&p, 1, 100);
-            if (pr > 0) {
-                ssize_t got = ::read(fds[0], chunk, sizeof chunk);
-                if (got > 0) {
-                    text.append(chunk, size_t(got));
-                    continue;
-                }
-                if (got < 0 && errno == EINTR) continue;
-                break;
-            }
-            if (pr < 0 && errno != EINTR) break;
-            if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(req_.timeLimitMs)) {
-                timedOut = true;
-                ::kill(pid, SIGKILL);
-                break;
-            }
-            if (req_.whileWaiting) req_.whileWaiting();
+        End end = End::Failed;
+        try {
+            end = collect(fds[0], text);
+        } catch (...) {
+            stop(pid, fds[0], false);
+            throw;
         }
-        ::close(fds[0]);
+        const int status = stop(pid, fds[0], end == End::Finished);
+        const std::string what = "The " + kind_ + " " + req_.path;
+        if (end == End::TimedOut) {
+            fail(t, kErrDamaged, what + " could not be read in time; it may be damaged.");
+            return false;
+        }
+        if (end == End::TooLarge) {
+            fail(t, kErrTooLarge, what + " holds more data than a point table may take. Nothing was loaded.");
+            return false;
+        }
+        if (end == End::Finished && WIFEXITED(status) && WEXITSTATUS(status) == kRefusedStatus &&
+            refusal(text, t))
+            return false;
+        if (end != End::Finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty() || text[0] != kind) {
+            fail(t, kErrDamaged, what + " is damaged and cannot be read.");
+            return false;
+        }
+        return true;
+    }
+
+    enum class End { Finished, TimedOut, TooLarge, Failed };
+
+    // Reads what the child writes until it closes the pipe, the time limit
+    // passes, the byte cap is passed, or reading fails.
+    End collect(int fd, std::string& text) const {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(req_.timeLimitMs, 0));
+        auto pumped = Clock::now();
+        std::vector<char> chunk(65536);
+        for (;;) {
+            const auto now = Clock::now();
+            if (now >= deadline) return End::TimedOut;
+            if (text.size() > req_.maxReadBytes) return End::TooLarge;
+            if (req_.whileWaiting && now - pumped >= std::chrono::milliseconds(100)) {
+                req_.whileWaiting();
+                pumped = Clock::now();
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+            pollfd p{fd, POLLIN, 0};
+            const int pr = ::poll(&p, 1, int(std::min<long long>(left + 1, 100)));
+            if (pr < 0 && errno != EINTR) return End::Failed;
+            if (pr <= 0) continue;
+            const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+            if (got > 0) text.append(chunk.data(), size_t(got));
+            else if (got == 0) return End::Finished;
+            else if (errno != EINTR) return End::Failed;
+        }
+    }
+
+    // Closes the pipe and reaps the child, killing it first unless it has
+    // finished writing. Returns its wait status.
+    static int stop(pid_t pid, int fd, bool finished) {
+        ::close(fd);
+        if (!finished) ::kill(pid, SIGKILL);
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        if (timedOut) {
-            fail(t, kErrDamaged, "The " + kind_ + " " + req_.path + " could not be read in time; it may be damaged.");
-            return false;
-        }
-        if (!text.empty() && text[0] == 'E') {
-            fail(t, kErrDamaged, text.substr(1));
-            return false;
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty() || text[0] != kind) {
-            fail(t, kErrDamaged, "The " + kind_ + " " + req_.path + " is damaged and cannot be read.");
-            return false;
-        }
+        return status;
+    }
+
+    // Takes the message of a refusing child from its trailer.
+    static bool refusal(const std::string& text, LoadedTable& t) {
+        if (text.size() < kTrailerSize) return false;
+        const size_t at = text.size() - kTrailerSize;
+        if (text[at] != 'E') return false;
+        const std::string digits = text.substr(at + 1);
+        char* end = nullptr;
+        const unsigned long long len = std::strtoull(digits.c_str(), &end, 16);
+        if (*end != '\0' || len > at) return false;
+        fail(t, kErrDamaged, text.substr(at - size_t(len), size_t(len)));
         return true;
     }
 
@@ -480,12 +544,13 @@ MdbHandle* openAccess(const std::string& path, ChildWriter& out) {
 // Writes the names of the user tables.
 void accessTablesChild(const std::string& path, ChildWriter& out) {
     MdbHandle* mdb = openAccess(path, out);
+    // A catalogue that cannot be read is damage, not a file without tables.
+    if (!mdb_read_catalog(mdb, MDB_TABLE))
+        out.refuse("The Access database " + path + " is damaged: its list of tables cannot be read.");
     out.startList();
-    if (mdb_read_catalog(mdb, MDB_TABLE)) {
-        for (guint i = 0; i < mdb->num_catalog; ++i) {
-            auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-            if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry)) out.cell(entry->object_name);
-        }
+    for (guint i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry)) out.cell(entry->object_name);
     }
     out.finish();
 }

@@ -23,6 +23,8 @@ struct DatabaseLoadRequest {
     // it may take beyond what the program holds.
     int timeLimitMs = 20000;
     size_t memoryLimitBytes = size_t(512) << 20;
+    // The most bytes a child may hand back; past it the table is refused.
+    size_t maxReadBytes = size_t(256) << 20;
     // Called about every tenth of a second while a child reads (e.g. to
     // repaint the window).
     std::function<void()> whileWaiting;

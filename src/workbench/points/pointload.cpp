@@ -53,6 +53,9 @@ void PointTab::Command33_Click() {
     }
     batchfile[0]->setText(file);
     clearGridCells(MSFlexGrid1);
+    // A load is a run: the window stays open and the other commands wait
+    // while the readers pump events.
+    WorkbenchContext::RunGuard guard(ctx_);
     NoRedraw off(MSFlexGrid1);
     switch (readerForFilter(index + 1)) {
     case PointReader::Text: loadText(path); break;

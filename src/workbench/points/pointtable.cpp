@@ -1,9 +1,12 @@
 #include "pointtable.h"
 
+#include <algorithm>
+
 namespace orv {
 
 bool tableFits(size_t rows, size_t columns, LoadedTable& t) {
-    if (columns == 0 || rows <= kMaxTableCells / columns) return true;
+    // A row without columns still takes room: it counts as one cell.
+    if (rows <= kMaxTableCells / std::max<size_t>(columns, 1)) return true;
     failTooManyCells(rows, columns, t);
     return false;
 }

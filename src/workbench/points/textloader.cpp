@@ -39,16 +39,17 @@ struct SplitText {
     size_t width = 0;      // fields of the widest record
 };
 
-// Splits the characters into records of fields.
-SplitText splitRecords(const std::u32string& s, char32_t sep) {
+// Splits the characters into records of fields. The cells counted against
+// the limit leave out a header record, and count an empty line as one.
+SplitText splitRecords(const std::u32string& s, char32_t sep, bool header) {
     SplitText out;
-    size_t fields = 0;
+    size_t cells = 0;
     auto finish = [&](Record&& rec) {
         out.width = std::max(out.width, rec.size());
+        if (!(header && out.count == 0)) cells += std::max<size_t>(rec.size(), 1);
         ++out.count;
         if (!rec.empty()) out.filled = out.count;
-        fields += rec.size();
-        if (out.kept && fields > kMaxTableCells) {
+        if (out.kept && cells > kMaxTableCells) {
             out.kept = false;
             out.records = {};
         }
@@ -112,7 +113,7 @@ SplitText splitRecords(const std::u32string& s, char32_t sep) {
 
 LoadedTable buildTable(const std::string& bytes, const TextTableOptions& opt) {
     LoadedTable t;
-    SplitText split = splitRecords(decodeTableText(bytes), static_cast<unsigned char>(opt.separator));
+    SplitText split = splitRecords(decodeTableText(bytes), static_cast<unsigned char>(opt.separator), opt.firstRowHeader);
     if (split.count == 0) {
         t.errorNumber = 62;
         t.error = "The file holds no lines to read";
@@ -123,7 +124,7 @@ LoadedTable buildTable(const std::string& bytes, const TextTableOptions& opt) {
     const size_t first = opt.firstRowHeader ? 1 : 0;
     const size_t last = std::max(split.filled, first);
     if (!split.kept) {
-        failTooManyCells(last - first, split.width, t);
+        failTooManyCells(split.count - first, split.width, t);
         return t;
     }
     if (!tableFits(last - first, split.width, t)) return t;

@@ -18,6 +18,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -418,4 +421,42 @@ TEST_F(PointTabTest, DatabaseEntriesAndCancel) {
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(cell(0, 0), "Longitude (X In)");
     EXPECT_EQ(tab->batchfile[0]->text(), "");
+}
+
+// A load is a run: while the table prompt is up (and the readers pump
+// events) the window's close waits and the other commands are off.
+TEST_F(PointTabTest, ALoadHoldsTheRun) {
+    const std::string path = dir.file("pts.xlsx");
+    {
+        GDALAllRegister();
+        GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("XLSX");
+        ASSERT_NE(drv, nullptr);
+        GDALDatasetUniquePtr ds(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        OGRLayer* l = ds->CreateLayer("Points", nullptr, wkbNone, nullptr);
+        OGRFieldDefn lon("Lon", OFTString);
+        ASSERT_EQ(l->CreateField(&lon), OGRERR_NONE);
+        OGRFeatureUniquePtr f(OGRFeature::CreateFeature(l->GetLayerDefn()));
+        f->SetField(0, "12 30 45E");
+        ASSERT_EQ(l->CreateFeature(f.get()), OGRERR_NONE);
+    }
+    struct Probe : orvtest::ScriptedDialogs {
+        WorkbenchContext* ctx = nullptr;
+        QPushButton* load = nullptr;
+        bool running = false, loadEnabled = true;
+        bool inputText(QWidget* w, const QString& caption, const QString& prompt, QString& text) override {
+            running = ctx->running();
+            loadEnabled = load->isEnabled();
+            return ScriptedDialogs::inputText(w, caption, prompt, text);
+        }
+    } probe;
+    probe.ctx = &ctx;
+    probe.load = tab->Command33;
+    probe.files.push_back({QString::fromStdString(path), 6});
+    probe.texts.push_back("Points");
+    tab->Command33_Click();
+    EXPECT_TRUE(probe.running);
+    EXPECT_FALSE(probe.loadEnabled);
+    EXPECT_FALSE(ctx.running());
+    EXPECT_TRUE(tab->Command33->isEnabled());
+    EXPECT_EQ(cell(1, 0), "12 30 45E");
 }

@@ -18,6 +18,8 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace orv;
 
@@ -68,8 +70,9 @@ DatabaseLoadRequest request(int filter, const std::string& path, std::string ans
     return r;
 }
 
-// A Paradox table of three records written with pxlib itself.
-void writeParadox(const std::string& path) {
+// A Paradox table written with pxlib itself: the three records below, again
+// and again up to the count.
+void writeParadox(const std::string& path, int records = 3) {
     PX_boot();
     pxdoc_t* doc = PX_new();
     // pxlib owns the field list and its names once the file is created.
@@ -80,7 +83,8 @@ void writeParadox(const std::string& path) {
     ASSERT_GE(PX_create_file(doc, fields, 3, path.c_str(), pxfFileTypNonIndexDB), 0);
     PX_set_parameter(doc, "codepage", "1252");
     const char* names[3] = {"Ath\xEDna", "Wien", "Z\xFCrich"}; // Windows-1252 bytes
-    for (int i = 0; i < 3; ++i) {
+    for (int r = 0; r < records; ++r) {
+        const int i = r % 3;
         char rec[30] = {0};
         PX_put_data_alpha(doc, rec, 20, const_cast<char*>(names[i]));
         PX_put_data_double(doc, rec + 20, 8, 10.5 + i);
@@ -91,23 +95,36 @@ void writeParadox(const std::string& path) {
     PX_delete(doc);
 }
 
-// A dBASE III table made byte by byte: fields NAME (C 10) and X (N 8.2),
-// four records of which the second is deleted; code page 1252.
-void writeDbase(const std::string& path) {
+// The header of a dBASE III table of these fields, code page 1252.
+struct DbaseField {
+    const char* name;
+    char type;
+    int len, dec;
+};
+std::string dbaseHeader(unsigned records, const std::vector<DbaseField>& fields) {
     std::string h(32, '\0');
     h[0] = 0x03;
     h[1] = 124, h[2] = 1, h[3] = 1;
-    h[4] = 4;                                   // records
-    h[8] = char(32 + 2 * 32 + 1);               // header length
-    h[10] = char(1 + 10 + 8);                   // record length
-    h[29] = char(0x57);                         // ANSI 1252
-    auto field = [](const char* name, char type, int len, int dec) {
-        std::string f(32, '\0');
-        std::memcpy(&f[0], name, std::strlen(name));
-        f[11] = type, f[16] = char(len), f[17] = char(dec);
-        return f;
-    };
-    std::string bytes = h + field("NAME", 'C', 10, 0) + field("X", 'N', 8, 2) + "\r";
+    for (int i = 0; i < 4; ++i) h[4 + i] = char(records >> (8 * i) & 0xFF);
+    const unsigned headerLength = unsigned(32 + 32 * fields.size() + 1);
+    unsigned recordLength = 1;
+    for (const DbaseField& f : fields) recordLength += unsigned(f.len);
+    h[8] = char(headerLength & 0xFF), h[9] = char(headerLength >> 8);
+    h[10] = char(recordLength & 0xFF), h[11] = char(recordLength >> 8);
+    h[29] = char(0x57);
+    for (const DbaseField& f : fields) {
+        std::string d(32, '\0');
+        std::memcpy(&d[0], f.name, std::strlen(f.name));
+        d[11] = f.type, d[16] = char(f.len), d[17] = char(f.dec);
+        h += d;
+    }
+    return h + "\r";
+}
+
+// A dBASE III table made byte by byte: fields NAME (C 10) and X (N 8.2),
+// four records of which the second is deleted.
+void writeDbase(const std::string& path) {
+    std::string bytes = dbaseHeader(4, {{"NAME", 'C', 10, 0}, {"X", 'N', 8, 2}});
     auto rec = [](char flag, const std::string& name, const std::string& x) {
         std::string r(1, flag);
         r += name + std::string(10 - name.size(), ' ');
@@ -192,6 +209,89 @@ TEST(TableLoad, DamagedAccessFilesAreRefusedAndTheNextGoodFileLoads) {
     }
 }
 
+// A catalogue page that is no table definition: the file is damaged, not
+// one without tables.
+TEST(TableLoad, AnUnreadableAccessCatalogueIsDamage) {
+    ORV_NEED_FIXTURE(kAccess, kAccessFixture);
+    orvtest::TempDir dir;
+    std::string bytes = orvtest::readFile(kAccess);
+    const size_t catalogue = 2 * 4096;   // the system objects' table definition
+    ASSERT_GT(bytes.size(), catalogue);
+    ASSERT_EQ(bytes[catalogue], 0x02);
+    bytes[catalogue] = 0x01;
+    const std::string path = dir.file("nocat.mdb");
+    orvtest::writeFile(path, bytes);
+    std::vector<std::string> offered{"untouched"};
+    DatabaseLoadResult r = loadDatabaseTable(request(1, path, "DateTest", &offered));
+    EXPECT_FALSE(r.table.ok);
+    EXPECT_EQ(r.table.errorNumber, 3049);
+    EXPECT_NE(r.table.error.find(path + " is damaged: its list of tables cannot be read"), std::string::npos)
+        << r.table.error;
+    EXPECT_EQ(offered, std::vector<std::string>{"untouched"});   // no prompt
+}
+
+// Loads in this process; a reader child that comes back here instead of
+// ending marks that (without allocating) and ends.
+DatabaseLoadResult loadMarkingEscapes(const DatabaseLoadRequest& req, const std::string& marker) {
+    const pid_t self = ::getpid();
+    DatabaseLoadResult r = loadDatabaseTable(req);
+    if (::getpid() != self) {
+        ::close(::open(marker.c_str(), O_CREAT | O_WRONLY, 0600));
+        ::_exit(0);
+    }
+    return r;
+}
+
+// A table claiming 65535 columns makes the reader ask for a gigabyte of
+// buffers: the child runs out of memory and must end there, not unwind
+// into this program as a second copy of it.
+TEST(TableLoad, AReaderChildOutOfMemoryEndsThere) {
+    ORV_NEED_FIXTURE(kAccess, kAccessFixture);
+    orvtest::TempDir dir;
+    std::string bytes = orvtest::readFile(kAccess);
+    const size_t columns = 18 * 4096 + 45;   // DateTest's column count
+    ASSERT_GT(bytes.size(), columns + 1);
+    ASSERT_EQ(bytes[columns], 6);
+    bytes[columns] = bytes[columns + 1] = '\xFF';
+    const std::string path = dir.file("wide.mdb"), marker = dir.file("escaped");
+    orvtest::writeFile(path, bytes);
+    DatabaseLoadResult r = loadMarkingEscapes(request(1, path, "DateTest"), marker);
+    EXPECT_FALSE(orvtest::fileExists(marker));
+    EXPECT_FALSE(r.table.ok);
+    EXPECT_NE(r.table.error.find(path + " is damaged"), std::string::npos) << r.table.error;
+}
+
+// The time limit and the byte cap hold while data flows; a refusal after
+// the first 64 KiB of cells reaches this process with its own message.
+TEST(TableLoad, ReaderChildrenStayWithinTheirLimits) {
+    orvtest::TempDir dir;
+    writeParadox(dir.file("pts.db"), 12000);
+    const std::string whole = orvtest::readFile(dir.file("pts.db"));
+    orvtest::writeFile(dir.file("cut.db"), whole.substr(0, whole.size() / 2));
+    struct {
+        const char* what;
+        const char* file;
+        int timeLimitMs;
+        size_t maxBytes;
+        const char* says;
+    } cases[] = {
+        {"no time at all", "pts.db", 0, size_t(256) << 20, "could not be read in time"},
+        {"byte cap", "pts.db", 20000, 4096, "holds more data than a point table may take"},
+        {"second half cut off", "cut.db", 20000, size_t(256) << 20, "is damaged: record "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DatabaseLoadRequest req = request(8, dir.file(c.file), "");
+        req.timeLimitMs = c.timeLimitMs;
+        req.maxReadBytes = c.maxBytes;
+        DatabaseLoadResult r = loadMarkingEscapes(req, dir.file("escaped"));
+        EXPECT_FALSE(r.table.ok);
+        EXPECT_TRUE(r.table.rows.empty());
+        EXPECT_NE(r.table.error.find(c.says), std::string::npos) << r.table.error;
+    }
+    EXPECT_FALSE(orvtest::fileExists(dir.file("escaped")));
+}
+
 TEST(TableLoad, WorkbooksKeepTextAsTextAndDbaseSkipsDeletedRecords) {
     orvtest::TempDir dir;
     // .xlsx through GDAL's writer.
@@ -269,6 +369,21 @@ TEST(TableLoad, TruncatedOrLyingDbaseTablesAreRefused) {
     DatabaseLoadResult whole = loadDatabaseTable(request(4, path, ""));
     ASSERT_TRUE(whole.table.ok) << whole.table.error;
     EXPECT_EQ(whole.table.rows.size(), 3u);
+}
+
+// One one-byte field and a record past the cell limit (a 20 MB file): refused
+// from its header, before a row is made.
+TEST(TableLoad, DbaseTablesOverTheCellLimitAreRefused) {
+    orvtest::TempDir dir;
+    const size_t records = kMaxTableCells + 1;
+    std::string body(2 * records, '7');
+    for (size_t r = 0; r < records; ++r) body[2 * r] = ' ';
+    const std::string path = dir.file("long.dbf");
+    orvtest::writeFile(path, dbaseHeader(unsigned(records), {{"V", 'C', 1, 0}}) + body + "\x1A");
+    DatabaseLoadResult r = loadDatabaseTable(request(4, path, ""));
+    EXPECT_FALSE(r.table.ok);
+    EXPECT_TRUE(r.table.rows.empty());
+    EXPECT_NE(r.table.error.find("10000001 rows and 1 columns"), std::string::npos) << r.table.error;
 }
 
 TEST(TableLoad, ParadoxLoadsAndADamagedTableIsRefused) {

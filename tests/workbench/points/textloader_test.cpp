@@ -101,4 +101,14 @@ TEST(TextLoader, TablesOverTheCellLimitAreRefused) {
     LoadedTable m = parseTextTable(many, {';', false});
     EXPECT_FALSE(m.ok);
     EXPECT_NE(m.error.find("1100 rows and 10001 columns"), std::string::npos) << m.error;
+
+    // Lines without fields still take room: a file of nothing but line
+    // ends past the limit is refused too, as is any row count past it
+    // whatever the columns.
+    LoadedTable n = parseTextTable(std::string(kMaxTableCells + 1, '\n'), {',', false});
+    EXPECT_FALSE(n.ok);
+    EXPECT_NE(n.error.find("10000001 rows"), std::string::npos) << n.error;
+    LoadedTable z;
+    EXPECT_FALSE(tableFits(kMaxTableCells + 1, 0, z));
+    EXPECT_TRUE(tableFits(kMaxTableCells, 0, z));
 }
