@@ -622,14 +622,10 @@ static DatabaseLoadResult loadTable(const DatabaseLoadRequest& req) {
     }
 }
 
+LoadedTable& tableIn(DatabaseLoadResult& r) { return r.table; }
+
 DatabaseLoadResult loadDatabaseTable(const DatabaseLoadRequest& req) {
-    try {
-        return loadTable(req);
-    } catch (const std::bad_alloc&) {
-        DatabaseLoadResult r;
-        failOutOfMemory(r.table);
-        return r;
-    }
+    return loadWithinMemory<DatabaseLoadResult>([&] { return loadTable(req); });
 }
 
 } // namespace orv

@@ -35,6 +35,7 @@ struct DatabaseLoadResult {
     bool cancelled = false;   // the table prompt was cancelled: nothing to report
 };
 
+LoadedTable& tableIn(DatabaseLoadResult& r);
 DatabaseLoadResult loadDatabaseTable(const DatabaseLoadRequest& req);
 
 } // namespace orv

@@ -2,6 +2,7 @@
 // A point table as the loaders hand it to the point grid: input column
 // headers and data rows of text cells. The grid adds two output columns
 // after the input columns.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,23 @@ bool tableFits(size_t rows, size_t columns, LoadedTable& t);
 void failTooManyCells(size_t rows, size_t columns, LoadedTable& t);
 // Sets t's error for a load that ran out of memory (nothing is loaded).
 void failOutOfMemory(LoadedTable& t);
+
+// The table a load result carries (results that hold more than the table
+// give theirs beside their type).
+inline LoadedTable& tableIn(LoadedTable& t) { return t; }
+
+// Runs a load; when memory runs out anywhere in it, the result is an empty
+// one whose table says so.
+template <class Result, class Load>
+Result loadWithinMemory(Load&& load) {
+    try {
+        return load();
+    } catch (const std::bad_alloc&) {
+        Result r;
+        failOutOfMemory(tableIn(r));
+        return r;
+    }
+}
 
 // "Col" followed by a 0-based column index.
 std::string colName(size_t index);

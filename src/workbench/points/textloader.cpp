@@ -153,13 +153,7 @@ char separatorFor(const std::string& boxText, std::string* shown) {
 }
 
 LoadedTable parseTextTable(const std::string& bytes, const TextTableOptions& opt) {
-    try {
-        return buildTable(bytes, opt);
-    } catch (const std::bad_alloc&) {
-        LoadedTable t;
-        failOutOfMemory(t);
-        return t;
-    }
+    return loadWithinMemory<LoadedTable>([&] { return buildTable(bytes, opt); });
 }
 
 LoadedTable readTextTable(const std::string& path, const TextTableOptions& opt) {
@@ -170,15 +164,11 @@ LoadedTable readTextTable(const std::string& path, const TextTableOptions& opt) 
         t.error = "File not found: " + path;
         return t;
     }
-    try {
+    return loadWithinMemory<LoadedTable>([&] {
         std::ostringstream ss;
         ss << f.rdbuf();
         return parseTextTable(ss.str(), opt);
-    } catch (const std::bad_alloc&) {
-        LoadedTable t;
-        failOutOfMemory(t);
-        return t;
-    }
+    });
 }
 
 } // namespace orv

@@ -41,14 +41,10 @@ XmlTableLayout layout(const clsXMLNode& root) {
 
 } // namespace
 
+LoadedTable& tableIn(XmlTableLayout& l) { return l.table; }
+
 XmlTableLayout layoutXmlTable(const clsXMLNode& root) {
-    try {
-        return layout(root);
-    } catch (const std::bad_alloc&) {
-        XmlTableLayout out;
-        failOutOfMemory(out.table);
-        return out;
-    }
+    return loadWithinMemory<XmlTableLayout>([&] { return layout(root); });
 }
 
 std::string xmlNodeCaption(const std::string& key, const clsXMLNode* declaration,

@@ -24,6 +24,9 @@ struct XmlTreeItem {
     std::string text;        // the element's name
 };
 
+struct XmlTableLayout;
+LoadedTable& tableIn(XmlTableLayout& l);
+
 struct XmlTableLayout {
     // Every element from the document element down, in document order (each
     // before its children); element p has the key "k" p and sits at p - 1.
