@@ -143,7 +143,7 @@ TEST(CSubclass, OnlyTheFaceTakesTheBackgroundOfEachStyle) {
     const QPoint buttonFill = f.button->mapTo(&f.tabs, QPoint(6, f.button->height() / 2));
     const QPoint labelPoint = f.label->mapTo(&f.tabs, QPoint(55, 3));
     const QPoint tabCaption(4, 4);
-    const QPoint paneEdge = f.pagePoint(0, 0) - QPoint(f.pagePoint(0, 0).x(), 0); // the pane's left border
+    const QPoint paneEdge(0, f.pagePoint(0, 0).y()); // on the pane's left border
     ASSERT_EQ(plainButtonFill(f.button, QPoint(6, f.button->height() / 2)), plain.pixelColor(buttonFill));
 
     QPixmap picture(2, 2);
