@@ -101,8 +101,17 @@ CrsTwinPicker::CrsTwinPicker(QWidget* parent, bool loadLists) : QWidget(parent) 
     List6->hide();
     Label49 = new QLabel(this);
     named(Label49, "Label49");
+    {   // the count stands out in red bold
+        QPalette p = Label49->palette();
+        p.setColor(QPalette::WindowText, Qt::red);
+        Label49->setPalette(p);
+        QFont f = Label49->font();
+        f.setBold(true);
+        Label49->setFont(f);
+    }
     Text2 = new QLineEdit(this);
     named(Text2, "Text2");
+    Text2->setEnabled(false); // shows the picked code; the code is picked in the list
     auto button = [&](QPushButton*& b, const char* name, const char* text, const char* tip) {
         b = new QPushButton(QString::fromLatin1(text), this);
         named(b, name);
@@ -140,29 +149,34 @@ CrsTwinPicker::CrsTwinPicker(QWidget* parent, bool loadLists) : QWidget(parent) 
     box(Text5, "Text5");
     box(Text3, "Text3");
 
+    auto caption = [&](const char* name, const char* text) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        named(l, name);
+        return l;
+    };
     int r = 0;
-    g->addWidget(new QLabel(QStringLiteral("Select Projection :"), this), r, 0);
+    g->addWidget(caption("Label42", "Select Projection :"), r, 0);
     g->addWidget(Combo6, r++, 1, 1, 3);
-    g->addWidget(new QLabel(QStringLiteral("Select Datum:"), this), r, 0);
+    g->addWidget(caption("Label48", "Select Datum:"), r, 0);
     g->addWidget(Combo7, r++, 1, 1, 3);
     g->addWidget(Label51, r, 0);
     g->addWidget(Combo9, r++, 1, 1, 3);
-    g->addWidget(new QLabel(QStringLiteral("Coordinate system:"), this), r, 0);
+    g->addWidget(caption("Label47", "Coordinate system:"), r, 0);
     g->addWidget(Label49, r++, 1, 1, 3); // the count may run into the button columns
     g->addWidget(List5, r++, 0, 1, 4);
-    g->addWidget(new QLabel(QStringLiteral("EPSG Code:"), this), r, 0);
+    g->addWidget(caption("Label1_0", "EPSG Code:"), r, 0);
     g->addWidget(Text2, r, 1);
     g->addWidget(Command2, r, 2);
     g->addWidget(Command3, r++, 3);
-    // Each side: its caption and name over the whole width, then the
-    // definition, the code and the clear button.
-    g->addWidget(new QLabel(QStringLiteral("Source:"), this), r, 0, Qt::AlignTop);
-    g->addWidget(Label2, r++, 1, 1, 3);
+    // Each side: its caption over the whole width, its name under it, then
+    // the definition, the code and the clear button.
+    g->addWidget(caption("Label3", "Source Coordinate system:"), r++, 0, 1, 4);
+    g->addWidget(Label2, r++, 0, 1, 4);
     g->addWidget(Text1, r, 0, 1, 2);
     g->addWidget(Text4, r, 2);
     g->addWidget(Command5, r++, 3);
-    g->addWidget(new QLabel(QStringLiteral("Target:"), this), r, 0, Qt::AlignTop);
-    g->addWidget(Label4, r++, 1, 1, 3);
+    g->addWidget(caption("Label5", "Target Coordinate system:"), r++, 0, 1, 4);
+    g->addWidget(Label4, r++, 0, 1, 4);
     g->addWidget(Text3, r, 0, 1, 2);
     g->addWidget(Text5, r, 2);
     g->addWidget(Command6, r++, 3);

@@ -3,6 +3,7 @@
 #include "mainwindow_fixture.h"
 
 #include "workbench/batch/Gtransform.h"
+#include "workbench/batch/csubclass.h"
 #include "workbench/batch/demtab.h"
 #include "workbench/batch/gpstab.h"
 #include "workbench/batch/propertiespanel.h"
@@ -444,17 +445,40 @@ TEST_F(Translator, CaptionsOfTheNarrowFramesAreShownWhole) {
     }
 }
 
-TEST_F(Translator, TabPagesShowTheWindowsBackgroundColour) {
+// The tab control's face is light blue; the controls on the pages keep
+// their own look, the push buttons the plain button colour.
+TEST_F(Translator, TabPagesAreLightBlueAndTheirButtonsKeepThePlainLook) {
     auto w = makeWindow();
     w->show();
     Gtransform* t = openFrom(*w);
     ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->CSubclass1->isAttached(t->SSTab1));
+    EXPECT_EQ(t->SSTab1->property("MySolidColor").toUInt(), 0x00F6CEBBu);
+    const QColor blue(187, 206, 246);
     for (int i = 0; i < t->SSTab1->count(); ++i) {
         t->SSTab1->setCurrentIndex(i);
+        QApplication::processEvents();
+        const QImage shot = t->grab().toImage();
         QWidget* page = t->SSTab1->widget(i);
-        const QImage img = page->grab().toImage();
-        EXPECT_EQ(img.pixelColor(1, 1), QColor(187, 206, 246)) << "tab " << i;
-        EXPECT_EQ(img.pixelColor(img.width() - 2, img.height() - 2), QColor(187, 206, 246)) << "tab " << i;
+        EXPECT_EQ(shot.pixelColor(page->mapTo(t, QPoint(1, 1))), blue) << "tab " << i;
+        EXPECT_EQ(shot.pixelColor(page->mapTo(t, QPoint(page->width() - 2, page->height() - 2))), blue) << "tab " << i;
+    }
+    t->SSTab1->setCurrentIndex(0);
+    QApplication::processEvents();
+    const QImage shot = t->grab().toImage();
+    for (QPushButton* b : {t->rasterTab->Command21, t->rasterTab->Command26}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        const QPoint fill(6, b->height() / 2);
+        QPushButton plain(b->text());
+        plain.resize(b->size());
+        EXPECT_EQ(shot.pixelColor(b->mapTo(t, fill)), plain.grab().toImage().pixelColor(fill));
+    }
+    // Every push button of every page draws with the plain button colours.
+    const QPalette app = QApplication::palette();
+    for (QPushButton* b : t->SSTab1->findChildren<QPushButton*>()) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_EQ(b->palette().color(QPalette::Button), app.color(QPalette::Button));
+        EXPECT_EQ(b->palette().color(QPalette::Window), app.color(QPalette::Window));
     }
 }
 

@@ -127,3 +127,28 @@ TEST_F(TwinPicker, MissingCatalogueIsReported) {
     p.Command2_Click();
     EXPECT_TRUE(p.selection().source.empty());
 }
+
+// The frame's captions, the red bold count, and the code box that only
+// shows the picked row's code.
+TEST_F(TwinPicker, CaptionsCountAndCodeBoxAsTheFrameShowsThem) {
+    CrsTwinPicker p;
+    const struct {
+        const char* name;
+        const char* caption;
+    } captions[] = {
+        {"Label42", "Select Projection :"},         {"Label48", "Select Datum:"},
+        {"Label47", "Coordinate system:"},          {"Label1_0", "EPSG Code:"},
+        {"Label3", "Source Coordinate system:"},    {"Label5", "Target Coordinate system:"},
+    };
+    for (const auto& c : captions) {
+        const QLabel* l = p.findChild<QLabel*>(c.name);
+        ASSERT_NE(l, nullptr) << c.name;
+        EXPECT_EQ(l->text(), c.caption) << c.name;
+    }
+    EXPECT_EQ(p.Label49->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(p.Label49->font().bold());
+    EXPECT_FALSE(p.Text2->isEnabled());
+    pick(p, "4326");
+    EXPECT_EQ(p.Text2->text(), "4326");
+    EXPECT_FALSE(p.Text2->isEnabled());
+}

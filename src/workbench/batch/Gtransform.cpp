@@ -1,5 +1,6 @@
 #include "Gtransform.h"
 
+#include "csubclass.h"
 #include "demtab.h"
 #include "gpstab.h"
 #include "propertiespanel.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QFontMetrics>
 #include <QTabBar>
@@ -88,10 +90,10 @@ Gtransform::Gtransform(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("ORV Geographical Translator"));
     setFixedSize(kWidth, kHeight);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, translatorBackground());
-    setPalette(pal);
-    setAutoFillBackground(true);
+    // The window paints its background itself (paintEvent), so that no
+    // control inherits the colour through the palette.
+    CSubclass1 = new CSubclass(this);
+    CSubclass1->setObjectName(QStringLiteral("CSubclass1"));
 
     statlab = makeCaption(this, QString(), 30, 15, 15300, 285);
     statlab->setObjectName(QStringLiteral("statlab"));
@@ -183,7 +185,9 @@ Gtransform::~Gtransform() {
 
 void Gtransform::Form_Load() {
     fwtoolsdir = QString::fromStdString(ToolEnv::fwtoolsdir());
-    paintTabPages(SSTab1, translatorBackground());
+    // The tab control's face in the window's light blue; the controls on
+    // its pages keep their own colours.
+    CSubclass1->SubClassMe(SSTab1, kSolidBackground, QPixmap(), 0x00F6CEBB);
     appdir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
     fillCombo(pointTab->Combo20_0, tableFontNames(), "Arial");
@@ -218,6 +222,11 @@ void Gtransform::Command29_Click() {
 }
 
 void Gtransform::Form_Unload() { showMainWindow(); }
+
+void Gtransform::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), translatorBackground());
+}
 
 void Gtransform::closeEvent(QCloseEvent* e) {
     if (ctx.running()) { // closes when the run ends

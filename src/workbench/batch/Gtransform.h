@@ -17,6 +17,7 @@ class QTabWidget;
 
 namespace orv {
 
+class CSubclass;
 class DemTab;
 class GpsTab;
 class PointTab;
@@ -56,6 +57,7 @@ public:
     PropertiesPanel* Frame10 = nullptr;
     QTabWidget* SSTab1 = nullptr;
     QPushButton *Command29 = nullptr, *Command37 = nullptr;
+    CSubclass* CSubclass1 = nullptr; // paints the tab control's background
 
     RasterTab* rasterTab = nullptr;
     VectorTab* vectorTab = nullptr;
@@ -65,6 +67,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     explicit Gtransform(QWidget* mainWindow);

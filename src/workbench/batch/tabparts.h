@@ -35,23 +35,6 @@ inline QColor translatorBackground() { return bgrColor(0x00F6CEBB); }
 // The text colour of the window's lists and combo boxes (navy).
 inline QColor translatorListText() { return bgrColor(0x00800000); }
 
-// Gives every page of the tab control (and the control itself) a solid
-// background colour.
-inline void paintTabPages(QTabWidget* tabs, const QColor& colour) {
-    auto paint = [&colour](QWidget* w) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, colour);
-        w->setPalette(p);
-        w->setAutoFillBackground(true);
-    };
-    paint(tabs);
-    // The tab buttons are drawn in the same colour.
-    QPalette p = tabs->palette();
-    p.setColor(QPalette::Button, colour);
-    tabs->setPalette(p);
-    for (int i = 0; i < tabs->count(); ++i) paint(tabs->widget(i));
-}
-
 // Named controls placed in twips.
 inline QLabel* makeCaption(QWidget* parent, const QString& text, int x, int y, int w, int h) {
     auto* l = new QLabel(text, parent);
