@@ -528,6 +528,17 @@ TEST_F(TranslatorRaster, AddsAndUpdatesCheckEachRowAgainstItsOwnRaster) {
     tab->Text8->setText("20");
     tab->Text9->setText("700");
     tab->Text11->setText("500");
+    // The row's tiles are cut from the window: 850 x 539 do not fit 700 x 500.
+    QTest::mouseClick(tab->Command26, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(orv::kPixelWindowInvalid)) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains("Tiles of 850 x 539 pixels do not fit the crop window of 700 x 500 pixels"))
+        << dialogs.messages[0].toStdString();
+    EXPECT_FALSE(tab->queue.jobs[0].crop.on());
+    dialogs.messages.clear();
+    tab->Text8->setText("0");
+    tab->Text9->setText("990");
+    tab->Text11->setText("600");
     QTest::mouseClick(tab->Command26, Qt::LeftButton);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
     EXPECT_FALSE(tab->Check2->isChecked());
@@ -546,9 +557,9 @@ TEST_F(TranslatorRaster, AddsAndUpdatesCheckEachRowAgainstItsOwnRaster) {
     EXPECT_TRUE(tab->Option3_0->isChecked());
     EXPECT_EQ(tab->Label55->text(), "XSize:");
     EXPECT_EQ(tab->Text10->text(), "10");
-    EXPECT_EQ(tab->Text8->text(), "20");
-    EXPECT_EQ(tab->Text9->text(), "700");
-    EXPECT_EQ(tab->Text11->text(), "500");
+    EXPECT_EQ(tab->Text8->text(), "0");
+    EXPECT_EQ(tab->Text9->text(), "990");
+    EXPECT_EQ(tab->Text11->text(), "600");
     EXPECT_EQ(tab->Twidth->text(), "850");
 
     // Clear: empty queue, both frames reset, the log's own text.
