@@ -812,6 +812,30 @@ TEST_F(TranslatorRaster, AnExistingResultIsAskedAboutWithNoAsTheDefault) {
     EXPECT_EQ(tab->List14->count(), 1);
 }
 
+// The four tile size boxes take values only while tiling is ticked: typing
+// map units while it is off fills nothing.
+TEST_F(TranslatorRaster, TileBoxesFollowTheirTick) {
+    const std::string in = data.file("in.tif");
+    orvtest::makeGeoTiff(in, 1000, 600, 1, 500000, 4000000, 10, 10, 32633);
+    ASSERT_TRUE(addRaster(in).isEmpty());
+    const QList<QLineEdit*> boxes = {tab->Twidth, tab->Theight, tab->Text6, tab->Text7};
+    for (QLineEdit* e : boxes) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+    QTest::keyClicks(tab->Text6, "2000");
+    QTest::keyClicks(tab->Text7, "1000");
+    for (QLineEdit* e : boxes) EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+
+    tab->Check1->setChecked(true);
+    for (QLineEdit* e : boxes) EXPECT_TRUE(e->isEnabled()) << e->objectName().toStdString();
+    tab->Option2_1->setChecked(true);
+    QTest::keyClicks(tab->Text6, "2000");
+    EXPECT_EQ(tab->Twidth->text(), "200");
+    tab->Check1->setChecked(false);
+    for (QLineEdit* e : boxes) {
+        EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+        EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+    }
+}
+
 // The vector crop boxes take values only while cropping is ticked.
 TEST_F(Translator, VectorCropBoxesFollowTheirTick) {
     auto w = makeWindow();
