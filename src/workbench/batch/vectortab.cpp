@@ -342,6 +342,10 @@ void VectorTab::Command10_Click() {
             [&](size_t i, const wb::JobResult& r) {
                 if (r.ok) {
                     for (const auto& f : r.logLines) log(QStringLiteral("Written: ") + q(f));
+                    if (r.toolErrors.empty()) return;
+                    log(q(wb::jobToolErrorsText(jobs[i].input)));
+                    for (const auto& line : r.toolErrors) log(q(line));
+                    msgBox(this, q(wb::jobToolErrorsMessage(jobs[i].input, r)));
                     return;
                 }
                 log(q(wb::jobFailureText(jobs[i].input)));
@@ -350,7 +354,7 @@ void VectorTab::Command10_Click() {
             });
     }
     const QString closing =
-        QString::fromLatin1(sum.anyFailed() ? wb::kVectorRunWithErrors : wb::kVectorRunFinished);
+        QString::fromLatin1(sum.anyFailed() || !sum.warned.empty() ? wb::kVectorRunWithErrors : wb::kVectorRunFinished);
     status(closing);
     log(closing + QLatin1Char(' ') + now());
     msgBox(this, closing);
