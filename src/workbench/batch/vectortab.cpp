@@ -125,6 +125,9 @@ void VectorTab::connectHandlers() {
     connect(Command50, &QPushButton::clicked, this, &VectorTab::Command50_Click);
     // Every change of state, by a click or by code.
     connect(Check3, &QCheckBox::toggled, this, [this] { Check3_Click(); });
+    // A click on a row, the current one too, brings its crop window back.
+    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { List1_Click(List1->row(i)); });
+    connect(List2, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { List2_Click(List2->row(i)); });
     // A row made current by mouse or keyboard.
     connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) List1_Click(row);

@@ -188,6 +188,38 @@ TEST_F(VectorTabTest, CropFrameFollowsTheRows) {
     EXPECT_EQ(tab->Label63->text(), "");
 }
 
+// A click on the row that is already current brings its window back too,
+// so the window stored by Update shows again.
+TEST_F(VectorTabTest, ClickingTheCurrentRowBringsItsWindowBack) {
+    pick("32633", "4326");
+    add(dir.file("roads.shp"), "ESRI Shape (*.SHP)");
+    add(dir.file("roads.shp"), "MapInfo (*.MIF)");
+    tab->show();
+    auto click = [&](QListWidget* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    for (QListWidget* list : {tab->List1, tab->List2}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        click(list, 0);
+        ASSERT_EQ(tab->vvalo->text(), "0");
+        tab->Check3->setChecked(true);
+        tab->Text13->setText("500000");
+        tab->Text15->setText("5501500");
+        tab->Text14->setText("501500");
+        tab->Text12->setText("5500000");
+        QTest::mouseClick(tab->Command50, Qt::LeftButton);
+        ASSERT_TRUE(tab->queue.rows()[0].crop);
+        ASSERT_FALSE(tab->Check3->isChecked());
+        click(list, 0);
+        EXPECT_TRUE(tab->Check3->isChecked());
+        EXPECT_EQ(tab->Text13->text(), "500000");
+        EXPECT_EQ(tab->Text15->text(), "5501500");
+        EXPECT_EQ(tab->Text14->text(), "501500");
+        EXPECT_EQ(tab->Text12->text(), "5500000");
+        tab->Check3->setChecked(false);
+    }
+}
+
 // ogr2ogr reads a cut shapefile, says "ERROR 1: ..." and still ends with 0:
 // the log shows the tool's error lines and the run does not end as a plain
 // success.
