@@ -348,7 +348,10 @@ void VectorTab::Command10_Click() {
                     if (r.toolErrors.empty()) return;
                     log(q(wb::jobToolErrorsText(jobs[i].input)));
                     for (const auto& line : r.toolErrors) log(q(line));
-                    msgBox(this, q(wb::jobToolErrorsMessage(jobs[i].input, r)));
+                    MsgStyle warning;
+                    warning.icon = MsgIcon::Warning;
+                    Dialogs::instance().message(this, q(wb::jobToolErrorsMessage(jobs[i].input, r)), MsgButtons::Ok,
+                                                warning);
                     return;
                 }
                 log(q(wb::jobFailureText(jobs[i].input)));

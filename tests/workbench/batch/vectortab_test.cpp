@@ -243,6 +243,7 @@ TEST_F(VectorTabTest, AToolErrorOfAFinishedJobIsShownAndTheRunEndsWithErrors) {
     ASSERT_EQ(dialogs.messages.size(), 2);
     EXPECT_TRUE(dialogs.messages[0].startsWith(warning + "\nERROR 1: Error in fread()"))
         << dialogs.messages[0].toStdString();
+    EXPECT_EQ(dialogs.shown[0].style.icon, MsgIcon::Warning);
     EXPECT_EQ(dialogs.messages[1], "Translation is Complete with Errors!");
     EXPECT_EQ(statlab.text(), "Translation is Complete with Errors!");
     EXPECT_FALSE(log.contains("The Translation is finished successfuly!")) << log.toStdString();
