@@ -91,6 +91,14 @@ std::string readTail(const std::string& path, size_t maxBytes) {
     return s;
 }
 
+// A tool's progress ("0...10...") runs on into its error line: the line
+// from "ERROR" on.
+std::string withoutProgress(std::string line) {
+    const size_t err = line.find("ERROR");
+    if (err != std::string::npos && line.find_first_not_of("0123456789.") == err) line.erase(0, err);
+    return line;
+}
+
 // The lines a user should see from a tool's output: its error lines, else
 // the last few lines.
 std::string errorSummary(const std::string& log) {
@@ -100,9 +108,7 @@ std::string errorSummary(const std::string& log) {
     bool afterFailure = false; // the GDAL tools' "FAILURE:" says what on its next line
     while (std::getline(in, line)) {
         if (line.rfind("ORVFAILED ", 0) == 0) continue;
-        // A tool's progress ("0...10...") runs on into its error line.
-        const size_t err = line.find("ERROR");
-        if (err != std::string::npos && line.find_first_not_of("0123456789.") == err) line.erase(0, err);
+        line = withoutProgress(line);
         if (line.find("ERROR") != std::string::npos || line.find("rror") != std::string::npos || afterFailure ||
             line.rfind("FAILURE", 0) == 0)
             errors += line + "\n";
@@ -200,6 +206,21 @@ std::string commandText(const ToolCommand& c) {
     return s;
 }
 } // namespace
+
+std::vector<std::string> toolErrorLines(const std::string& log) {
+    std::vector<std::string> out;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        line = withoutProgress(line);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // GDAL's form: "ERROR <number>: <text>".
+        if (line.rfind("ERROR ", 0) != 0) continue;
+        const size_t digits = line.find_first_not_of("0123456789", 6);
+        if (digits > 6 && digits != std::string::npos && line[digits] == ':') out.push_back(line);
+    }
+    return out;
+}
 
 void setEventPump(std::function<void()> pump) { pumpFn() = std::move(pump); }
 
@@ -483,6 +504,9 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
     if (!folder.empty()) ::rmdir(folder.c_str());
     pumpEvents();
 
+    // What the tools printed, batch by batch: a tool may report errors and
+    // still end with 0.
+    for (size_t i = 0; i < n; ++i) r.log += outcome[i].log;
     for (size_t i = 0; i < n; ++i) {
         if (state[i] != Failed) continue;
         const BatchOutcome& o = outcome[i];

@@ -35,8 +35,13 @@ struct RunResult {
     int exitCode = -1;      // exit status of the failing command (0 when ok)
     int failedIndex = -1;   // 0-based index of the command that failed
     std::string message;    // what went wrong, for the user
-    std::string log;        // what the tools printed
+    std::string log;        // what the tools printed (also when every command ended with 0)
 };
+
+// The error lines of what tools printed, in GDAL's form "ERROR <n>: ...",
+// each without a progress text run on before it. A GDAL tool may print them
+// for data it could not read and still end with 0.
+std::vector<std::string> toolErrorLines(const std::string& log);
 
 // Writes run.bat into workDir, runs it there, waits for it and removes it.
 // Stops at the first command that fails.

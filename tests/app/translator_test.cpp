@@ -552,6 +552,17 @@ TEST_F(TranslatorRaster, AddsAndUpdatesCheckEachRowAgainstItsOwnRaster) {
     tab->Text8->setText("20");
     tab->Text9->setText("700");
     tab->Text11->setText("500");
+    // The row's tiles are cut from the window: 850 x 539 do not fit 700 x 500.
+    QTest::mouseClick(tab->Command26, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(orv::kPixelWindowInvalid)) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains("Tiles of 850 x 539 pixels do not fit the crop window of 700 x 500 pixels"))
+        << dialogs.messages[0].toStdString();
+    EXPECT_FALSE(tab->queue.jobs[0].crop.on());
+    dialogs.messages.clear();
+    tab->Text8->setText("0");
+    tab->Text9->setText("990");
+    tab->Text11->setText("600");
     QTest::mouseClick(tab->Command26, Qt::LeftButton);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
     EXPECT_FALSE(tab->Check2->isChecked());
@@ -570,9 +581,9 @@ TEST_F(TranslatorRaster, AddsAndUpdatesCheckEachRowAgainstItsOwnRaster) {
     EXPECT_TRUE(tab->Option3_0->isChecked());
     EXPECT_EQ(tab->Label55->text(), "XSize:");
     EXPECT_EQ(tab->Text10->text(), "10");
-    EXPECT_EQ(tab->Text8->text(), "20");
-    EXPECT_EQ(tab->Text9->text(), "700");
-    EXPECT_EQ(tab->Text11->text(), "500");
+    EXPECT_EQ(tab->Text8->text(), "0");
+    EXPECT_EQ(tab->Text9->text(), "990");
+    EXPECT_EQ(tab->Text11->text(), "600");
     EXPECT_EQ(tab->Twidth->text(), "850");
 
     // Clear: empty queue, both frames reset, the log's own text.
@@ -823,6 +834,30 @@ TEST_F(TranslatorRaster, AnExistingResultIsAskedAboutWithNoAsTheDefault) {
     dialogs.answers.push_back(orv::MsgAnswer::Yes);
     addRaster(in);
     EXPECT_EQ(tab->List14->count(), 1);
+}
+
+// The four tile size boxes take values only while tiling is ticked: typing
+// map units while it is off fills nothing.
+TEST_F(TranslatorRaster, TileBoxesFollowTheirTick) {
+    const std::string in = data.file("in.tif");
+    orvtest::makeGeoTiff(in, 1000, 600, 1, 500000, 4000000, 10, 10, 32633);
+    ASSERT_TRUE(addRaster(in).isEmpty());
+    const QList<QLineEdit*> boxes = {tab->Twidth, tab->Theight, tab->Text6, tab->Text7};
+    for (QLineEdit* e : boxes) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+    QTest::keyClicks(tab->Text6, "2000");
+    QTest::keyClicks(tab->Text7, "1000");
+    for (QLineEdit* e : boxes) EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+
+    tab->Check1->setChecked(true);
+    for (QLineEdit* e : boxes) EXPECT_TRUE(e->isEnabled()) << e->objectName().toStdString();
+    tab->Option2_1->setChecked(true);
+    QTest::keyClicks(tab->Text6, "2000");
+    EXPECT_EQ(tab->Twidth->text(), "200");
+    tab->Check1->setChecked(false);
+    for (QLineEdit* e : boxes) {
+        EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+        EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+    }
 }
 
 // The vector crop boxes take values only while cropping is ticked.

@@ -205,6 +205,31 @@ TEST(Runner, BothRoadsGiveTheSameFilesAndFailures) {
     }
 }
 
+// A tool that reports an error and still ends with 0 (ogr2ogr on a cut
+// shapefile): the run succeeds and its error line is in the run's log, on
+// both roads.
+TEST(Runner, ErrorLinesOfASuccessfulRunReachTheLog) {
+    orvtest::TempDir d;
+    ASSERT_TRUE(writeFileAtomic(d.file("pts.csv"), "WKT,name\n\"POINT (1 2)\",a\n\"POINT (3 4)\",b\n"));
+    ASSERT_EQ(orvtest::runProgram({"ogr2ogr", "-f", "ESRI Shapefile", d.file("pts.shp"), d.file("pts.csv"), "-oo",
+                                   "GEOM_POSSIBLE_NAMES=WKT"}),
+              0);
+    std::filesystem::resize_file(d.file("pts.shp"), 130);
+    for (ToolRoad road : {ToolRoad::Process, ToolRoad::InProcess}) {
+        SCOPED_TRACE(roadName(road));
+        std::remove(d.file("out.gml").c_str());
+        onRoad(road, [&] {
+            const RunResult r = WriteRunBat(d.path(), {{"ogr2ogr", {"-f", "GML", "out.gml", "pts.shp"}, ""}});
+            ASSERT_TRUE(r.ok) << r.message;
+            const std::vector<std::string> errors = toolErrorLines(r.log);
+            ASSERT_EQ(errors.size(), 1u) << r.log;
+            EXPECT_EQ(errors[0].rfind("ERROR 1: Error in fread() reading object of size ", 0), 0u) << errors[0];
+        });
+    }
+    EXPECT_EQ(toolErrorLines("0...10...ERROR 4: gone\nWarning 1: w\nNo ERROR here\nERROR x: no\n"),
+              std::vector<std::string>{"ERROR 4: gone"});
+}
+
 // A batch with `after` starts once that batch succeeded, and never after it failed.
 TEST(Runner, DependentBatchesWaitForTheirSource) {
     orvtest::TempDir d;

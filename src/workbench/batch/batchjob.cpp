@@ -27,6 +27,16 @@ std::string jobFailureMessage(const std::string& input, const JobResult& r, int 
     return jobFailureText(input, blanks) + (why.empty() ? std::string() : "\n" + why);
 }
 
+std::string jobToolErrorsText(const std::string& input) {
+    return "The file " + input + " was translated, but the tool reported errors: the output may be incomplete.";
+}
+
+std::string jobToolErrorsMessage(const std::string& input, const JobResult& r) {
+    std::string m = jobToolErrorsText(input);
+    for (const auto& line : r.toolErrors) m += "\n" + line;
+    return m;
+}
+
 std::string outputDirOf(const std::string& inputPath) { return joinPath(GetDir(inputPath), "Output"); }
 
 std::string outputFileOf(const std::string& inputPath, const std::string& ext) {
@@ -56,7 +66,9 @@ JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& c
         if (::stat(f.c_str(), &st) != 0) return JobResult::failure("The tool produced no output: " + f);
         if (S_ISREG(st.st_mode) && st.st_size == 0) return JobResult::failure("The tool produced an empty file: " + f);
     }
-    return JobResult::success();
+    JobResult done = JobResult::success();
+    done.toolErrors = toolErrorLines(r.log);
+    return done;
 }
 
 std::string toolFileArg(const std::string& path) {
@@ -109,6 +121,7 @@ BatchSummary runJobs(size_t n, const std::function<JobResult(size_t)>& job,
             r = JobResult::failure(std::string("Error : ") + e.what());
         }
         if (!r.ok) s.failed.push_back(i);
+        else if (!r.toolErrors.empty()) s.warned.push_back(i);
         if (onDone) onDone(i, r);
     }
     return s;

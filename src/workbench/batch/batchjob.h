@@ -32,13 +32,21 @@ struct JobResult {
     std::string error;                 // why it failed, for the log (the tool's error line where there is one)
     std::vector<std::string> logLines; // further lines for the tab's log (notices, files written)
     std::vector<std::string> results;  // the main result files delivered (one per layer or set), when ok
-    static JobResult success() { return JobResult{true, {}, {}, {}}; }
-    static JobResult failure(std::string why) { return JobResult{false, std::move(why), {}, {}}; }
+    // Error lines a tool printed although it ended with 0: the result was
+    // delivered, but may lack what the tool could not read.
+    std::vector<std::string> toolErrors;
+    static JobResult success() { return JobResult{true, {}, {}, {}, {}}; }
+    static JobResult failure(std::string why) { return JobResult{false, std::move(why), {}, {}, {}}; }
 };
 
 // The message box of a failed job: jobFailureText, then on its own line the
 // reason (the tool's error line) when there is one.
 std::string jobFailureMessage(const std::string& input, const JobResult& r, int blanks = 1);
+
+// The log line and message box of a job whose tool reported errors although
+// it wrote its result: the warning, then the tool's error lines.
+std::string jobToolErrorsText(const std::string& input);
+std::string jobToolErrorsMessage(const std::string& input, const JobResult& r);
 
 // "<folder of input>/Output": where a job's results go.
 std::string outputDirOf(const std::string& inputPath);
@@ -62,6 +70,7 @@ using JobWorkDir = WorkFolder;
 // ok only when every command exits 0 and each expected file exists and is
 // not empty. Expected files should lie in a folder that held none of them
 // before (a JobWorkDir), so that a file counts only when this run wrote it.
+// Error lines the tools printed on the way go into toolErrors.
 JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& commands,
                    const std::vector<std::string>& expectedFiles, Preamble preamble = Preamble::Full);
 
@@ -88,6 +97,7 @@ bool removeFiles(const std::vector<std::string>& files);
 struct BatchSummary {
     size_t total = 0;
     std::vector<size_t> failed; // indices of failed jobs
+    std::vector<size_t> warned; // indices of finished jobs whose tool reported errors
     bool anyFailed() const { return !failed.empty(); }
 };
 BatchSummary runJobs(size_t n, const std::function<JobResult(size_t)>& job,

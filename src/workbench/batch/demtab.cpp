@@ -34,6 +34,10 @@ struct KeyRule {
     int maxLength;
 };
 
+// The no-data box's text at open, and again for a DEM that declares no
+// value of its own.
+const QString kNoDataStart = QStringLiteral("-99999");
+
 } // namespace
 
 DemTab::DemTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
@@ -68,7 +72,7 @@ DemTab::DemTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(c
     Text25->setText(QStringLiteral("Elevation"));
     Text23->setText(QStringLiteral("10"));
     Text24->setText(QStringLiteral("0"));
-    Text22->setText(QStringLiteral("-99999"));
+    Text22->setText(kNoDataStart);
     for (QLineEdit* box : {Text22, Text23, Text24}) box->installEventFilter(this);
 
     // Right edge, one above the other.
@@ -136,7 +140,9 @@ void DemTab::Command28_Click() {
     }
     Text16->setText(q(r.inputPath));
     if (ctx_.panel) ctx_.panel->show(r.panel);
-    if (r.hasNoData) Text22->setText(q(r.noData));
+    // The box describes this DEM: a value left from the DEM opened before
+    // would blank this one's pixels of that height.
+    Text22->setText(r.hasNoData ? q(r.noData) : kNoDataStart);
     for (const std::string& line : r.logLines) log(q(line));
     if (!r.message.empty()) msgBox(ctx_.window, q(r.message));
     Text21->setText(q(r.outputPath));

@@ -76,6 +76,36 @@ std::string tileSizeRefusal(const TileBoxes& t, double W, double H, const char* 
     return {};
 }
 
+namespace {
+
+// The size in pixels of the window a crop cuts from a raster: a pixel
+// window's own size; a map window's over the raster's pixel size, rounded to
+// whole pixels as gdal_translate rounds its -projwin.
+void cropWindowPixels(const CropWindow& c, const DatasetInfo& raster, double& w, double& h) {
+    if (c.pixels()) {
+        w = VbVal(c.xmax);
+        h = VbVal(c.ymin);
+        return;
+    }
+    const double px = std::fabs(VbVal(raster.pixelx)), py = std::fabs(VbVal(raster.pixely));
+    w = px > 0 ? std::floor((VbVal(c.xmax) - VbVal(c.xmin)) / px + 0.5) : 0;
+    h = py > 0 ? std::floor((VbVal(c.ymax) - VbVal(c.ymin)) / py + 0.5) : 0;
+}
+
+} // namespace
+
+std::string tilesInCropRefusal(const TileBoxes& t, const CropWindow& crop, const DatasetInfo& raster,
+                               const char* invalid) {
+    if (!t.on || !crop.on()) return {};
+    double cw = 0, ch = 0;
+    cropWindowPixels(crop, raster, cw, ch);
+    if (tileSizeRefusal(t, cw, ch, invalid).empty()) return {};
+    return std::string(invalid) + "\n\nTiles of " + trim(t.width) + " x " + trim(t.height) +
+           " pixels do not fit the crop window of " + fmtG15(cw) + " x " + fmtG15(ch) +
+           " pixels: the tiles are cut from the cropped raster, and a tile must stay below nine tenths of it in "
+           "both directions.";
+}
+
 std::string rasterFormatUnknownText(const std::string& path, const std::string& driver) {
     return "The format of " + path + " (" + (driver.empty() ? std::string("unknown") : driver) +
            ") is not in the catalogue of raster formats; the raster was not added to the list.";
@@ -135,6 +165,8 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
             return r;
         }
         r.refusal = rasterCropRefusal(info, o.crop);
+        if (!r.refusal.empty()) return r;
+        r.refusal = tilesInCropRefusal(tiles, o.crop.stored(), info, kTileValuesInvalid);
         if (!r.refusal.empty()) return r;
     }
 
@@ -210,6 +242,7 @@ RowUpdate updateRowTiles(RasterQueue& q, const TileBoxes& boxes) {
     const TileBoxes t = tilesInPixels(boxes, job->source);
     if (t.on) {
         u.message = tileSizeRefusal(t, VbVal(job->source.xsize), VbVal(job->source.ysize), kPixelWindowInvalid);
+        if (u.message.empty()) u.message = tilesInCropRefusal(t, job->crop, job->source, kPixelWindowInvalid);
         if (!u.message.empty()) return u;
         job->tileWidth = trim(t.width);
         job->tileHeight = trim(t.height);
@@ -232,6 +265,9 @@ RowUpdate updateRowCrop(RasterQueue& q, bool cropOn, const RasterCropBoxes& b) {
     if (!job) return u;
     if (cropOn) {
         u.message = rasterCropRefusal(job->source, b);
+        if (u.message.empty())
+            u.message = tilesInCropRefusal({job->tiled(), job->tileWidth, job->tileHeight}, b.stored(), job->source,
+                                           b.pixels ? kPixelWindowInvalid : kCoordWindowInvalid);
         if (!u.message.empty()) return u;
         job->crop = b.stored();
     } else {

@@ -94,6 +94,13 @@ int inputFormatKey(const std::string& driver, const std::string& path, int filte
 // otherwise `invalid`, or kEnterTiles for an empty box.
 std::string tileSizeRefusal(const TileBoxes& t, double W, double H, const char* invalid);
 
+// The tiles of a row with a crop window are cut from that window: the same
+// check against the window's size in pixels. Empty when the tiles or the
+// crop are off, or the tiles fit; otherwise `invalid` followed by the two
+// sizes.
+std::string tilesInCropRefusal(const TileBoxes& t, const CropWindow& crop, const DatasetInfo& raster,
+                               const char* invalid);
+
 struct RasterAddResult {
     bool added = false;
     bool opened = false;        // GDAL opened the file: the preview can run

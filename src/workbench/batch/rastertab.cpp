@@ -97,8 +97,8 @@ void RasterTab::buildTileFrame() {
     makeCaption(Frame7, QStringLiteral("Pixels"), 2550, 1760, 800, 240);
     makeCaption(Frame7, QStringLiteral("Latitude (Y) :"), 150, 2140, 1500, 240);
     Text7 = makeBox(Frame7, "Text7", 1650, 2100, 2900, 315);
-    Twidth->setEnabled(false);
-    Theight->setEnabled(false);
+    // All four size boxes wait for "Export Raster as number of Tiles".
+    for (QLineEdit* e : {Twidth, Theight, Text6, Text7}) e->setEnabled(false);
     Label26 = makeCaption(Frame7, QString(), 150, 2500, 4600, 280);
     Label26->setObjectName(QStringLiteral("Label26"));
     Command21 = new QPushButton(QStringLiteral("Update"), Frame7);

@@ -82,6 +82,13 @@ JobResult exportTiles(const RasterJobInput& job) {
         source = cropped;
     }
 
+    // Tiles larger than the crop window would reach beyond it as padding.
+    if (job.crop && (job.tileWidth > cut.width || job.tileHeight > cut.height))
+        return JobResult::failure("The tiles of " + std::to_string(job.tileWidth) + " x " +
+                                  std::to_string(job.tileHeight) + " pixels are larger than the crop window of " +
+                                  std::to_string(cut.width) + " x " + std::to_string(cut.height) + " pixels cut from " +
+                                  job.inputPath + "; no tile was written.");
+
     std::vector<std::string> notes;
     const TileOptions opts = tileOptions(job, cut.bands);
     std::vector<std::string> optArgs = byteTypeArgs(opts.choice, cut.dataType, job.driver, inName, &notes);

@@ -145,6 +145,8 @@ JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings
     if (args.empty()) return failed(error);
     JobResult r = runTools(work.path(), {ToolCommand{"ogr2ogr", args, ""}}, {target});
     if (!r.ok) return r;
+    // What ogr2ogr (and the converter) could not read stays with the result.
+    std::vector<std::string> toolErrors = r.toolErrors;
 
     if (ext == "dxf") {
         const std::string& drovik = settings.drovikPath;
@@ -153,6 +155,7 @@ JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings
         const std::string dxf = work.file(outBase + ".dxf");
         r = runTools(work.path(), {ToolCommand{drovik, {target, dxf}, ""}}, {dxf});
         if (!r.ok) return r;
+        toolErrors.insert(toolErrors.end(), r.toolErrors.begin(), r.toolErrors.end());
     } else if (ext == "kml" || ext == "kmz") {
         const std::string kml = work.file((ext == "kml" ? outBase : inBase) + ".kml");
         RewriteResult rw = RewriteOgrKml(target, kml, vectorBatchKmlOptions(settings.areaType, outBase));
@@ -168,6 +171,7 @@ JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings
     r = deliverFiles(files, outDir);
     if (!r.ok) return r;
     for (const auto& f : files) r.logLines.push_back(joinPath(outDir, fileNameOf(f)));
+    r.toolErrors = std::move(toolErrors);
     return r;
 }
 

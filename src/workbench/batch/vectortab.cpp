@@ -125,6 +125,9 @@ void VectorTab::connectHandlers() {
     connect(Command50, &QPushButton::clicked, this, &VectorTab::Command50_Click);
     // Every change of state, by a click or by code.
     connect(Check3, &QCheckBox::toggled, this, [this] { Check3_Click(); });
+    // A click on a row, the current one too, brings its crop window back.
+    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { List1_Click(List1->row(i)); });
+    connect(List2, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { List2_Click(List2->row(i)); });
     // A row made current by mouse or keyboard.
     connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) List1_Click(row);
@@ -342,6 +345,13 @@ void VectorTab::Command10_Click() {
             [&](size_t i, const wb::JobResult& r) {
                 if (r.ok) {
                     for (const auto& f : r.logLines) log(QStringLiteral("Written: ") + q(f));
+                    if (r.toolErrors.empty()) return;
+                    log(q(wb::jobToolErrorsText(jobs[i].input)));
+                    for (const auto& line : r.toolErrors) log(q(line));
+                    MsgStyle warning;
+                    warning.icon = MsgIcon::Warning;
+                    Dialogs::instance().message(this, q(wb::jobToolErrorsMessage(jobs[i].input, r)), MsgButtons::Ok,
+                                                warning);
                     return;
                 }
                 log(q(wb::jobFailureText(jobs[i].input)));
@@ -350,7 +360,7 @@ void VectorTab::Command10_Click() {
             });
     }
     const QString closing =
-        QString::fromLatin1(sum.anyFailed() ? wb::kVectorRunWithErrors : wb::kVectorRunFinished);
+        QString::fromLatin1(sum.anyFailed() || !sum.warned.empty() ? wb::kVectorRunWithErrors : wb::kVectorRunFinished);
     status(closing);
     log(closing + QLatin1Char(' ') + now());
     msgBox(this, closing);

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace orv;
 
@@ -121,6 +123,74 @@ TEST_F(DemTabTest, SelectNeedsSourceAndFormatThenDescribesTheDem) {
     tab->Combo12->setCurrentText("ESRI Shape (*.SHP)");
     QTest::mouseClick(tab->Command28, Qt::LeftButton);
     EXPECT_EQ(tab->Text21->text(), kept);
+}
+
+namespace {
+
+// A coast in whole metres without a declared no-data value: sea at -30,
+// the shore column at 0, land rising 15 m a pixel to the east.
+void makeCoast(const std::string& path) {
+    GDALAllRegister();
+    const int w = 60, h = 50;
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), w, h, 1, GDT_Int16, nullptr);
+    double gt[6] = {500000, 10, 0, 5000000, 0, -10};
+    GDALSetGeoTransform(ds, gt);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(srs, 32633);
+    char* wkt = nullptr;
+    OSRExportToWkt(srs, &wkt);
+    GDALSetProjection(ds, wkt);
+    CPLFree(wkt);
+    OSRDestroySpatialReference(srs);
+    std::vector<GInt16> v(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) v[static_cast<size_t>(y) * w + x] = static_cast<GInt16>(std::max(-30, (x - 20) * 15));
+    CPLErr e = GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, w, h, v.data(), w, h, GDT_Int16, 0, 0);
+    (void)e;
+    GDALClose(ds);
+}
+
+// Features of a contour file at one level, as ogrinfo counts them.
+long featuresAt(const std::string& path, int level) {
+    std::string out;
+    if (orvtest::runProgram({"ogrinfo", "-ro", "-so", "-al", "-where", "Elevation = " + std::to_string(level), path},
+                            &out) != 0)
+        return -1;
+    const size_t p = out.find("Feature Count: ");
+    return p == std::string::npos ? -1 : std::stol(out.substr(p + 15));
+}
+
+} // namespace
+
+// The no-data box describes the DEM chosen last: one that declares no value
+// puts the box back to its start value, so a value of the DEM before (0)
+// cannot blank this one's shore.
+TEST_F(DemTabTest, ADemWithoutNoDataPutsTheBoxBack) {
+    orvtest::TempDir dir;
+    demtest::DemSpec zero;
+    zero.hasNoData = true;
+    zero.noData = 0;
+    demtest::makeDem(dir.file("before.tif"), zero);
+    const std::string coast = dir.file("coast.tif");
+    makeCoast(coast);
+    pickSource("32633");
+
+    select(dir.file("before.tif"), "ESRI Shape (*.SHP)");
+    EXPECT_EQ(tab->Text22->text(), "0");
+    select(coast, "ESRI Shape (*.SHP)");
+    EXPECT_EQ(tab->Text22->text(), "-99999");
+
+    tab->Text23->setText("100");
+    dialogs.messages.clear();
+    QTest::mouseClick(tab->Command27, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages, QStringList{kDemFinished});
+    // The same contours as gdal_contour run by hand on the coast, the shore at 0 m among them.
+    const std::string ref = dir.file("ref.shp");
+    const long byHand = demtest::directCount({"-a", "Elevation", "-i", "100"}, coast, ref);
+    ASSERT_GT(byHand, 0);
+    EXPECT_EQ(demtest::featureCount(dir.file("Output/coast.shp")), byHand);
+    EXPECT_EQ(featuresAt(ref, 0), 1);
+    EXPECT_EQ(featuresAt(dir.file("Output/coast.shp"), 0), 1);
 }
 
 TEST_F(DemTabTest, ConvertRunsTwiceAndReportsAsItGoes) {

@@ -153,6 +153,74 @@ TEST_F(RasterJobs, CropWindowsAtTheAdd) {
     EXPECT_EQ(add(wide, other).refusal, kCropNeedsSameCrs);
 }
 
+// The tiles of a cropped row are cut from its window, so the tile size is
+// checked against the window's size in pixels, at the add and at both
+// Updates; the refusal names both sizes.
+TEST_F(RasterJobs, TilesAreCheckedAgainstTheCropWindow) {
+    const std::string square = dir.file("square.tif");
+    orvtest::makeGeoTiff(square, 1000, 1000, 1, 500000, 4000000, 10, 10, 32633);
+    struct Case {
+        bool pixels;
+        const char *ulx, *uly, *x2, *y2; // pixel: offsets and sizes; map: corners
+        const char *tw, *th;
+        const char* window; // the window's size named in the refusal; nullptr: added
+    };
+    const Case cases[] = {
+        {true, "0", "0", "100", "100", "800", "800", "100 x 100"},
+        {true, "500", "600", "400", "300", "359", "269", nullptr},
+        {true, "500", "600", "400", "300", "360", "100", "400 x 300"},
+        {true, "500", "600", "400", "300", "100", "270", "400 x 300"},
+        {false, "505000", "3994000", "509000", "3991000", "359", "269", nullptr},
+        {false, "505000", "3994000", "509000", "3991000", "360", "269", "400 x 300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.x2) + " " + c.y2 + " / " + c.tw + " x " + c.th);
+        RasterAddOptions o = options();
+        o.tiles = {true, c.tw, c.th};
+        o.cropOn = true;
+        o.crop = {c.ulx, c.uly, c.x2, c.y2, c.pixels};
+        const size_t before = queue.jobs.size();
+        const RasterAddResult r = add(square, o);
+        EXPECT_EQ(r.added, c.window == nullptr) << r.refusal;
+        if (!c.window) continue;
+        EXPECT_EQ(queue.jobs.size(), before);
+        EXPECT_EQ(r.refusal.rfind(kTileValuesInvalid, 0), 0u) << r.refusal;
+        EXPECT_NE(r.refusal.find(std::string("Tiles of ") + c.tw + " x " + c.th + " pixels do not fit the crop window of " +
+                                 c.window + " pixels"),
+                  std::string::npos)
+            << r.refusal;
+    }
+
+    // Update of the tiles on a row cropped to 100 x 100 pixels.
+    RasterAddOptions cropped = options();
+    cropped.cropOn = true;
+    cropped.crop = {"0", "0", "100", "100", true};
+    ASSERT_TRUE(add(square, cropped).added);
+    RowUpdate u = updateRowTiles(queue, {true, "800", "800"});
+    EXPECT_FALSE(u.stored);
+    EXPECT_EQ(u.message.rfind(kPixelWindowInvalid, 0), 0u) << u.message;
+    EXPECT_NE(u.message.find("800 x 800 pixels do not fit the crop window of 100 x 100 pixels"), std::string::npos)
+        << u.message;
+    EXPECT_EQ(queue.jobs.back().tileWidth, "0");
+    EXPECT_TRUE(updateRowTiles(queue, {true, "80", "80"}).stored);
+
+    // Update of the crop on a row tiled 800 x 800, in pixels and in map units.
+    RasterAddOptions tiled = options();
+    tiled.tiles = {true, "800", "800"};
+    ASSERT_TRUE(add(square, tiled).added);
+    const RasterCropBoxes small[] = {{"0", "0", "100", "100", true},
+                                     {"500000", "4000000", "501000", "3999000", false}};
+    for (const RasterCropBoxes& b : small) {
+        u = updateRowCrop(queue, true, b);
+        EXPECT_FALSE(u.stored);
+        EXPECT_EQ(u.message.rfind(b.pixels ? kPixelWindowInvalid : kCoordWindowInvalid, 0), 0u) << u.message;
+        EXPECT_NE(u.message.find("800 x 800 pixels do not fit the crop window of 100 x 100 pixels"), std::string::npos)
+            << u.message;
+    }
+    EXPECT_FALSE(queue.jobs.back().crop.on());
+    EXPECT_TRUE(updateRowCrop(queue, true, {"0", "0", "900", "900", true}).stored);
+}
+
 TEST_F(RasterJobs, RefusalsBeforeAndAfterTheOpen) {
     RasterAddOptions o = options();
     o.formatIndex = -1;

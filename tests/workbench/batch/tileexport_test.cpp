@@ -130,6 +130,26 @@ TEST(TileExport, TilesCoverTheCropWindowOnly) {
     }
 }
 
+// Tiles larger than the crop window would be padded beyond it: the job
+// fails, naming both sizes, and writes no tile.
+TEST(TileExport, TilesLargerThanTheCropWindowAreRefused) {
+    orvtest::TempDir dir;
+    const std::string in = dir.file("part.tif");
+    orvtest::makeGeoTiff(in, 120, 90, 1, 500000, 5000000, 10, 10, 32633);
+    RasterJobInput j = tileJob(in, "GTiff", "tif", "32633", "32633", 80, 50);
+    j.crop = true;
+    j.cropPixels = true;
+    j.cropXmin = 20;
+    j.cropYmax = 10;
+    j.cropXmax = 60;
+    j.cropYmin = 40;
+    JobResult r = exportTiles(j);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("80 x 50 pixels are larger than the crop window of 60 x 40 pixels"), std::string::npos)
+        << r.error;
+    EXPECT_TRUE(!DirExists(dir.file("Output")) || rbtest::listDir(dir.file("Output")).empty());
+}
+
 TEST(TileExport, BadSizesAndFailingToolsFailTheJobAndKeepOldTiles) {
     orvtest::TempDir dir;
     const std::string in = dir.file("two.tif");

@@ -132,6 +132,7 @@ TEST(VectorBatch, EveryTargetOfOneRunEndsInOutput) {
                                     [&](size_t, const JobResult& r) { results.push_back(r); });
     for (size_t i = 0; i < results.size(); ++i) EXPECT_TRUE(results[i].ok) << jobs[i].output << ": " << results[i].error;
     EXPECT_FALSE(s.anyFailed());
+    EXPECT_TRUE(s.warned.empty()) << "a sound input gives no tool error lines";
     ASSERT_EQ(started.size(), jobs.size());
     EXPECT_EQ(started[1], "Translating file 2 from 8");
 

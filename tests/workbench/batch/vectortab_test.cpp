@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "testutil.h"
 #include "vector_fixture.h"
+#include "workbench/batch/batchjob.h"
 #include "workbench/batch/propertiespanel.h"
 #include "workbench/batch/vectortab.h"
 #include "workbench/batch/wbcontext.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -184,6 +186,68 @@ TEST_F(VectorTabTest, CropFrameFollowsTheRows) {
     QTest::mouseClick(tab->Command50, Qt::LeftButton);
     EXPECT_FALSE(tab->queue.rows()[1].crop);
     EXPECT_EQ(tab->Label63->text(), "");
+}
+
+// A click on the row that is already current brings its window back too,
+// so the window stored by Update shows again.
+TEST_F(VectorTabTest, ClickingTheCurrentRowBringsItsWindowBack) {
+    pick("32633", "4326");
+    add(dir.file("roads.shp"), "ESRI Shape (*.SHP)");
+    add(dir.file("roads.shp"), "MapInfo (*.MIF)");
+    tab->show();
+    auto click = [&](QListWidget* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    for (QListWidget* list : {tab->List1, tab->List2}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        click(list, 0);
+        ASSERT_EQ(tab->vvalo->text(), "0");
+        tab->Check3->setChecked(true);
+        tab->Text13->setText("500000");
+        tab->Text15->setText("5501500");
+        tab->Text14->setText("501500");
+        tab->Text12->setText("5500000");
+        QTest::mouseClick(tab->Command50, Qt::LeftButton);
+        ASSERT_TRUE(tab->queue.rows()[0].crop);
+        ASSERT_FALSE(tab->Check3->isChecked());
+        click(list, 0);
+        EXPECT_TRUE(tab->Check3->isChecked());
+        EXPECT_EQ(tab->Text13->text(), "500000");
+        EXPECT_EQ(tab->Text15->text(), "5501500");
+        EXPECT_EQ(tab->Text14->text(), "501500");
+        EXPECT_EQ(tab->Text12->text(), "5500000");
+        tab->Check3->setChecked(false);
+    }
+}
+
+// ogr2ogr reads a cut shapefile, says "ERROR 1: ..." and still ends with 0:
+// the log shows the tool's error lines and the run does not end as a plain
+// success.
+TEST_F(VectorTabTest, AToolErrorOfAFinishedJobIsShownAndTheRunEndsWithErrors) {
+    orvtest::writeFile(dir.file("pts.csv"), "WKT,name\n\"POINT (500000 5500000)\",a\n\"POINT (501000 5501000)\",b\n");
+    ASSERT_EQ(orvtest::runProgram({"ogr2ogr", "-f", "ESRI Shapefile", "-a_srs", "EPSG:32633", dir.file("pts.shp"),
+                                   dir.file("pts.csv"), "-oo", "GEOM_POSSIBLE_NAMES=WKT"}),
+              0);
+    std::filesystem::resize_file(dir.file("pts.shp"), 130);
+    pick("32633", "4326");
+    add(dir.file("pts.shp"), "Geography Markup Language (*.GML)");
+    ASSERT_EQ(tab->queue.size(), 1u);
+
+    dialogs.messages.clear();
+    tab->Command10->click();
+    const QString log = tab->Text17->toPlainText();
+    const QString written = QString::fromStdString("Written: " + dir.file("Output/pts.gml"));
+    const QString warning = QString::fromStdString(wb::jobToolErrorsText(dir.file("pts.shp")));
+    EXPECT_TRUE(log.contains(written)) << log.toStdString();
+    EXPECT_TRUE(log.contains(warning + "\nERROR 1: Error in fread()")) << log.toStdString();
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(warning + "\nERROR 1: Error in fread()"))
+        << dialogs.messages[0].toStdString();
+    EXPECT_EQ(dialogs.shown[0].style.icon, MsgIcon::Warning);
+    EXPECT_EQ(dialogs.messages[1], "Translation is Complete with Errors!");
+    EXPECT_EQ(statlab.text(), "Translation is Complete with Errors!");
+    EXPECT_FALSE(log.contains("The Translation is finished successfuly!")) << log.toStdString();
+    EXPECT_EQ(orvtest::layerFacts(dir.file("Output/pts.gml")).features, 2);
 }
 
 TEST_F(VectorTabTest, RemoveClearAndCoordinateSystems) {
