@@ -48,12 +48,15 @@ void PointTab::Command33_Click() {
     if (file.isEmpty()) return;
     lastFilter_ = index;
     const std::string path = file.toStdString();
+    // Until a table replaces it, the grid is as the window opened it, and
+    // only a table that was loaded puts the tab into table mode: a load
+    // that loads nothing (refused, failed, a table prompt left empty, an
+    // XML file without records) leaves it translating single points.
+    resetGrid(MSFlexGrid1);
     if (const std::string refusal = openRefusal(path); !refusal.empty()) {
-        resetGrid(MSFlexGrid1);
         msgBox(this, q(refusal));
         return;
     }
-    clearGridCells(MSFlexGrid1);
     // A load is a run: the window stays open and the other commands wait
     // while the readers pump events.
     WorkbenchContext::RunGuard guard(ctx_);
@@ -65,12 +68,7 @@ void PointTab::Command33_Click() {
     case PointReader::Database: loaded = loadDatabase(index + 1, path); break;
     case PointReader::None: break;
     }
-    // Only a table that was loaded puts the tab into table mode; a load
-    // that loaded nothing (refused, failed, a table prompt left empty, an
-    // XML file without records) leaves it translating single points, with
-    // the grid as the window opened it.
     if (loaded) batchfile[0]->setText(file);
-    else resetGrid(MSFlexGrid1);
 }
 
 bool PointTab::showTable(const LoadedTable& t) {

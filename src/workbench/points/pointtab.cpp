@@ -156,6 +156,8 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
     // The caption of the declaration ends in a line break: its first line
     // stays in view.
     Label81->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The frame on top hides the one under it, title and all.
+    for (QGroupBox* f : {Frame16, Frame17}) f->setAutoFillBackground(true);
     Frame16->raise();
     // Under the options the tree cannot be seen, so Tab passes it by until
     // an XML load shows it.
