@@ -34,6 +34,18 @@ bool readPlainNumber(const std::string& text, double& v) {
     return res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(v);
 }
 
+bool readDecimalText(const std::string& text, double& v) {
+    const std::string t = trim(text);
+    size_t i = !t.empty() && t[0] == '-' ? 1 : 0, digits = 0, points = 0;
+    for (size_t k = i; k < t.size(); ++k) {
+        if (t[k] >= '0' && t[k] <= '9') ++digits;
+        else if (t[k] == '.') ++points;
+        else return false;
+    }
+    if (digits == 0 || points > 1) return false;
+    return readPlainNumber(t, v);
+}
+
 double VbVal(const std::string& text) {
     size_t i = 0;
     const size_t n = text.size();

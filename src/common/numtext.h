@@ -20,6 +20,12 @@ double VbVal(const std::string& text);
 // and a leading "+" allowed); false for anything else, the empty text too.
 bool readPlainNumber(const std::string& text, double& v);
 
+// A whole text that is one plain decimal number as a person types it: an
+// optional leading "-", digits with at most one "." and at least one digit
+// ("1.5", "-1.5", ".5", "2."), blanks around it allowed. A comma, an
+// exponent, a "+" or anything else after the number refuses the text.
+bool readDecimalText(const std::string& text, double& v);
+
 // Rounds halves to even, as the old VB Round did.
 double VbRound(double v, int decimals = 0);
 

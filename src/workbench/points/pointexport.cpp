@@ -132,9 +132,13 @@ void PointTab::Command31_Click() {
         msgBox(this, QString::fromStdString(choice.refusal));
         return;
     }
+    // The page options were asked for above when "HTML Page" is chosen, the
+    // format that shows them; under any other format a page is written with
+    // the options as they stand, without asking for boxes the user does not
+    // see. A font size that is no number stops it either way.
     if (choice.kind == ExportKind::Html) {
-        std::string problem = htmlOptionsMissing(html);
-        if (problem.empty()) htmlText({}, html, &problem);
+        std::string problem;
+        htmlText({}, html, &problem);
         if (!problem.empty()) {
             msgBox(this, QString::fromStdString(problem));
             return;

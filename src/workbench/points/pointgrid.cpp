@@ -12,6 +12,9 @@ namespace {
 const Qt::Alignment kAlignLeft = Qt::AlignLeft | Qt::AlignVCenter;        // alignment code 1
 const Qt::Alignment kAlignTopCentre = Qt::AlignHCenter | Qt::AlignTop;    // alignment code 3
 
+// Rows and columns of the grid when the window opens.
+constexpr int kOpenGridSize = 20;
+
 QTableWidgetItem* cell(QTableWidget* g, int row, int col) {
     QTableWidgetItem* it = g->item(row, col);
     if (!it) {
@@ -65,6 +68,15 @@ void writeEmptyGridHeader(QTableWidget* g) {
     paintHeaderRow(g);
 }
 
+void resetGrid(QTableWidget* g) {
+    // Dropping every row and column drops their widths and alignments too.
+    g->setRowCount(0);
+    g->setColumnCount(0);
+    g->setRowCount(kOpenGridSize);
+    g->setColumnCount(kOpenGridSize);
+    writeEmptyGridHeader(g);
+}
+
 CellTable gridSnapshot(const QTableWidget* g) {
     CellTable t(g->rowCount(), std::vector<std::string>(g->columnCount()));
     for (int r = 0; r < g->rowCount(); ++r)
@@ -76,8 +88,9 @@ void applyLoadedTable(QTableWidget* g, const LoadedTable& t, const MappingBoxes&
     if (!t.hasColumns) return;
     const std::vector<std::string> headers = gridHeaders(t);
     const int n = static_cast<int>(t.headers.size());
-    if (!t.rows.empty()) g->setRowCount(static_cast<int>(t.rows.size()) + 1);
-    else if (g->rowCount() < 1) g->setRowCount(1);
+    g->setRowCount(0);
+    g->setColumnCount(0);
+    g->setRowCount(static_cast<int>(t.rows.size()) + 1);
     g->setColumnCount(n + 2);
     for (QComboBox* b : {boxes.inX, boxes.inY, boxes.outX, boxes.outY})
         if (b) b->clear();

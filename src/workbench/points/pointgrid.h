@@ -22,6 +22,10 @@ void clearGridCells(QTableWidget* g);
 // to 3, 2280 twips wide, centred at the top. Other columns keep theirs.
 void writeEmptyGridHeader(QTableWidget* g);
 
+// The grid as the window opens it: 20 rows and 20 columns of empty cells in
+// their first width and alignment, with the empty grid's header.
+void resetGrid(QTableWidget* g);
+
 // The grid's cells as text, row 0 being the headers.
 CellTable gridSnapshot(const QTableWidget* g);
 
@@ -30,10 +34,11 @@ struct MappingBoxes {
     QComboBox *inX = nullptr, *inY = nullptr, *outX = nullptr, *outY = nullptr;
 };
 
-// Lays a loaded table out: N input columns and two output columns, 1500
-// twips wide and left aligned, the headers in row 0, one row per record;
-// the mapping lists get the headers (their texts are left empty). A table
-// without columns leaves the grid as it is.
+// Lays a loaded table out in place of the whole grid: N input columns and
+// two output columns, 1500 twips wide and left aligned, the headers in row
+// 0, one row per record, nothing else; the mapping lists get the headers
+// (their texts are left empty). A table without columns leaves the grid as
+// it is.
 void applyLoadedTable(QTableWidget* g, const LoadedTable& t, const MappingBoxes& boxes);
 
 // Gives column col the header name and lets the mapping lists follow: a

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 namespace orv {
 
@@ -47,39 +48,48 @@ void PointTab::Command33_Click() {
     if (file.isEmpty()) return;
     lastFilter_ = index;
     const std::string path = file.toStdString();
+    // Until a table replaces it, the grid is as the window opened it, and
+    // only a table that was loaded puts the tab into table mode: a load
+    // that loads nothing (refused, failed, a table prompt left empty, an
+    // XML file without records) leaves it translating single points.
+    resetGrid(MSFlexGrid1);
     if (const std::string refusal = openRefusal(path); !refusal.empty()) {
         msgBox(this, q(refusal));
         return;
     }
-    batchfile[0]->setText(file);
-    clearGridCells(MSFlexGrid1);
     // A load is a run: the window stays open and the other commands wait
     // while the readers pump events.
     WorkbenchContext::RunGuard guard(ctx_);
     NoRedraw off(MSFlexGrid1);
+    bool loaded = false;
     switch (readerForFilter(index + 1)) {
-    case PointReader::Text: loadText(path); break;
-    case PointReader::Xml: loadXml(path); break;
-    case PointReader::Database: loadDatabase(index + 1, path); break;
+    case PointReader::Text: loaded = loadText(path); break;
+    case PointReader::Xml: loaded = loadXml(path); break;
+    case PointReader::Database: loaded = loadDatabase(index + 1, path); break;
     case PointReader::None: break;
     }
+    if (loaded) batchfile[0]->setText(file);
 }
 
-void PointTab::showTable(const LoadedTable& t) { applyLoadedTable(MSFlexGrid1, t, mappingBoxes()); }
+bool PointTab::showTable(const LoadedTable& t) {
+    if (!t.hasColumns) return false;
+    applyLoadedTable(MSFlexGrid1, t, mappingBoxes());
+    return true;
+}
 
-void PointTab::loadText(const std::string& path) {
+bool PointTab::loadText(const std::string& path) {
     std::string shown;
     const char sep = separatorFor(Combo13->currentText().toStdString(), &shown);
     if (!shown.empty()) Combo13->setCurrentText(q(shown));
     LoadedTable t = readTextTable(path, {sep, Check6->isChecked()});
     if (!t.ok) {
         reportError(t.errorNumber, q(t.error));
-        return;
+        return false;
     }
-    showTable(t);
+    return showTable(t);
 }
 
-void PointTab::loadDatabase(int filterPosition, const std::string& path) {
+bool PointTab::loadDatabase(int filterPosition, const std::string& path) {
     DatabaseLoadRequest req;
     req.filterPosition = filterPosition;
     req.path = path;
@@ -99,20 +109,21 @@ void PointTab::loadDatabase(int filterPosition, const std::string& path) {
         return true;
     };
     DatabaseLoadResult r = loadDatabaseTable(req);
-    if (r.cancelled) return;
+    if (r.cancelled) return false;
     if (!r.table.ok) {
         if (r.table.errorNumber == kNoSuchTable)
             reportError(r.table.errorNumber, q(r.table.error), QStringLiteral("The selected table does not exits!"));
         else
             reportError(r.table.errorNumber, q(r.table.error));
-        return;
+        return false;
     }
-    showTable(r.table);
+    return showTable(r.table);
 }
 
-void PointTab::loadXml(const std::string& path) {
+bool PointTab::loadXml(const std::string& path) {
     Frame17->show();
     Frame16->hide();
+    xmlTree->setFocusPolicy(Qt::StrongFocus);
     QApplication::processEvents();
     // The previous document's elements go before its reader does.
     xmlnodes.clear();
@@ -120,16 +131,16 @@ void PointTab::loadXml(const std::string& path) {
     if (!xmldoc->Parse(path)) {
         const XmlParseError& e = xmldoc->lastError();
         reportError(e.number, q(e.message));
-        return;
+        return false;
     }
     XmlTableLayout l = layoutXmlTable(*xmldoc->ParentNode());
     if (!l.table.ok) {
         reportError(l.table.errorNumber, q(l.table.error));
-        return;
+        return false;
     }
     xmlnodes = l.nodes;
     showXmlTree(l);
-    showTable(l.table);
+    return showTable(l.table);
 }
 
 } // namespace orv

@@ -52,13 +52,16 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
     Option1_2->setChecked(true);
     for (QLineEdit* e : {InX, InY}) e->installEventFilter(this);
 
-    MSFlexGrid1 = new QTableWidget(20, 20, Frame2);
+    MSFlexGrid1 = new QTableWidget(Frame2);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setGeometry(tw(150), tw(1600), tw(9850), tw(2600));
     MSFlexGrid1->horizontalHeader()->hide();
     MSFlexGrid1->verticalHeader()->hide();
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    writeEmptyGridHeader(MSFlexGrid1);
+    // Tab and Shift+Tab move on to the next control, not to the next cell:
+    // the arrow keys move within the grid.
+    MSFlexGrid1->setTabKeyNavigation(false);
+    resetGrid(MSFlexGrid1);
 
     Frame13 = makeFrame(Frame2, "Frame13", QStringLiteral(" Column Mapping "), 150, 4300, 4900, 1900);
     Check6 = makeCheck(Frame13, "Check6", QStringLiteral("User First Row as Column Header"), 150, 260, 4500, 280);
@@ -78,13 +81,13 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
     Combo13->addItems({QStringLiteral("TAB {  }"), QStringLiteral("Semicolon {;}"), QStringLiteral("Comma {,}"),
                        QStringLiteral("Space { }")});
     Combo13->setCurrentText(QStringLiteral("Comma {,}"));
-    makeCaption(Frame2, QStringLiteral("Output Format"), 150, 6750, 2000, 240);
+    makeCaption(Frame2, QStringLiteral("Output File Format:"), 150, 6750, 2000, 240);
     Combo18 = makeCombo(Frame2, "Combo18", true, 2200, 6710, 2850, 330);
 
     // The HTML options and the XML browser share one place right of the
-    // column mapping; an XML load shows the browser.
+    // column mapping: both are shown at open, the options on top; an XML
+    // load shows the browser alone, choosing "HTML Page" the options.
     Frame16 = makeFrame(Frame2, "Frame16", QStringLiteral("Output HTML Page Format "), 5200, 4300, 4800, 3600);
-    Frame16->hide();
     struct Row {
         const char* caption;
         QWidget* w;
@@ -144,13 +147,21 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
     Label117o = makeHiddenLabel(Frame2, "Label117o");
 
     Frame17 = makeFrame(Frame2, "Frame17", QStringLiteral("XML Browser"), 5200, 4300, 4800, 3600);
-    Frame17->hide();
     xmlTree = new QTreeWidget(Frame17);
     xmlTree->setObjectName(QStringLiteral("xmlTree"));
     xmlTree->setHeaderHidden(true);
     xmlTree->setGeometry(tw(120), tw(260), tw(4560), tw(2900));
     Label81 = makeCaption(Frame17, QString(), 120, 3220, 4560, 280);
     Label81->setObjectName(QStringLiteral("Label81"));
+    // The caption of the declaration ends in a line break: its first line
+    // stays in view.
+    Label81->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The frame on top hides the one under it, title and all.
+    for (QGroupBox* f : {Frame16, Frame17}) f->setAutoFillBackground(true);
+    Frame16->raise();
+    // Under the options the tree cannot be seen, so Tab passes it by until
+    // an XML load shows it.
+    xmlTree->setFocusPolicy(Qt::NoFocus);
 
     const int y = 7200;
     Command33 = makeTabButton(Frame2, "Command33", QStringLiteral("Load Point database data"),

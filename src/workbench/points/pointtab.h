@@ -97,10 +97,11 @@ private:
     void status(const QString& text);
     void translateSinglePoint(const PointTranslator& t);
     void translateTable(const std::string& srcDef, const std::string& dstDef);
-    void loadText(const std::string& path);
-    void loadXml(const std::string& path);
-    void loadDatabase(int filterPosition, const std::string& path);
-    void showTable(const LoadedTable& t);
+    // Each loader tells whether it put a table into the grid.
+    bool loadText(const std::string& path);
+    bool loadXml(const std::string& path);
+    bool loadDatabase(int filterPosition, const std::string& path);
+    bool showTable(const LoadedTable& t);
     void showXmlTree(const XmlTableLayout& l);
     void connectExport();
 

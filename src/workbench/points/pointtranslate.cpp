@@ -112,6 +112,23 @@ PointOutput PointTranslator::translateText(const std::string& x, const std::stri
     return translate(vx, vy, n);
 }
 
+PointOutput PointTranslator::translateBoxes(const std::string& x, const std::string& y, AngleNotation n) const {
+    PointOutput o;
+    if (!ok_) {
+        o.error = error_;
+        return o;
+    }
+    double v[2] = {0, 0};
+    const std::string* texts[2] = {&x, &y};
+    for (int i = 0; i < 2; ++i)
+        if (!readDecimalText(*texts[i], v[i])) {
+            o.error = trim(*texts[i]).empty() ? "empty cell" : "\"" + *texts[i] + "\" is no number";
+            o.badInput = i + 1;
+            return o;
+        }
+    return translate(v[0], v[1], n);
+}
+
 ResolvedColumns resolveColumns(const std::vector<std::string>& headers, const ColumnMapping& m) {
     ResolvedColumns r;
     if (m.inX.empty() || m.inY.empty() || m.outX.empty() || m.outY.empty()) {

@@ -58,6 +58,13 @@ public:
     // number, is refused (badInput says which), never read as 0.
     PointOutput translateText(const std::string& x, const std::string& y, AngleNotation n) const;
 
+    // The point typed into the single point's boxes. Whatever the source,
+    // each text must be, as a whole, one plain decimal number (a leading
+    // "-", digits, at most one "."; degrees for a geographic source): "1,5",
+    // "3.25e1" or "12 30 45" are refused (badInput says which), never read
+    // in part.
+    PointOutput translateBoxes(const std::string& x, const std::string& y, AngleNotation n) const;
+
 private:
     std::unique_ptr<PointTransformer> tr_;
     bool ok_ = false, srcGeo_ = false, dstGeo_ = false;

@@ -4,15 +4,17 @@
 #include "common/paths.h"
 #include "common/xmltext.h"
 #include "pointtable.h"
+#include "textdecode.h"
+#include "xmlreader.h"
 
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 namespace orv {
@@ -46,15 +48,21 @@ ExportResult writeText(const std::string& path, const std::string& text) {
 // around it (whatever the user's locale).
 bool asNumber(const std::string& s, double& v) { return s == trim(s) && readPlainNumber(s, v); }
 
-bool fontSize(const std::string& text, int& size) {
+// A font size of the page: an empty text gives none (the browser's own
+// size), any other must be a number from 0 to 255.
+bool fontSize(const std::string& text, std::optional<int>& size) {
+    size.reset();
+    if (trim(text).empty()) return true;
     double v = 0;
     if (!asNumber(trim(text), v) || v < 0 || v > 255) return false;
     size = int(std::lround(v));
     return true;
 }
 
-bool isNameStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool isNameChar(unsigned char c) { return isNameStart(c) || std::isdigit(c) || c == '-' || c == '.'; }
+// " SIZE=\"n\"" of a FONT tag, n being the size plus delta; nothing without a size.
+std::string sizeAttribute(const std::optional<int>& size, int delta = 0) {
+    return size ? " SIZE=\"" + std::to_string(*size + delta) + "\"" : std::string();
+}
 
 std::string uniqueName(const std::string& name, std::set<std::string>& used, bool ignoreCase) {
     auto key = [ignoreCase](const std::string& s) { return ignoreCase ? toLower(s) : s; };
@@ -239,12 +247,14 @@ std::vector<std::string> xmlElementNames(const std::vector<std::string>& headers
     std::vector<std::string> out;
     std::set<std::string> used;
     for (size_t i = 0; i < headers.size(); ++i) {
-        std::string n = headers[i];
-        for (char& ch : n)
-            if (!isNameChar(static_cast<unsigned char>(ch))) ch = '_';
-        if (n.empty()) n = colName(i);
-        else if (!isNameStart(static_cast<unsigned char>(n[0]))) n = "_" + n;
-        out.push_back(uniqueName(n, used, false));
+        std::u32string n = decodeTableText(headers[i]);
+        // ":" is left to namespaces, which these names are not in.
+        for (char32_t& ch : n)
+            if (!isXmlNameChar(ch) || ch == U':') ch = U'_';
+        std::string name;
+        if (n.empty()) name = colName(i);
+        else name = (isXmlNameStartChar(n[0]) ? "" : "_") + toUtf8(n);
+        out.push_back(uniqueName(name, used, false));
     }
     return out;
 }
@@ -275,7 +285,7 @@ std::string xmlText(const CellTable& grid) {
 }
 
 std::string htmlText(const CellTable& grid, const HtmlPageOptions& o, std::string* error) {
-    int titleSize = 0, headerSize = 0;
+    std::optional<int> titleSize, headerSize;
     if (!fontSize(o.titleSize, titleSize) || !fontSize(o.headerSize, headerSize)) {
         if (error) *error = "The font sizes must be numbers from 0 to 255.";
         return "";
@@ -293,8 +303,8 @@ std::string htmlText(const CellTable& grid, const HtmlPageOptions& o, std::strin
     line("<BODY BGCOLOR=\"#FFFFFF\" TEXT=\"" + htmlColour(o.fontColour) + "\">");
     line(table);
     line("<TR><TD align=\"center\" WIDTH=\"100%\" COLSPAN=\"1\" BGCOLOR=\"" + titleBack + "\">");
-    line("<FONT COLOR=\"" + htmlColour(o.titleFontColour) + "\" FACE=\"" + e(o.titleFont) + "\" SIZE=\"" +
-         std::to_string(titleSize) + "\"><B>" + e(o.title) + "</B></FONT></TD></TR>");
+    line("<FONT COLOR=\"" + htmlColour(o.titleFontColour) + "\" FACE=\"" + e(o.titleFont) + "\"" + sizeAttribute(titleSize) +
+         "><B>" + e(o.title) + "</B></FONT></TD></TR>");
     line("</TABLE>");
     line("<!-- Database Headers are are listed below -->");
     line(table);
@@ -302,8 +312,8 @@ std::string htmlText(const CellTable& grid, const HtmlPageOptions& o, std::strin
     const size_t cols = columnCount(grid);
     for (size_t c = 0; c < cols; ++c) {
         line("          <TD BGCOLOR=\"" + titleBack + "\"><B>");
-        line("          <FONT COLOR=\"" + htmlColour(o.headerFontColour) + "\" FACE=\"" + e(o.headerFont) +
-             "\" SIZE=\"" + std::to_string(headerSize) + "\">" + e(cell(grid, 0, c)) + "</FONT></B></TD>");
+        line("          <FONT COLOR=\"" + htmlColour(o.headerFontColour) + "\" FACE=\"" + e(o.headerFont) + "\"" +
+             sizeAttribute(headerSize) + ">" + e(cell(grid, 0, c)) + "</FONT></B></TD>");
     }
     line("     </TR>");
     line("");
@@ -313,7 +323,7 @@ std::string htmlText(const CellTable& grid, const HtmlPageOptions& o, std::strin
         line("  <TR>");
         for (size_t c = 0; c < cols; ++c)
             line("    <TD BGCOLOR=\"" + htmlColour(o.tableBackColour) + "\"><FONT COLOR=\"" + htmlColour(o.fontColour) +
-                 "\" FACE=\"" + e(o.headerFont) + "\" SIZE=\"" + std::to_string(headerSize - 1) + "\">" +
+                 "\" FACE=\"" + e(o.headerFont) + "\"" + sizeAttribute(headerSize, -1) + ">" +
                  e(cell(grid, r, c)) + "</FONT></TD>");
         line("  </TR>");
     }

@@ -21,7 +21,7 @@ std::string htmlColour(const Rgb& c);
 
 struct HtmlPageOptions {
     std::string title, titleFont, headerFont;
-    std::string titleSize, headerSize; // numbers 0 to 255 as text
+    std::string titleSize, headerSize; // numbers 0 to 255 as text; empty: the browser's own size
     std::string border;                // "No" gives no border
     Rgb titleFontColour{255, 255, 255};
     Rgb titleBackColour{128, 0, 0};
@@ -62,12 +62,15 @@ ExportResult exportGrid(ExportKind k, const std::string& path, const CellTable& 
 // The texts of the text formats (exposed for tests).
 std::string csvText(const CellTable& grid);
 std::string xmlText(const CellTable& grid);
-// Fails (empty result, *error set) when a font size is no number from 0 to 255.
+// Fails (empty result, *error set) when a font size is neither empty nor a
+// number from 0 to 255.
 std::string htmlText(const CellTable& grid, const HtmlPageOptions& o, std::string* error);
 
-// Element names of the XML export: blanks and other characters a name
-// cannot hold become "_", a name that cannot start as it does gets a leading
-// "_", an empty one "Col" and its index; duplicates get "_2", "_3", ...
+// Element names of the XML export: a header that is a valid XML name stays
+// as it is ("X.Out", "Höhe"); in any other, each character a name cannot
+// hold (blank, "(", ":", "°", ...) becomes "_", and a name that cannot
+// start as it does (a digit, "-", ".") gets a leading "_". An empty header
+// gives "Col" and its index; a name met before gets "_2", "_3", ...
 std::vector<std::string> xmlElementNames(const std::vector<std::string>& headers);
 // Column names of the database export: blanks become "_", empty names
 // "Col" and the index, and every name is unique without regard to case,

@@ -89,6 +89,21 @@ std::string decodeXmlEntities(const std::string& text) {
     return out;
 }
 
+// ---- names ------------------------------------------------------------------
+
+bool isXmlNameStartChar(char32_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':') return true;
+    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+           (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isXmlNameChar(char32_t c) {
+    return isXmlNameStartChar(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
 // ---- clsXMLParser -------------------------------------------------------------
 
 namespace {
@@ -199,13 +214,12 @@ private:
         advance();
     }
     static bool nameChar(char32_t c) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+        if (isXmlNameChar(c) || c >= 0x80) return true;
         switch (c) {
-        case '`': case '!': case '@': case '#': case '$': case '^': case '_': case '-': case ':':
+        case '`': case '!': case '@': case '#': case '$': case '^':
             return true;
         default:
-            // Letters of other scripts ("Höhe") belong to names as well.
-            return c >= 0x80;
+            return false;
         }
     }
     std::string readName() {

@@ -7,6 +7,10 @@
 // UTF-8; the five predefined entities and numeric character references are
 // decoded in texts and attribute values.
 //
+// Names are read as XML writes them ("X.Out", "Höhe", "a-1"); the signs
+// ` ! @ # $ ^ and any other character beyond ASCII are taken into names
+// too, as older files hold them.
+//
 // A syntax error stops the parse with one of these numbers:
 //   42 "Expected: X at line L [C]"     an expected character is missing
 //   43 "Mismatched tag: 'N' at line L [C]"  a closing tag names another element
@@ -85,5 +89,11 @@ private:
 // Decodes &lt; &gt; &amp; &quot; &apos; and &#N; / &#xH; in a text; any
 // other ampersand stays as written.
 std::string decodeXmlEntities(const std::string& text);
+
+// The characters of XML 1.0 names: those a name may start with (letters of
+// every script, "_" and ":"), and those it may hold after the first (also
+// digits, "-", ".", U+00B7 and the combining marks).
+bool isXmlNameStartChar(char32_t c);
+bool isXmlNameChar(char32_t c);
 
 } // namespace orv

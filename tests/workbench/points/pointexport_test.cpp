@@ -135,6 +135,31 @@ TEST_F(PointExport, HtmlOptionsAndColourLabels) {
     EXPECT_NE(page.find(">A, B</FONT>"), std::string::npos);
 }
 
+// The page options are asked for only under "HTML Page", the format that
+// shows them: with the start-up settings ("Microsoft Excel", no title, no
+// font sizes) a name ending in .html or .htm is written as a page without a
+// question, the browser choosing the font sizes.
+TEST_F(PointExport, AnHtmlNameUnderAnotherFormatIsNotAskedForHiddenOptions) {
+    for (QComboBox* c : {tab->Combo20_0, tab->Combo21}) c->setCurrentText("Arial");
+    tab->Combo20_5->setCurrentText("Yes");
+    for (const char* name : {"p.html", "p.htm"}) {
+        SCOPED_TRACE(name);
+        dialogs.messages.clear();
+        exportTo(dir.file(name), "Microsoft Excel");
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+        const std::string page = orvtest::readFile(dir.file(name));
+        EXPECT_NE(page.find(">A, B</FONT>"), std::string::npos);
+        EXPECT_EQ(page.find("SIZE="), std::string::npos);
+        EXPECT_TRUE(tab->Text19->toPlainText().endsWith("Exporting to HTML is finished..."));
+    }
+    // A size typed that is no number still stops the page.
+    tab->Combo20_2->setCurrentText("big");
+    dialogs.messages.clear();
+    exportTo(dir.file("q.html"), "Microsoft Excel");
+    EXPECT_EQ(dialogs.messages, QStringList({"The font sizes must be numbers from 0 to 255."}));
+    EXPECT_FALSE(orvtest::fileExists(dir.file("q.html")));
+}
+
 } // namespace
 
 namespace {

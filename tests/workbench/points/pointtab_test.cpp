@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTabWidget>
+#include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -69,6 +71,16 @@ protected:
         tab->Combo16->setCurrentText(ox);
         tab->Combo17->setCurrentText(oy);
     }
+    // A point typed into the boxes is translated as a single point, not as
+    // a table.
+    void expectSinglePointMode() {
+        tab->InX->setText("15");
+        tab->InY->setText("48");
+        dialogs.messages.clear();
+        tab->Command32_Click();
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+        EXPECT_FALSE(tab->OutX->text().isEmpty());
+    }
     QStringList items(QComboBox* c) const {
         QStringList l;
         for (int i = 0; i < c->count(); ++i) l << c->itemText(i);
@@ -83,7 +95,27 @@ protected:
     std::unique_ptr<PointTab> tab;
 };
 
-constexpr int kText = 1, kCsv = 2, kDbase3 = 3, kXml = 8;   // 0-based entries of the load dialog
+constexpr int kText = 1, kCsv = 2, kDbase3 = 3, kWorkbook = 6, kXml = 8;   // 0-based entries of the load dialog
+
+// A table of one text field and a record per value, written by GDAL's
+// driver of that name.
+void writeTable(const char* driver, const std::string& path, const char* layer, const char* field,
+                std::initializer_list<const char*> values) {
+    GDALAllRegister();
+    GDALDriver* drv = GetGDALDriverManager()->GetDriverByName(driver);
+    ASSERT_NE(drv, nullptr);
+    GDALDatasetUniquePtr ds(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    ASSERT_NE(ds, nullptr);
+    OGRLayer* l = ds->CreateLayer(layer, nullptr, wkbNone, nullptr);
+    ASSERT_NE(l, nullptr);
+    OGRFieldDefn f(field, OFTString);
+    ASSERT_EQ(l->CreateField(&f), OGRERR_NONE);
+    for (const char* v : values) {
+        OGRFeatureUniquePtr rec(OGRFeature::CreateFeature(l->GetLayerDefn()));
+        rec->SetField(0, v);
+        ASSERT_EQ(l->CreateFeature(rec.get()), OGRERR_NONE);
+    }
+}
 
 } // namespace
 
@@ -95,7 +127,6 @@ TEST_F(PointTabTest, OpensEmptyAndClearAllKeepsTheSize) {
     EXPECT_EQ(cell(0, 3), "Latitude (Y Out)");
     EXPECT_TRUE(tab->Option1_2->isChecked());
     EXPECT_EQ(tab->Text19->toPlainText(), "Point to Point Translation\n");
-    EXPECT_TRUE(tab->Frame17->isHidden());
 
     const std::string f = dir.file("t.csv");
     orvtest::writeFile(f, "a,b,c,d\n1,2,3,4\n5,6,7,8\n");
@@ -130,8 +161,8 @@ TEST_F(PointTabTest, SinglePoint) {
     EXPECT_EQ(dialogs.messages, QStringList({kNoSystemsMessage}));
 
     systems("4326", "32633");
-    tab->InX->setText("15 30 00E");
-    tab->InY->setText("48 12");
+    tab->InX->setText("15.5");
+    tab->InY->setText("48.2");
     tab->Command32_Click();
     const PointOutput want =
         PointTranslator(ctx.selection().source.proj4, ctx.selection().target.proj4).translate(15.5, 48.2);
@@ -165,31 +196,73 @@ TEST_F(PointTabTest, SinglePoint) {
     EXPECT_EQ(statlab.text(), "...");
 }
 
-// Input that holds no number is never translated (a geographic source used
-// to read it as 0 degrees), and a failed point empties the target boxes.
-TEST_F(PointTabTest, SinglePointRefusals) {
-    systems("4326", "32633");
+// The single point's boxes are read whole, one rule for a geographic and a
+// projected source: a text that is not one plain decimal number (a leading
+// minus, digits, at most one point) is refused naming its box, never read
+// in part ("1,5" as 1, "3.25e1" as 3.25); a failed point empties the
+// target boxes.
+TEST_F(PointTabTest, SinglePointBoxesHoldOnePlainNumber) {
     struct {
-        QString x, y, message;
+        QString src, dst;
+        QString x, y;
+        QString refused; // the message, empty when the point is translated
     } cases[] = {
-        {"", "48", "Error Number 13 Source Point, Longitude X: the box is empty"},
-        {"abc", "48", "Error Number 13 Source Point, Longitude X: \"abc\" is no angle"},
-        {"15", " ", "Error Number 13 Source Point, Latitude Y: the box is empty"},
-        {"15", "N48", "Error Number 13 Source Point, Latitude Y: \"N48\" is no angle"},
-        {"15", "95", "Error in Transformation!\nLongitude X: 15\nLatitude Y: 95"},
+        {"4326", "32633", "", "48", "Source Point, Longitude X: the box is empty"},
+        {"4326", "32633", "15", " ", "Source Point, Latitude Y: the box is empty"},
+        {"4326", "32633", "abc", "48", "Source Point, Longitude X: \"abc\" is no number"},
+        {"4326", "32633", "1,5", "48", "Source Point, Longitude X: \"1,5\" is no number"},
+        {"4326", "32633", "15", "3.25e1", "Source Point, Latitude Y: \"3.25e1\" is no number"},
+        {"4326", "32633", "15", "N48", "Source Point, Latitude Y: \"N48\" is no number"},
+        {"4326", "32633", "12 30 45", "48", "Source Point, Longitude X: \"12 30 45\" is no number"},
+        {"4326", "32633", "15W", "48", "Source Point, Longitude X: \"15W\" is no number"},
+        {"4326", "32633", "+15", "48", "Source Point, Longitude X: \"+15\" is no number"},
+        {"4326", "32633", "1.2.3", "48", "Source Point, Longitude X: \"1.2.3\" is no number"},
+        {"4326", "32633", "-", "48", "Source Point, Longitude X: \"-\" is no number"},
+        {"4326", "32633", "15", "4-8", "Source Point, Latitude Y: \"4-8\" is no number"},
+        {"32633", "4326", "500100,5", "5300000", "Source Point, Longitude X: \"500100,5\" is no number"},
+        {"32633", "4326", "500100", "5.3e6", "Source Point, Latitude Y: \"5.3e6\" is no number"},
+        {"32633", "4326", "500100", "inf", "Source Point, Latitude Y: \"inf\" is no number"},
+        {"4326", "32633", "1.5", "48", ""},
+        {"4326", "32633", "-1.5", "-48.25", ""},
+        {"4326", "32633", ".5", "48.", ""},
+        {"32633", "4326", "500100.5", "5300000", ""},
+        {"32633", "4326", " -500100.5 ", "5300000", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.x.toStdString() + " / " + c.y.toStdString());
+        SCOPED_TRACE((c.src + ": " + c.x + " / " + c.y).toStdString());
+        picker->Command5_Click();
+        picker->Command6_Click();
+        systems(c.src, c.dst);
         tab->OutX->setText("500000");
         tab->OutY->setText("5300000");
         tab->InX->setText(c.x);
         tab->InY->setText(c.y);
         dialogs.messages.clear();
         tab->Command32_Click();
-        EXPECT_EQ(dialogs.messages, QStringList({c.message}));
+        if (c.refused.isEmpty()) {
+            const PointOutput want = PointTranslator(ctx.selection().source.proj4, ctx.selection().target.proj4)
+                                         .translate(c.x.toDouble(), c.y.toDouble());
+            ASSERT_TRUE(want.ok) << want.error;
+            EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+            EXPECT_EQ(tab->OutX->text().toStdString(), want.outX);
+            EXPECT_EQ(tab->OutY->text().toStdString(), want.outY);
+            continue;
+        }
+        EXPECT_EQ(dialogs.messages, QStringList({"Error Number 13 " + c.refused}));
+        EXPECT_TRUE(tab->Text19->toPlainText().endsWith("\nError :13 " + c.refused));
         EXPECT_EQ(tab->OutX->text(), "");
         EXPECT_EQ(tab->OutY->text(), "");
     }
+    // A point PROJ cannot move.
+    tab->InX->setText("15");
+    tab->InY->setText("95");
+    picker->Command5_Click();
+    picker->Command6_Click();
+    systems("4326", "32633");
+    dialogs.messages.clear();
+    tab->Command32_Click();
+    EXPECT_EQ(dialogs.messages, QStringList({"Error in Transformation!\nLongitude X: 15\nLatitude Y: 95"}));
+    EXPECT_EQ(tab->OutX->text(), "");
     // A typed negative longitude is translated as negative.
     tab->InX->clear();
     QTest::keyClicks(tab->InX, "-1.5");
@@ -350,12 +423,7 @@ TEST_F(PointTabTest, ClearAllReturnsToSinglePoint) {
     tab->Combo13->setCurrentText("Comma {,}");
     load(f, kCsv);
     tab->Command4_Click();
-    tab->InX->setText("15");
-    tab->InY->setText("48");
-    dialogs.messages.clear();
-    tab->Command32_Click();
-    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
-    EXPECT_FALSE(tab->OutX->text().isEmpty());
+    expectSinglePointMode();
 }
 
 TEST_F(PointTabTest, XmlLoadBrowserAndFailure) {
@@ -369,7 +437,8 @@ TEST_F(PointTabTest, XmlLoadBrowserAndFailure) {
     EXPECT_TRUE(tab->Frame16->isHidden());
     EXPECT_EQ(tab->MSFlexGrid1->rowCount(), 4);
     EXPECT_EQ(tab->MSFlexGrid1->columnCount(), 4);
-    EXPECT_EQ(cell(0, 0), "Col0");
+    EXPECT_EQ(cell(0, 0), "X");   // the fields' names head the columns
+    EXPECT_EQ(cell(0, 1), "Y");
     EXPECT_EQ(cell(2, 1), "4");
     EXPECT_EQ(cell(3, 0), QString::fromUtf8("M\xC3\xBCnchen & Co"));
     EXPECT_EQ(items(tab->Combo16), QStringList({"Col2", "Col3"}));
@@ -387,10 +456,11 @@ TEST_F(PointTabTest, XmlLoadBrowserAndFailure) {
     tab->xmlTree_NodeClick(k7);
     EXPECT_EQ(tab->Label81->text(), "Y: 4");
     tab->xmlTree_NodeClick(t->topLevelItem(0));
-    EXPECT_EQ(tab->Label81->text(), "encoding: UTF-8");
+    EXPECT_EQ(tab->Label81->text(), "encoding: UTF-8\r\n");
 
     // A file that does not parse: the error report, the old tree stays but
-    // its nodes no longer answer a click.
+    // its nodes no longer answer a click, and the tab is back to single
+    // points.
     dialogs.messages.clear();
     load(bad, kXml);
     ASSERT_EQ(dialogs.messages.size(), 1);
@@ -399,8 +469,8 @@ TEST_F(PointTabTest, XmlLoadBrowserAndFailure) {
     EXPECT_EQ(t->topLevelItemCount(), 2);
     EXPECT_EQ(cell(1, 0), "");
     tab->xmlTree_NodeClick(k7);
-    EXPECT_EQ(tab->Label81->text(), "encoding: UTF-8");
-    EXPECT_EQ(tab->batchfile[0]->text().toStdString(), bad);
+    EXPECT_EQ(tab->Label81->text(), "encoding: UTF-8\r\n");
+    EXPECT_EQ(tab->batchfile[0]->text(), "");
 }
 
 TEST_F(PointTabTest, DatabaseEntriesAndCancel) {
@@ -410,7 +480,8 @@ TEST_F(PointTabTest, DatabaseEntriesAndCancel) {
     load(f, kDbase3);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].contains("cannot be opened as a dBASE table")) << dialogs.messages[0].toStdString();
-    EXPECT_EQ(cell(0, 0), "");   // the grid was emptied for the load
+    EXPECT_EQ(cell(0, 0), "Longitude (X In)");   // the grid as the window opened it
+    EXPECT_EQ(tab->batchfile[0]->text(), "");
     EXPECT_EQ(dialogs.lastFilters.size(), 9);
     EXPECT_EQ(dialogs.lastFilters.value(8), "Simple XML (*.xml)");
     EXPECT_EQ(dialogs.lastFilters.value(6), "Excel (*.xls *.xlsx)");   // the export's own workbooks load back
@@ -427,18 +498,7 @@ TEST_F(PointTabTest, DatabaseEntriesAndCancel) {
 // events) the window's close waits and the other commands are off.
 TEST_F(PointTabTest, ALoadHoldsTheRun) {
     const std::string path = dir.file("pts.xlsx");
-    {
-        GDALAllRegister();
-        GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("XLSX");
-        ASSERT_NE(drv, nullptr);
-        GDALDatasetUniquePtr ds(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-        OGRLayer* l = ds->CreateLayer("Points", nullptr, wkbNone, nullptr);
-        OGRFieldDefn lon("Lon", OFTString);
-        ASSERT_EQ(l->CreateField(&lon), OGRERR_NONE);
-        OGRFeatureUniquePtr f(OGRFeature::CreateFeature(l->GetLayerDefn()));
-        f->SetField(0, "12 30 45E");
-        ASSERT_EQ(l->CreateFeature(f.get()), OGRERR_NONE);
-    }
+    writeTable("XLSX", path, "Points", "Lon", {"12 30 45E"});
     struct Probe : orvtest::ScriptedDialogs {
         WorkbenchContext* ctx = nullptr;
         QPushButton* load = nullptr;
@@ -451,7 +511,7 @@ TEST_F(PointTabTest, ALoadHoldsTheRun) {
     } probe;
     probe.ctx = &ctx;
     probe.load = tab->Command33;
-    probe.files.push_back({QString::fromStdString(path), 6});
+    probe.files.push_back({QString::fromStdString(path), kWorkbook});
     probe.texts.push_back("Points");
     tab->Command33_Click();
     EXPECT_TRUE(probe.running);
@@ -459,4 +519,164 @@ TEST_F(PointTabTest, ALoadHoldsTheRun) {
     EXPECT_FALSE(ctx.running());
     EXPECT_TRUE(tab->Command33->isEnabled());
     EXPECT_EQ(cell(1, 0), "12 30 45E");
+}
+
+// A load that loads nothing leaves the tab translating single points, with
+// the grid as the window opened it; a load that loads a table replaces the
+// whole grid, leaving no row or column of the table before it.
+TEST_F(PointTabTest, LoadsThatLoadNothingLeaveSinglePointMode) {
+    const std::string wide = dir.file("wide.csv");
+    orvtest::writeFile(wide, "a,b,c,d,e,f,g,h\n1,2,3,4,5,6,7,8\n1,2,3,4,5,6,7,8\n1,2,3,4,5,6,7,8\n");
+    const std::string mismatched = dir.file("mismatched.xml"), cut = dir.file("cut.dbf"), book = dir.file("pts.xlsx"),
+                      empty = dir.file("empty.xml");
+    orvtest::writeFile(mismatched, "<t>\r\n<r><x>1</y></r>\r\n</t>");
+    orvtest::writeFile(empty, "<?xml version=\"1.0\"?>\r\n<t/>\r\n");
+    writeTable("ESRI Shapefile", cut, "pts", "Name", {"Graz", "Wien", "Linz"});
+    const std::string whole = orvtest::readFile(cut);
+    orvtest::writeFile(cut, whole.substr(0, whole.size() - 12));
+    writeTable("XLSX", book, "Points", "Lon", {"15"});
+    systems("4326", "32633");
+    tab->Combo13->setCurrentText("Comma {,}");
+    tab->Check6->setChecked(true);
+    struct {
+        const char* what;
+        std::string path;
+        int filter;
+        const char* answer;   // to the table prompt; nullptr: none asked
+        QString message;      // the start of the last message shown
+    } loads[] = {
+        {"XML with a mismatched tag", mismatched, kXml, nullptr, "Error Number 43 Mismatched tag: 'x'"},
+        {"dBASE table with its end cut off", cut, kDbase3, nullptr, "Error Number 3049 "},
+        {"workbook, Table Name answered with an empty Return", book, kWorkbook, "",
+         "Please Select the table you want to load! [Points]"},
+        {"XML without records", empty, kXml, nullptr, ""},
+    };
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.what);
+        load(wide, kCsv);
+        ASSERT_EQ(tab->MSFlexGrid1->columnCount(), 10);
+        ASSERT_FALSE(tab->batchfile[0]->text().isEmpty());
+        dialogs.messages.clear();
+        if (l.answer) dialogs.texts.push_back(QString::fromLatin1(l.answer));
+        load(l.path, l.filter);
+        if (!l.message.isEmpty()) {
+            ASSERT_FALSE(dialogs.messages.isEmpty());
+            EXPECT_TRUE(dialogs.messages.last().startsWith(l.message)) << dialogs.messages.last().toStdString();
+        }
+        EXPECT_EQ(tab->batchfile[0]->text(), "");
+        EXPECT_EQ(tab->MSFlexGrid1->rowCount(), 20);
+        EXPECT_EQ(tab->MSFlexGrid1->columnCount(), 20);
+        EXPECT_EQ(cell(0, 0), "Longitude (X In)");
+        for (int c = 4; c < 10; ++c) EXPECT_EQ(cell(0, c), "") << c;
+        EXPECT_EQ(cell(1, 0), "");
+
+        expectSinglePointMode();
+    }
+
+    // A narrower, shorter table after the wide one: only its own rows and
+    // columns; a table of headers only is its header row alone.
+    load(wide, kCsv);
+    const std::string narrow = dir.file("narrow.csv");
+    orvtest::writeFile(narrow, "x,y\n10,20\n");
+    load(narrow, kCsv);
+    EXPECT_EQ(tab->MSFlexGrid1->columnCount(), 4);
+    EXPECT_EQ(tab->MSFlexGrid1->rowCount(), 2);
+    EXPECT_EQ(tab->MSFlexGrid1->columnWidth(3), tab->MSFlexGrid1->columnWidth(0));
+    orvtest::writeFile(narrow, "x,y\n");
+    load(wide, kCsv);
+    load(narrow, kCsv);
+    EXPECT_EQ(tab->MSFlexGrid1->columnCount(), 4);
+    EXPECT_EQ(tab->MSFlexGrid1->rowCount(), 1);
+    EXPECT_EQ(tab->batchfile[0]->text().toStdString(), narrow);
+}
+
+// At open the HTML options lie on top of the XML browser, both shown; the
+// tree under them takes no focus until an XML load shows it.
+TEST_F(PointTabTest, HtmlOptionsOnTopOfTheBrowserAtOpen) {
+    tab->resize(700, 700);
+    EXPECT_TRUE(tab->Frame16->isVisibleTo(tab.get()));
+    EXPECT_TRUE(tab->Frame17->isVisibleTo(tab.get()));
+    const QPoint centre = tab->Frame16->geometry().center();
+    QWidget* top = tab->Frame2->childAt(centre);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top == tab->Frame16 || tab->Frame16->isAncestorOf(top)) << top->objectName().toStdString();
+    EXPECT_EQ(tab->xmlTree->focusPolicy(), Qt::NoFocus);
+
+    // The caption of the output format list.
+    QStringList captions;
+    for (QLabel* l : tab->Frame2->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) captions << l->text();
+    EXPECT_TRUE(captions.contains("Output File Format:")) << captions.join('|').toStdString();
+}
+
+// The keyboard alone: Tab and Shift+Tab leave the grid like any other
+// control, Ctrl+Tab goes to the next page, and Tab from the first box
+// reaches every control of the tab in order, up to Export.
+TEST_F(PointTabTest, TheKeyboardLeavesTheGridAndReachesExport) {
+    QTabWidget pages;
+    pages.addTab(new QWidget, "Other");
+    pages.addTab(tab.get(), "Point to Point Translation");
+    pages.setCurrentIndex(1);
+    pages.resize(720, 720);
+    pages.show();
+    QApplication::setActiveWindow(&pages);
+    auto named = [this](QWidget* w) {
+        for (; w && w != tab.get(); w = w->parentWidget())
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) return w->objectName();
+        return QString();
+    };
+
+    QTableWidget* g = tab->MSFlexGrid1;
+    g->setCurrentCell(1, 1);
+    for (auto [key, mod, leaves] : {std::tuple{Qt::Key_Tab, Qt::NoModifier, "Check6"},
+                                    std::tuple{Qt::Key_Backtab, Qt::ShiftModifier, "Option1_2"}}) {
+        g->setFocus();
+        ASSERT_TRUE(g->hasFocus());
+        QTest::keyClick(g, key, mod);
+        EXPECT_FALSE(g->hasFocus());
+        EXPECT_EQ(named(QApplication::focusWidget()), leaves);
+    }
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages.currentIndex(), 0);
+    pages.setCurrentIndex(1);
+
+    // From the first box to Export.
+    tab->InX->setFocus();
+    QStringList walk{named(QApplication::focusWidget())};
+    for (int i = 0; i < 40 && walk.last() != "Command31"; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walk << named(QApplication::focusWidget());
+    }
+    const QStringList want{"InX",      "InY",      "OutX",     "OutY",      "Option1_2", "MSFlexGrid1",
+                           "Check6",   "Combo14",  "Combo15",  "Combo16",   "Combo17",   "Combo13",
+                           "Combo18",  "Text26_0", "Combo20_0", "Combo21",  "Combo20_3", "Combo20_2",
+                           "Combo20_5", "Command33", "Command4", "Command32", "Command31"};
+    EXPECT_EQ(walk, want);
+    pages.removeTab(1);
+    tab->setParent(nullptr);
+}
+
+// A table whose headers are valid XML names comes back from its own XML
+// export with the same headers; others come back as the names written.
+TEST_F(PointTabTest, XmlExportLoadsBackWithItsHeaders) {
+    const std::string f = dir.file("p.txt"), x = dir.file("p.xml");
+    orvtest::writeFile(f, "X.Out;Y-Out;H\xC3\xB6he;Lat \xC2\xB0;1st\n15;48;300;a;b\n");
+    tab->Combo13->setCurrentText("Semicolon {;}");
+    tab->Check6->setChecked(true);
+    load(f, kText);
+    tab->Combo18->addItem("XML File");
+    tab->Combo18->setCurrentText("XML File");
+    dialogs.files.push_back({QString::fromStdString(x)});
+    tab->Command31_Click();
+    ASSERT_TRUE(orvtest::fileExists(x));
+    dialogs.messages.clear();
+    load(x, kXml);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    QStringList headers;
+    for (int c = 0; c < tab->MSFlexGrid1->columnCount(); ++c) headers << cell(0, c);
+    EXPECT_EQ(headers, QStringList({"X.Out", "Y-Out", QString::fromUtf8("H\xC3\xB6he"), "Lat__", "_1st", "Col5",
+                                    "Col6", "Col7", "Col8"}));
+    EXPECT_EQ(cell(1, 0), "15");
+    EXPECT_EQ(items(tab->Combo14).value(0), "X.Out");
+    EXPECT_EQ(tab->batchfile[0]->text().toStdString(), x);
 }

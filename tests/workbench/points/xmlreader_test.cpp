@@ -1,5 +1,6 @@
 #include "workbench/points/xmlreader.h"
 #include "workbench/points/xmltable.h"
+#include "workbench/points/tableexport.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(XmlReader, SyntaxErrorsAndPositions) {
         {"mismatched tag names the element and its column", "<a><b>1</c></a>", 43, "Mismatched tag: 'b' at line 1 [15]"},
         {"blank after =", "<a x= \"1\"/>", 42, "Expected: \" at line 1 [9]"},
         {"single quotes", "<a x='1'/>", 42, "Expected: \" at line 1 [9]"},
-        {"full stop in a name", "<a.b>1</a.b>", 42, "Expected: = at line 1 [6]"},
+        {"blank in a name", "<a b>1</a b>", 42, "Expected: = at line 1 [8]"},
         {"lines end at CR LF", "<a>\r\n  <b>1</b>\r\n  <c>2</d>\r\n</a>", 43, "Mismatched tag: 'c' at line 3 [12]"},
         {"lines end at LF", "<a>\n  <b>1</b>\n  <c>2</d>\n</a>", 43, "Mismatched tag: 'c' at line 3 [11]"},
         {"lines end at CR", "<a>\r  <b>1</b>\r  <c>2</d>\r</a>", 43, "Mismatched tag: 'c' at line 3 [11]"},
@@ -140,8 +141,8 @@ TEST(XmlTable, RecordsFieldsAndKeys) {
                              "</Points_Database>"));
     XmlTableLayout l = layoutXmlTable(*p.ParentNode());
     ASSERT_TRUE(l.table.hasColumns);
-    EXPECT_EQ(l.table.headers, (std::vector<std::string>{"Col0", "Col1"}));
-    EXPECT_EQ(gridHeaders(l.table), (std::vector<std::string>{"Col0", "Col1", "Col2", "Col3"}));
+    EXPECT_EQ(l.table.headers, (std::vector<std::string>{"X", "Y"}));
+    EXPECT_EQ(gridHeaders(l.table), (std::vector<std::string>{"X", "Y", "Col2", "Col3"}));
     EXPECT_EQ(l.table.rows, (std::vector<std::vector<std::string>>{{"1", "2"}, {"3", "4"}, {"5", "6"}}));
     std::vector<std::string> keys, parents;
     for (const auto& it : l.items) {
@@ -152,7 +153,7 @@ TEST(XmlTable, RecordsFieldsAndKeys) {
     EXPECT_EQ(parents, (std::vector<std::string>{"", "k1", "k2", "k2", "k1", "k5", "k5", "k1", "k8", "k8"}));
     EXPECT_EQ(xmlNodeCaption("k4", p.XMLNode(), l.nodes), "Y: 2");
     EXPECT_EQ(xmlNodeCaption("k1", p.XMLNode(), l.nodes), "Points_Database: ");
-    EXPECT_EQ(xmlNodeCaption(kXmlDeclarationKey, p.XMLNode(), l.nodes), "encoding: UTF-8");
+    EXPECT_EQ(xmlNodeCaption(kXmlDeclarationKey, p.XMLNode(), l.nodes), "encoding: UTF-8\r\n");
     bool found = true;
     EXPECT_EQ(xmlNodeCaption("k11", p.XMLNode(), l.nodes, &found), "");
     EXPECT_FALSE(found);
@@ -166,7 +167,8 @@ TEST(XmlTable, DeepFieldsAndRaggedRecords) {
     ASSERT_TRUE(p.ParseBytes("<r><a/><b><f><g>1</g><h>2</h></f><i>3</i></b>"
                              "<c><x>4</x><y>5</y><z>6</z></c></r>"));
     XmlTableLayout l = layoutXmlTable(*p.ParentNode());
-    EXPECT_EQ(l.table.headers.size(), 3u);
+    // Each column is named by the first record that reaches it.
+    EXPECT_EQ(l.table.headers, (std::vector<std::string>{"f", "i", "z"}));
     EXPECT_EQ(l.table.rows, (std::vector<std::vector<std::string>>{{"", "", ""}, {"", "3", ""}, {"4", "5", "6"}}));
     EXPECT_EQ(l.nodes.size(), 11u);
 
@@ -208,4 +210,55 @@ TEST(XmlTable, TablesOverTheCellLimitAreRefused) {
     EXPECT_FALSE(l.table.ok);
     EXPECT_NE(l.table.error.find("20001 rows and 20000 columns"), std::string::npos) << l.table.error;
     EXPECT_TRUE(l.table.rows.empty());
+}
+
+// The point table's XML export read back by this reader: every header that
+// is an XML name comes back as it was, every other as the valid name it was
+// written under, and a strict parser (xmllint) takes every name written.
+TEST(XmlTable, ExportedHeadersComeBack) {
+    struct {
+        const char* header;
+        const char* back;
+    } rows[] = {
+        {"X.Out", "X.Out"},
+        {"Y-Out", "Y-Out"},
+        {"a1", "a1"},
+        {"_x", "_x"},
+        {"H\xC3\xB6he", "H\xC3\xB6he"},                    // Höhe
+        {"\xCE\x96\xCE\xB7", "\xCE\x96\xCE\xB7"},          // Greek letters
+        {"x\xC2\xB7y", "x\xC2\xB7y"},                      // a middle dot inside
+        {"Longitude (X In)", "Longitude__X_In_"},
+        {"1st", "_1st"},
+        {"-x", "_-x"},
+        {".5", "_.5"},
+        {"\xC2\xB7" "a", "_\xC2\xB7" "a"},                 // a middle dot cannot start a name
+        {"Lat \xC2\xB0", "Lat__"},                         // the degree sign is no name character
+        {"x\xC3\x97y", "x_y"},                             // nor the multiplication sign
+        {"a:b", "a_b"},
+        {"tab\there", "tab_here"},
+        {"&<>\"'", "_____"},
+        {"", "Col17"},
+        {"X.Out", "X.Out_2"},
+        {"Col17", "Col17_2"},
+    };
+    CellTable grid(2);
+    for (const auto& r : rows) {
+        grid[0].push_back(r.header);
+        grid[1].push_back(std::string("v ") + r.header);
+    }
+    orvtest::TempDir dir;
+    const std::string path = dir.file("t.xml");
+    ASSERT_TRUE(exportGrid(ExportKind::Xml, path, grid).ok);
+    EXPECT_EQ(orvtest::runProgram({"xmllint", "--noout", path}), 0);
+
+    clsXMLParser p;
+    ASSERT_TRUE(p.Parse(path)) << p.lastError().message;
+    XmlTableLayout l = layoutXmlTable(*p.ParentNode());
+    ASSERT_EQ(l.table.headers.size(), std::size(rows));
+    ASSERT_EQ(l.table.rows.size(), 1u);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].header);
+        EXPECT_EQ(l.table.headers[i], rows[i].back);
+        EXPECT_EQ(l.table.rows[0][i], grid[1][i]);
+    }
 }
