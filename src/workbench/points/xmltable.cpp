@@ -27,17 +27,7 @@ XmlTableLayout layout(const clsXMLNode& root) {
     size_t width = 0;
     for (int k = 1; k <= records; ++k) width = std::max(width, static_cast<size_t>(root.enumChild(k)->ChildrenCount()));
     if (!tableFits(size_t(records), width, t)) return out;
-    // Column c is named after field c of the first record that has one, so
-    // that a table written as XML comes back with its headers.
-    t.headers.resize(width);
-    size_t named = 0;
-    for (int k = 1; k <= records && named < width; ++k) {
-        const clsXMLNode& rec = *root.enumChild(k);
-        for (size_t i = named; i < size_t(rec.ChildrenCount()); ++i) t.headers[i] = rec.enumChild(int(i) + 1)->Name();
-        named = std::max(named, size_t(rec.ChildrenCount()));
-    }
-    for (size_t c = 0; c < width; ++c)
-        if (t.headers[c].empty()) t.headers[c] = colName(c);
+    for (size_t c = 0; c < width; ++c) t.headers.push_back(colName(c));
     t.hasColumns = true;
     for (int k = 1; k <= records; ++k) {
         const clsXMLNode& rec = *root.enumChild(k);

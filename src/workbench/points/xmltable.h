@@ -1,10 +1,8 @@
 #pragma once
 // A parsed simple XML file laid out as a point table and as the browser's
 // tree. The document element's children are the records, a record's
-// children its fields: field i of record k is cell (k, i), and column i is
-// headed by the name of field i of the first record that has one ("Col" and
-// the index for an empty name). Elements below a field show in the tree
-// only. The table is as wide as its widest record; a
+// children its fields: field i of record k is cell (k, i). Elements below a
+// field show in the tree only. The table is as wide as its widest record; a
 // table over kMaxTableCells cells is refused (table.ok false, with the
 // reason, and only the document element laid out).
 #include "pointtable.h"
