@@ -626,7 +626,9 @@ void frmMain::Form_Unload() {
 }
 
 void frmMain::closeEvent(QCloseEvent* e) {
-    if (runLocked()) { // a run is going on: the program ends after it
+    if (runLocked()) { // a run is going on: the window closes when it ends
+        closeAfterRun_ = true;
+        statlab->setText(QString::fromLatin1(kClosesAfterRun));
         e->ignore();
         return;
     }
