@@ -45,10 +45,10 @@ bool screenTooNarrow(int widthPx);
 // The Google Earth path the window shows before any setting overrides it.
 QString defaultGoogleEarthPath();
 
-// Status line texts: the style dialog of a conversion was cancelled; the
-// window was closed while a run goes on.
+// Status line text when the style dialog of a conversion was cancelled.
 inline constexpr const char* kConversionCancelled = "Conversion cancelled...";
-inline constexpr const char* kClosesAfterRun = "The program closes when this run ends...";
+// Added to the window's title when it was closed while a run goes on.
+inline constexpr const char* kClosesAfterRun = " - closes when the run ends";
 
 // The program's settings: INI format, per user, under the application name.
 class QSettings;

@@ -358,9 +358,9 @@ TEST_F(Transform, ACancelledStyleDialogSaysSoInTheStatusLine) {
     }
 }
 
-// The close box during a run: the window says it closes when the run ends,
-// the run goes on to its end, and then the window closes (and stores its
-// placement, as every close does).
+// The close box during a run: the window's title says it closes when the
+// run ends, the run goes on to its end, and then the window closes (and
+// stores its placement, as every close does).
 TEST_F(Transform, ClosingTheWindowDuringARunClosesItWhenTheRunEnds) {
     const std::string pic = tmp.file("pic.tif");
     orvtest::makeGeoTiff(pic, 800, 600, 3, 10, 50, 0.001, 0.001, 4326);
@@ -373,12 +373,12 @@ TEST_F(Transform, ClosingTheWindowDuringARunClosesItWhenTheRunEnds) {
         locked = w->runLocked();
         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(w->windowHandle());
         stillShown = w->isVisible();
-        said = w->statlab->text();
+        said = w->windowTitle();
     });
     transform();
     ASSERT_TRUE(locked);
     EXPECT_TRUE(stillShown);
-    EXPECT_EQ(said.toStdString(), "The program closes when this run ends...");
+    EXPECT_EQ(said.toStdString(), "Orvanta Pro v2.31 - closes when the run ends");
     EXPECT_EQ(w->lastRoute, "single overlay");
     EXPECT_TRUE(fs::exists(tmp.file("pic.kml"))) << "the run went on to its end";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000)) << "closed once the run ended";
