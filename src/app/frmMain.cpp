@@ -626,7 +626,10 @@ void frmMain::Form_Unload() {
 }
 
 void frmMain::closeEvent(QCloseEvent* e) {
-    if (runLocked()) { // a run is going on: the program ends after it
+    if (runLocked()) { // a run is going on: the window closes when it ends
+        // The title says so; the status line belongs to the run's progress.
+        if (!closeAfterRun_) setWindowTitle(windowTitle() + QString::fromLatin1(kClosesAfterRun));
+        closeAfterRun_ = true;
         e->ignore();
         return;
     }

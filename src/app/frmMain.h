@@ -45,6 +45,11 @@ bool screenTooNarrow(int widthPx);
 // The Google Earth path the window shows before any setting overrides it.
 QString defaultGoogleEarthPath();
 
+// Status line text when the style dialog of a conversion was cancelled.
+inline constexpr const char* kConversionCancelled = "Conversion cancelled...";
+// Added to the window's title when it was closed while a run goes on.
+inline constexpr const char* kClosesAfterRun = " - closes when the run ends";
+
 // The program's settings: INI format, per user, under the application name.
 class QSettings;
 QSettings* newProgramSettings();
@@ -319,6 +324,7 @@ private:
     bool lastFocusWasMessage_ = false;
     bool inCombo2_ = false;
     int runDepth_ = 0;
+    bool closeAfterRun_ = false; // closed during a run: close when it ends
     std::vector<std::pair<QObject*, bool>> lockSaved_;
     class kmlOptions* kmlOptions_ = nullptr;
     orv::GPSOptions* gpsOptions_ = nullptr;

@@ -211,6 +211,11 @@ void frmMain::enable25_Click() {
     for (QObject* o : std::initializer_list<QObject*>{mnuFileOpen, mnuErdas, mnuFileNew, mnuFileClose, Command25,
                                                       menstartr})
         setEnabledOf(o, true);
+    // A close asked for during the run happens once the run has returned.
+    if (closeAfterRun_) {
+        closeAfterRun_ = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
 }
 
 void frmMain::runFailed(const std::string& message, bool reset) {
@@ -268,6 +273,7 @@ void frmMain::Command25_Click() {
             const bool started = Timer2->isActive();
             Timer2->stop();
             if (wanttocancel == "0" || started) Command44_Click();
+            else statlab->setText(QString::fromLatin1(kConversionCancelled));
             break;
         }
         case orv::TransformRoute::Vector: {
@@ -275,6 +281,7 @@ void frmMain::Command25_Click() {
             const bool started = Timer1->isActive();
             Timer1->stop();
             if (wanttocancel == "0" || started) Command41_Click();
+            else statlab->setText(QString::fromLatin1(kConversionCancelled));
             break;
         }
         case orv::TransformRoute::VectorList:

@@ -187,9 +187,13 @@ bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent&
             "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
 
         // The layer group and the field names are the same for every shape.
-        // Texts go into the drawing's code page (Windows-1252).
+        // Every text goes into the drawing's code page (Windows-1252): the
+        // table's texts by its .cpg, the layer name, which is the file's
+        // name, from UTF-8 unless its bytes are no valid UTF-8.
         const bool utf8 = layer.textIsUtf8();
-        const std::string layerGroup = "  8\r\n" + crlf(BlankControls(NameWithoutExtension(layer.name())));
+        const std::string layerName = NameWithoutExtension(layer.name());
+        const std::string layerGroup =
+            "  8\r\n" + crlf(BlankControls(DrawingText(layerName, orv::textcodec::isUtf8(layerName))));
         const std::vector<FieldInfo>& fields = layer.fields();
         std::vector<std::string> keys;
         for (const FieldInfo& f : fields) keys.push_back(BlankControls(DrawingText(f.name, utf8)) + "=");

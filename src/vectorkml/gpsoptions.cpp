@@ -1,5 +1,6 @@
 #include "gpsoptions.h"
 
+#include "common/formhelpers.h"
 #include "common/seams.h"
 
 #include <QComboBox>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -402,10 +402,7 @@ void GPSOptions::Command36_Click() {
 
 void GPSOptions::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (QScreen* s = screen()) {
-        const QRect area = s->availableGeometry();
-        move(area.x() + (area.width() - frameGeometry().width()) / 2, area.y());
-    }
+    placeAtTopCentre(this);
 }
 
 } // namespace orv

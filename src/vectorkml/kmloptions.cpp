@@ -2,6 +2,7 @@
 #include "gpskml.h"
 #include "gpsoptions.h"
 
+#include "common/formhelpers.h"
 #include "common/numtext.h"
 #include "common/paths.h"
 #include "common/seams.h"
@@ -20,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -343,16 +343,9 @@ kmlOptions::kmlOptions(QWidget* parent, std::string* wanttocancel) : QDialog(par
 }
 
 bool kmlOptions::eventFilter(QObject* o, QEvent* e) {
-    if (o == Text4 && e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        const QString t = k->text();
-        if (t.isEmpty() && k->key() != Qt::Key_Backspace) return false; // cursor keys and the like
-        if (Text4->text().size() >= 6) return true;
-        const bool ctrl = k->modifiers() & Qt::ControlModifier;
-        const bool ok = (t.size() == 1 && t[0].isDigit()) || k->key() == Qt::Key_Backspace ||
-                        (ctrl && (k->key() == Qt::Key_X || k->key() == Qt::Key_C || k->key() == Qt::Key_V));
-        return !ok;
-    }
+    // The height takes up to six digits; editing keys always work.
+    if (o == Text4 && e->type() == QEvent::KeyPress)
+        return orv::boxRefusesKey(Text4, static_cast<QKeyEvent*>(e), "0123456789", 6);
     if (e->type() == QEvent::MouseButtonPress) {
         for (QLabel* l : {Label14, Label11, Label30, Label31}) {
             if (o != l) continue;
@@ -379,21 +372,8 @@ orv::VectorKmlResult runVectorConversion(QWidget* parent, const orv::VectorKmlJo
     return r;
 }
 
-QPoint kmlOptions::placeOnScreen(const QSize& frame, const QRect& available) {
-    return {available.x() + std::max(0, (available.width() - frame.width()) / 2), available.y()};
-}
-
 void kmlOptions::Form_Activate() {
-    // Centred at the top of the screen, never beyond its left edge; a
-    // dialog larger than the screen is made smaller where it can be.
-    if (QScreen* screen = this->screen()) {
-        const QRect avail = screen->availableGeometry();
-        const QSize extra = frameGeometry().size() - size();
-        const QSize room = avail.size() - extra;
-        if (width() > room.width() || height() > room.height())
-            resize(std::min(width(), room.width()), std::min(height(), room.height()));
-        move(placeOnScreen(frameGeometry().size(), avail));
-    }
+    orv::placeAtTopCentre(this);
     Combo1->clear();
     Combo8->clear();
     Combo4->clear();

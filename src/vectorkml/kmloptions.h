@@ -21,9 +21,6 @@
 #include "vectorkml/vectorconvert.h"
 
 #include <QDialog>
-#include <QPoint>
-#include <QRect>
-#include <QSize>
 #include <QString>
 
 #include <string>
@@ -72,9 +69,6 @@ public:
 
     // Handlers (public so the main window and tests can run them).
     void Form_Activate();
-    // Top-left corner of a window frame of this size: centred across the
-    // available screen area, at its top, never beyond its left edge.
-    static QPoint placeOnScreen(const QSize& frame, const QRect& available);
     void Geometrytype_Click();
     void Option1_Click();
     void Check3_Click();

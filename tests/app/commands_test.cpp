@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -176,10 +177,15 @@ TEST_F(Commands, AboutIsModalOverTheMainWindow) {
     EXPECT_EQ(opener.opened, QStringList{"file:///srv/orvanta/"});
 }
 
+// The calculator opens at the top of the screen, centred across it, not
+// over the main window.
 TEST_F(Commands, CalculatorIsModalFromTheButtonAndTheMenu) {
     auto w = makeWindow();
+    w->show();
+    w->move(40, 60);
     for (int i = 0; i < 2; ++i) {
         QWidget* owner = nullptr;
+        QRect frame, screen;
         const QString cls = whileModal(
             [&] {
                 if (i == 0) QTest::mouseClick(w->Command36, Qt::LeftButton);
@@ -187,12 +193,16 @@ TEST_F(Commands, CalculatorIsModalFromTheButtonAndTheMenu) {
             },
             [&](QDialog* dlg) {
                 owner = dlg->parentWidget();
+                frame = dlg->frameGeometry();
+                screen = dlg->screen()->availableGeometry();
                 auto* calc = qobject_cast<GeoFunction*>(dlg);
                 ASSERT_NE(calc, nullptr);
                 QTest::mouseClick(calc->Command37, Qt::LeftButton); // its Exit closes it
             });
         EXPECT_EQ(cls, "GeoFunction") << i;
         EXPECT_EQ(owner, w.get()) << i;
+        EXPECT_EQ(frame.top(), screen.top()) << i;
+        EXPECT_EQ(frame.left(), screen.left() + (screen.width() - frame.width()) / 2) << i;
     }
 }
 

@@ -73,11 +73,19 @@ public:
         timer_.start();
     }
     bool cancel = false;
+    bool escape = false;   // leave the dialog with the Escape key
+    bool closeBox = false; // or with its close box
     int shown = 0;
 
 private:
     void answer() {
         QWidget* m = QApplication::activeModalWidget();
+        if ((escape || closeBox) && (qobject_cast<kmlOptions*>(m) || qobject_cast<orv::GPSOptions*>(m))) {
+            ++shown;
+            if (escape) return QTest::keyClick(m, Qt::Key_Escape);
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(m->windowHandle());
+            return;
+        }
         if (auto* k = qobject_cast<kmlOptions*>(m)) {
             ++shown;
             if (onShown_) onShown_(k);
@@ -250,7 +258,6 @@ TEST_F(Transform, VectorAndGpsFilesGoToTheirConversions) {
     std::vector<bool> during;
     {
         StyleDialogAnswerer answer([&](QDialog*) {
-            w->close(); // refused while the run goes on
             during = {w->Command25->isEnabled(), w->mnuFileOpen->isEnabled(), w->mnuFileNew->isEnabled(),
                       w->Command18->isEnabled(), w->Command8->isEnabled(),  w->Command37->isEnabled(),
                       w->mnuFileExit->isEnabled(), w->Command6->isEnabled()};
@@ -259,7 +266,6 @@ TEST_F(Transform, VectorAndGpsFilesGoToTheirConversions) {
         EXPECT_EQ(answer.shown, 1);
     }
     EXPECT_EQ(during, std::vector<bool>(8, false));
-    EXPECT_TRUE(setting("MainLeft").isEmpty()); // the window was not unloaded
     EXPECT_EQ(w->lastRoute, "vector");
     EXPECT_EQ(w->lastDocument, tmp.file("roads.kml"));
     EXPECT_EQ(kmlFacts(tmp.file("roads.kml")).placemarks, 2);
@@ -308,6 +314,75 @@ TEST_F(Transform, VectorAndGpsFilesGoToTheirConversions) {
     ASSERT_TRUE(fs::exists(tmp.file("walk.kml")));
     EXPECT_TRUE(orvtest::xmllintAccepts(tmp.file("walk.kml")));
     EXPECT_TRUE(opener.opened.contains(q(tmp.file("walk.kml"))));
+}
+
+// Escape, Cancel or the close box of a style dialog: nothing is written,
+// Transform comes back and the status line says the conversion was
+// cancelled instead of still asking to wait.
+TEST_F(Transform, ACancelledStyleDialogSaysSoInTheStatusLine) {
+    const std::string shp = tmp.file("roads.shp");
+    makePoints(shp, 32633, {{500000, 5000000}});
+    const std::string gpx = tmp.file("walk.gpx");
+    writeWalkGpx(gpx);
+    const int gpxIndex = gpxListIndex();
+    ASSERT_GE(gpxIndex, 0);
+    enum class Leave { Escape, CancelButton, CloseBox };
+    struct Case {
+        const char* name;
+        bool gps;
+        Leave leave;
+    };
+    const Case cases[] = {{"vector, Escape", false, Leave::Escape},
+                          {"vector, Cancel", false, Leave::CancelButton},
+                          {"vector, close box", false, Leave::CloseBox},
+                          {"GPS, Escape", true, Leave::Escape}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.gps) {
+            dialogs.files.push_back({q(gpx), gpxIndex});
+            QTest::mouseClick(w->Command8, Qt::LeftButton);
+        } else {
+            openVector(shp);
+        }
+        {
+            StyleDialogAnswerer answer;
+            answer.escape = c.leave == Leave::Escape;
+            answer.cancel = c.leave == Leave::CancelButton;
+            answer.closeBox = c.leave == Leave::CloseBox;
+            transform();
+            EXPECT_EQ(answer.shown, 1);
+        }
+        EXPECT_EQ(w->statlab->text().toStdString(), "Conversion cancelled...");
+        EXPECT_FALSE(fs::exists(tmp.file(c.gps ? "walk.kml" : "roads.kml")));
+        EXPECT_TRUE(w->Command25->isEnabled());
+    }
+}
+
+// The close box during a run: the window's title says it closes when the
+// run ends, the run goes on to its end, and then the window closes (and
+// stores its placement, as every close does).
+TEST_F(Transform, ClosingTheWindowDuringARunClosesItWhenTheRunEnds) {
+    const std::string pic = tmp.file("pic.tif");
+    orvtest::makeGeoTiff(pic, 800, 600, 3, 10, 50, 0.001, 0.001, 4326);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    openRaster(pic);
+    bool locked = false, stillShown = false;
+    QString said;
+    QTimer::singleShot(0, [&] {
+        locked = w->runLocked();
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(w->windowHandle());
+        stillShown = w->isVisible();
+        said = w->windowTitle();
+    });
+    transform();
+    ASSERT_TRUE(locked);
+    EXPECT_TRUE(stillShown);
+    EXPECT_EQ(said.toStdString(), "Orvanta Pro v2.31 - closes when the run ends");
+    EXPECT_EQ(w->lastRoute, "single overlay");
+    EXPECT_TRUE(fs::exists(tmp.file("pic.kml"))) << "the run went on to its end";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000)) << "closed once the run ended";
+    EXPECT_EQ(setting("MainWidth"), "15360");
 }
 
 TEST_F(Transform, RefusalsChangeNothing) {

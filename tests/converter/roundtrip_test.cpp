@@ -259,6 +259,40 @@ TEST(RoundTrip, TextOfAUtf8TableGoesIntoTheDrawingsCodePage) {
     EXPECT_EQ(drawingXData(dir.file("l.dxf")), (std::vector<std::vector<std::string>>{{"s=Zürich"}}));
 }
 
+TEST(RoundTrip, TheLayerNameIsWrittenInTheCodePageOfTheAttributes) {
+    // The layer is named after the file, whose UTF-8 name goes into the
+    // drawing's code page as the table's texts do; a character Windows-1252
+    // lacks becomes its \U+ escape. GDAL reads name and values back alike.
+    TempDir dir;
+    writeFile(dir.file("src.geojson"),
+              collection({feature(R"("s":"Straße Übergang")", R"({"type":"Point","coordinates":[1,2]})")}));
+    ASSERT_EQ(run({"ogr2ogr", "-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8", dir.file("Straße Ü.shp"),
+                   dir.file("src.geojson")}).exitCode, 0);
+    ASSERT_EQ(run({"ogr2ogr", "-f", "ESRI Shapefile", dir.file("Ωmega.shp"), dir.file("src.geojson")}).exitCode, 0);
+    for (const char* shp : {"Straße Ü.shp", "Ωmega.shp"}) {
+        const RunResult r = runDrovik({shp}, dir.path());
+        ASSERT_EQ(r.exitCode, 0) << shp << r.out << r.err;
+    }
+    auto layerGroups = [](const std::string& bytes) {
+        std::vector<std::string> names;
+        for (size_t at = bytes.find("\r\n  8\r\n"); at != std::string::npos; at = bytes.find("\r\n  8\r\n", at + 1)) {
+            const size_t from = at + 7;
+            names.push_back(bytes.substr(from, bytes.find("\r\n", from) - from));
+        }
+        return names;
+    };
+    const std::string strasse = readFile(dir.file("Straße Ü.dxf"));
+    EXPECT_EQ(layerGroups(strasse), std::vector<std::string>{"Stra\xDF" "e \xDC"});
+    EXPECT_EQ(group1000Lines(strasse), std::vector<std::string>{"s=Stra\xDF" "e \xDC" "bergang"});
+    const std::vector<Feature> read = ogrFeatures(dir.file("Straße Ü.dxf"), true);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].layer, "Straße Ü");
+    EXPECT_EQ(read[0].xdata, std::vector<std::string>{"s=Straße Übergang"});
+    const std::string omega = readFile(dir.file("Ωmega.dxf"));
+    EXPECT_EQ(layerGroups(omega), std::vector<std::string>{"\\U+03A9mega"});
+    EXPECT_EQ(group1000Lines(omega), std::vector<std::string>{"s=Stra\xDF" "e \xDC" "bergang"});
+}
+
 TEST(RoundTrip, ATableShorterThanItsCountGivesEmptyValues) {
     TempDir dir;
     writeShapefile(dir.file("s"), 1, 0, 0, 3, 3,

@@ -1,6 +1,7 @@
 // The vector style dialog driven with Qt Test.
 #include "vectorkml/kmloptions.h"
 #include "vectorkml/gpsoptions.h"
+#include "common/formhelpers.h"
 
 #include "fakes.h"
 #include "testutil.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -148,8 +151,6 @@ TEST(kmlOptions, FieldsGeometryAndSettingsKeptAfterOk) {
     d.Text4->setFocus();
     QTest::keyClicks(d.Text4, "12a34567");
     EXPECT_EQ(d.Text4->text(), "123456"); // letters refused, six characters at most
-    QTest::keyClick(d.Text4, Qt::Key_Backspace);
-    EXPECT_EQ(d.Text4->text(), "123456");
     d.Check1->click();
     EXPECT_TRUE(d.VScroll9->isEnabled());
     d.ImageCombo3->setCurrentIndex(3);
@@ -344,15 +345,73 @@ TEST(kmlOptions, FitsAndOpensOnA1280By1024Screen) {
     EXPECT_LE(d.sizeHint().height(), 1024 - 80);
     const QRect screen(0, 0, 1280, 1024);
     const QSize frame = d.sizeHint() + QSize(12, 30);
-    const QRect placed(kmlOptions::placeOnScreen(frame, screen), frame);
+    const QRect placed(orv::topCentre(frame, screen), frame);
     EXPECT_TRUE(screen.contains(placed));
     EXPECT_EQ(placed.top(), 0);
     // Wider than a screen: at its left edge, not beyond it.
-    EXPECT_EQ(kmlOptions::placeOnScreen({1400, 600}, screen), QPoint(0, 0));
-    EXPECT_EQ(kmlOptions::placeOnScreen({1400, 600}, QRect(1280, 20, 1024, 748)), QPoint(1280, 20));
+    EXPECT_EQ(orv::topCentre({1400, 600}, screen), QPoint(0, 0));
+    EXPECT_EQ(orv::topCentre({1400, 600}, QRect(1280, 20, 1024, 748)), QPoint(1280, 20));
 }
 
 } // namespace
+
+// The height box takes six digits; keys that type no character always
+// work, and a character typed over a selection replaces it.
+TEST(kmlOptions, HeightBoxKeepsEditingKeysOnAFullBox) {
+    struct Case {
+        const char* name;
+        std::function<void(QLineEdit*)> keys;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"seventh digit", [](QLineEdit* e) { QTest::keyClicks(e, "7"); }, "123456"},
+        {"Backspace", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Backspace); }, "12345"},
+        {"Delete at the start",
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_Home);
+             QTest::keyClick(e, Qt::Key_Delete);
+         },
+         "23456"},
+        {"select all, type",
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(e, "78");
+         },
+         "78"},
+        {"select two, type",
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_Left, Qt::ShiftModifier);
+             QTest::keyClick(e, Qt::Key_Left, Qt::ShiftModifier);
+             QTest::keyClicks(e, "9");
+         },
+         "12349"},
+        {"select all, cut",
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_X, Qt::ControlModifier);
+         },
+         ""},
+        {"letter over a selection",
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(e, "x");
+         },
+         "123456"},
+    };
+    kmlOptions d;
+    d.show();
+    d.Check3->click();
+    d.Option2[1]->click();
+    ASSERT_TRUE(d.Text4->isEnabled());
+    for (const Case& c : cases) {
+        d.Text4->clear();
+        d.Text4->setFocus();
+        QTest::keyClicks(d.Text4, "123456");
+        ASSERT_EQ(d.Text4->text(), "123456");
+        c.keys(d.Text4);
+        EXPECT_EQ(d.Text4->text().toStdString(), c.text) << c.name;
+    }
+}
 
 TEST(kmlOptions, IconPickersShowPicturesWithoutText) {
     kmlOptions d;

@@ -8,6 +8,7 @@
 #include "wbcontext.h"
 
 #include "catalogue/formats.h"
+#include "common/formhelpers.h"
 #include "common/runner.h"
 #include "common/seams.h"
 
@@ -97,16 +98,8 @@ bool DemTab::eventFilter(QObject* watched, QEvent* event) {
     else if (watched == Text23) rule = {"0123456789", 4};
     else if (watched == Text24) rule = {"0123456789", 5};
     else return QWidget::eventFilter(watched, event);
-    auto* box = static_cast<QLineEdit*>(watched);
-    auto* k = static_cast<QKeyEvent*>(event);
-    // Shortcuts (Ctrl+A, Ctrl+Z...) and keys that type nothing (arrows,
-    // Delete, Home) pass; Backspace passes in keyAccepted.
-    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    const QString t = k->text();
-    if (t.isEmpty() || t[0].unicode() == 127) return false;
-    // A typed character replaces the selection.
-    const int after = box->text().size() - box->selectedText().size() + 1;
-    return !keyAccepted(rule.accepted, rule.maxLength, after, t[0].unicode());
+    return boxRefusesKey(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event), rule.accepted,
+                         rule.maxLength);
 }
 
 void DemTab::Command28_Click() {

@@ -303,12 +303,6 @@ std::optional<std::string> pixelsFromMapUnits(const std::string& units, const st
     return fmtG15(v);
 }
 
-bool keyAccepted(const std::string& allowed, int maxLength, int lengthAfter, int code) {
-    if (code >= 0 && code < 32) return true; // Backspace, Tab, Ctrl+A/C/V/X: no character lands
-    if (code >= 127 || allowed.find(static_cast<char>(code)) == std::string::npos) return false;
-    return maxLength < 0 || lengthAfter <= maxLength;
-}
-
 TileBoxes tilesInPixels(const TileBoxes& t, const DatasetInfo& raster) {
     if (!t.on || !t.mapUnits) return t;
     TileBoxes p = t;

@@ -145,13 +145,6 @@ std::string updateRowCrs(RasterQueue& q, const std::string& sourceEpsg, const st
 std::optional<std::string> mapUnitsFromPixels(const std::string& pixels, const std::string& pixelSize);
 std::optional<std::string> pixelsFromMapUnits(const std::string& units, const std::string& pixelSize);
 
-// Key filters of the tab's boxes. Control characters (Backspace, Ctrl+A,
-// Ctrl+C, Ctrl+V, Ctrl+X, Tab...) always pass; a printable character passes
-// when it is one of `allowed` and the box would then hold no more than
-// maxLength characters (-1: no limit). lengthAfter is the length the box
-// would have with the character typed (over the selection, if any).
-bool keyAccepted(const std::string& allowed, int maxLength, int lengthAfter, int code);
-
 // The output of a row: "<folder>/Output/" when tiled, else
 // "<folder>/Output/<base>.<ext>".
 std::string rasterJobOutput(const std::string& input, bool tiled, const std::string& ext);

@@ -5,6 +5,7 @@
 #include "wbcontext.h"
 
 #include "catalogue/formats.h"
+#include "common/formhelpers.h"
 #include "common/numtext.h"
 #include "common/runner.h"
 #include "common/seams.h"
@@ -460,12 +461,6 @@ bool RasterTab::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    // Typed characters only: keys without one (Delete, arrows) pass.
-    const auto* key = static_cast<QKeyEvent*>(event);
-    // Shortcuts (Ctrl+A, Ctrl+Z...) type nothing, whatever text they carry.
-    if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
-    const QString text = key->text();
-    if (text.isEmpty() || text[0].unicode() == 127) return false;
     std::string allowed = "0123456789";
     int maxLength = 6;
     if (tileUnits) allowed = ".0123456789";
@@ -473,10 +468,7 @@ bool RasterTab::eventFilter(QObject* watched, QEvent* event) {
         allowed = "0123456789-.";
         maxLength = -1;
     }
-    // A typed character replaces the selection, so only a seventh
-    // character is stopped.
-    const int after = box->text().size() - box->selectedText().size() + 1;
-    return !keyAccepted(allowed, maxLength, after, text[0].unicode());
+    return boxRefusesKey(box, static_cast<QKeyEvent*>(event), allowed, maxLength);
 }
 
 // ---------------------------------------------------------------- preview

@@ -2,6 +2,7 @@
 #include "geofunc.h"
 #include "resultboxes.h"
 #include "unitconv.h"
+#include "common/formhelpers.h"
 #include "common/numtext.h"
 #include "common/seams.h"
 
@@ -176,6 +177,11 @@ void GeoFunction::showEvent(QShowEvent* e) {
     Command3_Click();
     Command4_Click();
     QDialog::showEvent(e);
+    // Its first showing puts it at the top of the screen, centred across it.
+    if (!placed_) {
+        placed_ = true;
+        orv::placeAtTopCentre(this);
+    }
 }
 
 void GeoFunction::Command32_Click() {

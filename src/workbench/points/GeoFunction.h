@@ -37,4 +37,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    bool placed_ = false;
 };

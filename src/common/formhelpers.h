@@ -1,0 +1,37 @@
+#pragma once
+// Small pieces that several windows share: the key rule of the number
+// boxes and the place of a dialog that opens at the top of the screen.
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <string>
+
+class QKeyEvent;
+class QLineEdit;
+class QWidget;
+
+namespace orv {
+
+// The key rule of a number box. Control characters (Backspace, Ctrl+A,
+// Ctrl+C, Ctrl+V, Ctrl+X, Tab...) always pass; a printable character passes
+// when it is one of `allowed` and the box would then hold no more than
+// maxLength characters (-1: no limit). lengthAfter is the length the box
+// would have with the character typed (over the selection, if any).
+bool keyAccepted(const std::string& allowed, int maxLength, int lengthAfter, int code);
+
+// True when `box` is to refuse the key press `key` by that rule: keys that
+// type no character (Backspace, Delete, arrows, shortcuts with Ctrl, Alt or
+// Meta) always pass, and a typed character counts as typed over the
+// selection, so a full box takes a character over a selected one.
+bool boxRefusesKey(const QLineEdit* box, const QKeyEvent* key, const std::string& allowed, int maxLength);
+
+// Where a window frame of the given size stands horizontally centred at
+// the top of the screen area `area`, never beyond its left edge.
+QPoint topCentre(const QSize& frame, const QRect& area);
+
+// Puts a window at the top centre of its screen's free area, first making
+// it smaller where it is larger than that area and can shrink.
+void placeAtTopCentre(QWidget* w);
+
+} // namespace orv
