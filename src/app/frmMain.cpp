@@ -7,6 +7,7 @@
 #include "intake/outputoptions.h"
 #include "intake/rastercrop.h"
 #include "common/numtext.h"
+#include "common/paths.h"
 #include "common/runner.h"
 #include "common/seams.h"
 
@@ -1111,14 +1112,8 @@ bool frmMain::Command51_Click() {
         orv::msgBox(this, QStringLiteral("There is no crop window for the current raster."));
         return false;
     }
-    orv::RasterCropRequest req;
-    req.projdir = s(projdir->text());
-    req.completerfilename = s(completerfilename->text());
-    req.imagename = s(imagename->text());
-    req.bands = s(Label4->text());
-    req.window = *crop;
     orv::pumpEvents();
-    const orv::RasterCropResult r = orv::runRasterCrop(req);
+    const orv::RasterCropResult r = orv::runRasterCrop(cropRequest(*crop));
     if (!r.ok) {
         orv::msgBox(this, QStringLiteral("The raster could not be cropped:\n") + q(r.message));
         return false;
@@ -1130,6 +1125,16 @@ bool frmMain::Command51_Click() {
     if (orv::CropWindow* again = rasterInputs.currentCrop()) again->check = "0";
     Text1->setText(QStringLiteral("4326"));
     return true;
+}
+
+orv::RasterCropRequest frmMain::cropRequest(const orv::CropWindow& window) {
+    orv::RasterCropRequest req;
+    req.projdir = s(projdir->text());
+    req.filename = orv::fileNameOf(s(Projectimage->text())); // the whole name, never the one shown
+    req.imagename = s(imagename->text());
+    req.bands = s(Label4->text());
+    req.window = window;
+    return req;
 }
 
 // ---------------------------------------------------------------- reset

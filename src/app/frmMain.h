@@ -4,6 +4,8 @@
 // member and object names, so other windows and tests find them by name.
 #include "intake/datasetinfo.h"
 #include "intake/inputlists.h"
+#include "intake/outputmark.h"
+#include "intake/rastercrop.h"
 #include "vectorkml/gpsopen.h"
 
 #include <QMainWindow>
@@ -251,6 +253,9 @@ public:
     orv::GPSOptions* gpsOptionsDialog();
     void showKmlOptions();
     bool runLocked() const { return runDepth_ > 0; }
+    // Asks about a file of the user's at a document's name; a Yes holds
+    // until the outer run ends.
+    orv::ReplaceQuestion replaceQuestion();
 
     std::string wanttocancel = "0";
     QString root4096, root2048, sub1dir, sub2dir, resultkml;
@@ -309,6 +314,15 @@ private:
     // 0), else the file chosen in the dialog; empty when cancelled.
     std::string openPath(const QString& caption, const QStringList& filters, bool& reopen);
     bool prepareAndCut();
+    // Before the loaded raster is reprojected or cropped: whether the
+    // document its road ends in, named after the prepared raster, may be
+    // written (asked now, before anything is written).
+    bool mayWritePreparedDocument(bool reproject);
+    // The crop of the loaded raster by the window of its row.
+    orv::RasterCropRequest cropRequest(const orv::CropWindow& window);
+    // Whether a list run may end in its project document (asked before the
+    // first row).
+    bool mayWriteProjectDocument(const std::string& lastRowPath);
     void buildControls();
     void connectHandlers();
     void onFocusWindowChanged(QWindow* w);
@@ -326,6 +340,7 @@ private:
     int runDepth_ = 0;
     bool closeAfterRun_ = false; // closed during a run: close when it ends
     std::vector<std::pair<QObject*, bool>> lockSaved_;
+    orv::ReplaceQuestion runReplaceQuestion_; // the outer run's
     class kmlOptions* kmlOptions_ = nullptr;
     orv::GPSOptions* gpsOptions_ = nullptr;
 };

@@ -167,7 +167,7 @@ bool frmMain::Command4_Click() {
     orv::ReprojectInput in;
     in.projdir = s(projdir->text());
     in.imagename = s(imagename->text());
-    in.completerfilename = s(completerfilename->text());
+    in.filename = orv::fileNameOf(s(Projectimage->text()));
     in.epsgcode = s(Text1->text()).empty() ? std::string() : orv::trim(s(Text1->text()));
     if (auto def = orv::Catalogue().epsgTrans(static_cast<int>(orv::VbVal(in.epsgcode)))) in.sourceDefinition = *def;
     in.xmin = s(Label32->text());

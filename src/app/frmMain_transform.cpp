@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/runner.h"
 #include "common/seams.h"
+#include "intake/reproject.h"
 #include "superoverlay/projectkml.h"
 #include "superoverlay/singleoverlay.h"
 #include "superoverlay/superoverlay.h"
@@ -174,6 +175,7 @@ void frmMain::lockRun() {
                                                       menstartr})
         setEnabledOf(o, false);
     if (runDepth_++ > 0) return;
+    runReplaceQuestion_ = orv::askUserBeforeReplacing(this);
     lockSaved_.clear();
     for (QObject* o : std::initializer_list<QObject*>{
              Command6, Command21, Command10, Command18, Command40, Command8, Command5, meopgps, Command7, Command39,
@@ -199,6 +201,11 @@ void frmMain::unlockRun() {
     if (runDepth_ > 0 && --runDepth_ > 0) return;
     for (auto& [o, on] : lockSaved_) setEnabledOf(o, on);
     lockSaved_.clear();
+    runReplaceQuestion_ = nullptr;
+}
+
+orv::ReplaceQuestion frmMain::replaceQuestion() {
+    return runReplaceQuestion_ ? runReplaceQuestion_ : orv::askUserBeforeReplacing(this);
 }
 
 void frmMain::enable25_Click() {
@@ -319,6 +326,10 @@ bool frmMain::prepareAndCut() {
     const bool cropOn = crop && crop->on() && !Check5->isChecked();
     const orv::Preparation p =
         orv::preparationFor(s(Text1->text()), cropOn, s(Label1->text()), s(Label2->text()));
+    if ((p.reproject || p.crop) && !mayWritePreparedDocument(p.reproject)) {
+        statlab->setText(QStringLiteral("..."));
+        return false;
+    }
     if (p.reproject) {
         lastRoute = "reprojection";
         if (!Command4_Click()) {
@@ -333,6 +344,22 @@ bool frmMain::prepareAndCut() {
         }
     }
     return cutLoadedRaster(p.reproject || p.crop);
+}
+
+bool frmMain::mayWritePreparedDocument(bool reproject) {
+    std::string prepared;
+    if (reproject) {
+        prepared = orv::reprojectOutputName(orv::fileNameOf(s(Projectimage->text())), s(imagename->text()));
+    } else if (const orv::CropWindow* crop = rasterInputs.currentCrop()) {
+        prepared = orv::planRasterCrop(cropRequest(*crop)).outputName;
+    }
+    return prepared.empty() ||
+           orv::mayWriteDocument(orv::joinPath(s(projdir->text()), orv::baseNameOf(prepared) + ".kml"), replaceQuestion());
+}
+
+bool frmMain::mayWriteProjectDocument(const std::string& lastRowPath) {
+    return orv::mayWriteDocument(orv::projectDocumentPath(orv::GetDir(lastRowPath), s(projname->text())),
+                                 replaceQuestion());
 }
 
 bool frmMain::cutLoadedRaster(bool prepared) {
@@ -363,12 +390,14 @@ bool frmMain::cutLoadedRaster(bool prepared) {
 bool frmMain::Command32_Click() {
     orv::SingleOverlayInput in = orv::singleOverlayInputFrom(datasetInfo());
     in.openWhenDone = Check3->isChecked();
+    in.replaceDocument = replaceQuestion();
     statlab->setText(QStringLiteral("Generating kml files..."));
     orv::pumpEvents();
     const orv::SingleOverlayResult r = orv::writeSingleOverlay(in);
     statlab->setText(q(r.status));
     if (!r.ok) {
-        orv::msgBox(this, q(r.message));
+        // A file the user kept ends the run without a further box.
+        if (!r.message.empty()) orv::msgBox(this, q(r.message));
         return false;
     }
     if (r.conversion == orv::SingleOverlayConversion::Reprojected) {
@@ -418,6 +447,7 @@ static bool cutRaster(frmMain* w, int size) {
                                   orv::MsgIcon::Critical, orv::helpPagePath()};
         return orv::Dialogs::instance().message(w, q(question), orv::MsgButtons::YesNo, style) == orv::MsgAnswer::Yes;
     };
+    hooks.replaceDocument = w->replaceQuestion();
     // The format and transparency the tiles are cut with; they are locked
     // for the run and put back at its end, so that the window shows what
     // the tiles were made with.
@@ -436,7 +466,8 @@ static bool cutRaster(frmMain* w, int size) {
     w->sub2dir = q(r.cut.paths.sub2dir);
     w->statlab->setText(q(r.statlab.empty() ? std::string("...") : r.statlab));
     if (!r.ok) {
-        // A chunk the user declined ends the run without a further box.
+        // A chunk the user declined, or a file of the user's kept at the
+        // document's name, ends the run without a further box.
         if (!r.message.empty()) orv::msgBox(w, q(r.message));
         return false;
     }
@@ -467,11 +498,12 @@ bool frmMain::Command41_Click() {
     job.sourceDef = crsDefinition(s(Text1->text()));
     job.projname = s(projname->text()).empty() ? std::string("Default") : s(projname->text());
     job.openResult = Check3->isChecked();
+    job.replaceDocument = replaceQuestion();
     orv::pumpEvents();
     const orv::VectorKmlResult r = orv::Command41_Click(job);
     if (!r.ok) {
         statlab->setText(QStringLiteral("..."));
-        orv::msgBox(this, q(r.message));
+        if (!r.message.empty()) orv::msgBox(this, q(r.message));
         return false;
     }
     lastDocument = r.output;
@@ -484,6 +516,7 @@ bool frmMain::Command44_Click() {
     req.gpsfile = s(gpsfile->text());
     req.gpsid = static_cast<int>(orv::VbVal(s(gpsid->text())));
     req.style = gpsOptionsDialog()->gpsKmlStyle();
+    req.replaceDocument = replaceQuestion();
     orv::pumpEvents();
     const orv::GpsKmlResult r = orv::gpsToKml(req);
     if (!r.status.empty()) statlab->setText(q(r.status));
@@ -528,10 +561,10 @@ namespace {
 // opener, and the reset of the window.
 void finishProject(frmMain* w, const orv::GeoBox& box, const std::vector<orv::ProjectRow>& rows) {
     const orv::ProjectKmlResult r = orv::WriteProjectKml(s(w->kmlpath->text()), s(w->projname->text()),
-                                                         s(w->Combo4->currentText()), box, rows);
+                                                         s(w->Combo4->currentText()), box, rows, w->replaceQuestion());
     if (!r.ok) {
         w->statlab->setText(QStringLiteral("..."));
-        orv::msgBox(w, q(r.message));
+        if (!r.message.empty()) orv::msgBox(w, q(r.message));
         w->mnuFileClose_Click();
         return;
     }
@@ -551,6 +584,12 @@ void finishProject(frmMain* w, const orv::GeoBox& box, const std::vector<orv::Pr
 } // namespace
 
 void frmMain::Command19_Click() {
+    // A file of the user's at the project document's name is asked about
+    // before any row is run; kept, the run writes nothing.
+    if (!rasterInputs.paths.empty() && !mayWriteProjectDocument(rasterInputs.paths.back())) {
+        statlab->setText(QStringLiteral("..."));
+        return;
+    }
     const bool open = Check3->isChecked();
     const size_t count = rasterInputs.paths.size();
     orv::GeoBox box;
@@ -571,12 +610,14 @@ void frmMain::Command19_Click() {
             if (i < rasterInputs.format.size()) Combo2->setCurrentText(q(rasterInputs.format[i]));
             if (i < rasterInputs.transparent.size()) Check4->setChecked(rasterInputs.transparent[i] == "1");
             const orv::CropWindow* crop = rasterInputs.currentCrop();
+            // A row whose document would replace a file the user keeps is
+            // not run.
             if (code != "4326") {
                 Text1->setText(q(code));
-                ready = Command4_Click();
+                ready = mayWritePreparedDocument(true) && Command4_Click();
             } else if (crop && crop->on()) {
                 Text1->setText(QStringLiteral("4326"));
-                ready = Command51_Click();
+                ready = mayWritePreparedDocument(false) && Command51_Click();
             }
         }
         if (ready && i < rasterInputs.paths.size()) {
@@ -600,6 +641,10 @@ void frmMain::Command19_Click() {
 }
 
 void frmMain::Command46_Click() {
+    if (!vectorInputs.paths.empty() && !mayWriteProjectDocument(vectorInputs.paths.back())) {
+        statlab->setText(QStringLiteral("..."));
+        return;
+    }
     const bool open = Check3->isChecked();
     // The style classes the user sets stay for every row of the run.
     kmlOptionsDialog()->setKeepClasses(true);

@@ -16,7 +16,7 @@ std::string freeName(const std::string& dir, const std::string& stem, const std:
 
 RasterCropPlan planRasterCrop(const RasterCropRequest& req) {
     RasterCropPlan plan;
-    const std::string ext = toLower(GetExtension("/" + req.completerfilename));
+    const std::string ext = toLower(GetExtension("/" + req.filename));
     std::vector<std::string> formatArgs = {"-of", "HFA"};
     std::string stem = req.imagename, outExt = "img";
     if (ext == "img") {
@@ -33,15 +33,15 @@ RasterCropPlan planRasterCrop(const RasterCropRequest& req) {
     plan.command.args = {w.pixels() ? "-srcwin" : "-projwin", fmtG15(VbVal(w.xmin)), fmtG15(VbVal(w.ymax)),
                          fmtG15(VbVal(w.xmax)), fmtG15(VbVal(w.ymin))};
     plan.command.args.insert(plan.command.args.end(), formatArgs.begin(), formatArgs.end());
-    plan.command.args.push_back(joinPath(req.projdir, req.completerfilename));
+    plan.command.args.push_back(joinPath(req.projdir, req.filename));
     plan.command.args.push_back(joinPath(req.projdir, plan.outputName));
     return plan;
 }
 
 RasterCropResult runRasterCrop(const RasterCropRequest& req) {
     RasterCropResult r;
-    if (req.completerfilename.empty() || !FileExists(joinPath(req.projdir, req.completerfilename))) {
-        r.message = "The raster to crop was not found: " + joinPath(req.projdir, req.completerfilename);
+    if (req.filename.empty() || !FileExists(joinPath(req.projdir, req.filename))) {
+        r.message = "The raster to crop was not found: " + joinPath(req.projdir, req.filename);
         return r;
     }
     const RasterCropPlan plan = planRasterCrop(req);

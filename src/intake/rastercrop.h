@@ -11,7 +11,7 @@ namespace orv {
 
 struct RasterCropRequest {
     std::string projdir;           // folder of the raster, work folder of the run
-    std::string completerfilename; // file name with extension
+    std::string filename;          // whole file name with extension, never the one cut for display
     std::string imagename;         // base name
     std::string bands;             // band count caption (" 3")
     CropWindow window;             // the row's window

@@ -9,8 +9,8 @@
 
 namespace orv {
 
-std::string reprojectOutputName(const std::string& completerfilename, const std::string& imagename) {
-    if (toLower(GetExtension(completerfilename)) == "img") return imagename + "_prj.img";
+std::string reprojectOutputName(const std::string& filename, const std::string& imagename) {
+    if (toLower(GetExtension(filename)) == "img") return imagename + "_prj.img";
     return imagename + ".img";
 }
 
@@ -43,16 +43,16 @@ ToolCommand warpCommand(const ReprojectInput& in, const std::string& outputName,
     c.args.insert(c.args.end(), {"-s_srs", "EPSG:" + trim(in.epsgcode), "-t_srs", "WGS84"});
     // Names relative to the work folder go as "./name": a name starting
     // with "-" is never read as an option.
-    c.args.push_back("./" + in.completerfilename);
+    c.args.push_back("./" + in.filename);
     c.args.push_back("./" + outputName);
     return c;
 }
 
 ReprojectResult reprojectToWgs84(const ReprojectInput& in) {
     ReprojectResult r;
-    r.outputName = reprojectOutputName(in.completerfilename, in.imagename);
+    r.outputName = reprojectOutputName(in.filename, in.imagename);
     r.outputPath = joinPath(in.projdir, r.outputName);
-    const std::string input = joinPath(in.projdir, in.completerfilename);
+    const std::string input = joinPath(in.projdir, in.filename);
     const std::string code = trim(in.epsgcode);
     if (code.empty()) {
         r.error = "Select input Coordinate system";
@@ -108,7 +108,7 @@ ReprojectResult reprojectToWgs84(const ReprojectInput& in) {
         r.error = r.run.message;
         return r;
     }
-    if (!FileExists(r.outputPath) || !markOutput(r.outputPath, in.completerfilename)) {
+    if (!FileExists(r.outputPath) || !markOutput(r.outputPath, in.filename)) {
         removeOutput(r.outputPath);
         r.error = "gdalwarp wrote no readable raster " + r.outputPath + ".";
         return r;

@@ -14,7 +14,7 @@ struct ReprojectInput {
     // The loaded raster (DatasetInfo).
     std::string projdir;            // work folder, the raster's folder
     std::string imagename;          // base name
-    std::string completerfilename;  // file name with extension
+    std::string filename;           // whole file name with extension, never the one cut for display
     std::string epsgcode;           // Text1
     // Definition of the raster's system for transforming the crop window.
     // Empty: the catalogue's PROJ.4 text for the code, else "EPSG:<code>".
@@ -39,7 +39,7 @@ struct ReprojectResult {
 };
 
 // "scan.img" for scan.tif, "scan_prj.img" for scan.IMG: never the input's name.
-std::string reprojectOutputName(const std::string& completerfilename, const std::string& imagename);
+std::string reprojectOutputName(const std::string& filename, const std::string& imagename);
 
 // Corners of the crop window in the raster's own coordinates: upper-left
 // (ulx, uly) and lower-right (lrx, lry). A pixel window counts from the

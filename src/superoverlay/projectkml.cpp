@@ -1,17 +1,28 @@
 #include "projectkml.h"
 
 #include "common/paths.h"
+#include "intake/outputmark.h"
 #include "kmllines.h"
 
 #include <cmath>
 
 namespace orv {
 
+namespace {
+std::string documentName(const std::string& projname) {
+    const std::string name = trim(projname);
+    return name.empty() ? "Default" : name;
+}
+} // namespace
+
+std::string projectDocumentPath(const std::string& outputFolder, const std::string& projname) {
+    return outputFolder + "/" + documentName(projname) + ".kml";
+}
+
 ProjectKmlResult WriteProjectKml(const std::string& outputFolder, const std::string& projname, const std::string& quality,
-                                 const GeoBox& box, const std::vector<ProjectRow>& rows) {
+                                 const GeoBox& box, const std::vector<ProjectRow>& rows, const ReplaceQuestion& replace) {
     ProjectKmlResult r;
-    std::string name = trim(projname);
-    if (name.empty()) name = "Default";
+    const std::string name = documentName(projname);
     if (name.find('/') != std::string::npos || name == "." || name == "..") {
         r.message = "The project name \"" + name + "\" cannot be a file name: use a name without \"/\".";
         return r;
@@ -55,8 +66,9 @@ ProjectKmlResult WriteProjectKml(const std::string& outputFolder, const std::str
     }
     o.add("</Document>");
     o.add("</kml>");
-    const std::string path = outputFolder + "/" + name + ".kml";
-    if (!writeFileAtomic(path, o.text())) {
+    const std::string path = projectDocumentPath(outputFolder, name);
+    if (!mayWriteDocument(path, replace)) return r;
+    if (!writeFileAtomic(path, withKmlMark(o.text()))) {
         r.message = "The project document " + path + " cannot be written.";
         return r;
     }

@@ -3,6 +3,7 @@
 // datasets and one NetworkLink to the document that each dataset's run
 // wrote. Rows whose run wrote no document are not linked but reported; a
 // list without any document writes nothing.
+#include "intake/outputmark.h"
 #include "superoverlay.h"
 
 #include <string>
@@ -17,13 +18,19 @@ struct ProjectRow {
 
 struct ProjectKmlResult {
     bool ok = false;
-    std::string message;
+    std::string message;                        // empty when the user kept a file of the document's name
     std::string path;                           // the project document (resultkml)
     std::vector<std::string> rowsWithoutDocument; // datasets whose run wrote no document
 };
 
-// Writes outputFolder/projname.kml; an empty project name is "Default".
+// The project document's path: outputFolder/projname.kml, an empty project
+// name being "Default".
+std::string projectDocumentPath(const std::string& outputFolder, const std::string& projname);
+
+// Writes the project document. A file of its name is replaced when the
+// program wrote it, or when `replace` agrees; else nothing is written.
 ProjectKmlResult WriteProjectKml(const std::string& outputFolder, const std::string& projname, const std::string& quality,
-                                 const GeoBox& box, const std::vector<ProjectRow>& rows);
+                                 const GeoBox& box, const std::vector<ProjectRow>& rows,
+                                 const ReplaceQuestion& replace = {});
 
 } // namespace orv

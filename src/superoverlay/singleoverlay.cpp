@@ -69,7 +69,6 @@ SingleOverlayInput singleOverlayInputFrom(const DatasetInfo& d) {
     in.projectimage = d.Projectimage;
     in.projdir = base.projdir;
     in.imagename = base.imagename;
-    in.completerfilename = d.completerfilename;
     in.bands = d.bands;
     in.west = base.west;
     in.north = base.north;
@@ -88,7 +87,9 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     if (!DirExists(in.projdir)) return fail(r, "The folder " + in.projdir + " does not exist.");
     if (!FileExists(in.projectimage)) return fail(r, "The raster " + in.projectimage + " does not exist.");
 
-    const std::string ext = toLower(GetExtension(in.completerfilename));
+    // The raster's whole name: the name the window shows may be cut short.
+    const std::string filename = fileNameOf(in.projectimage);
+    const std::string ext = toLower(GetExtension("/" + filename));
     const std::string code = trim(in.epsgcode);
     const std::string output = in.projdir + "/" + in.imagename + "_.tif";
     const std::string worldFile = in.projdir + "/" + in.imagename + "_.wld"; // WORLDFILE=ON
@@ -97,6 +98,14 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
 
     const bool reproject = code != "4326";
     const bool translate = !reproject && ext != "tif" && ext != "jpg" && ext != "gif" && ext != "png";
+    // The document is named after the raster it shows, the reprojected one
+    // after a reprojection.
+    const std::string docName = reproject ? in.imagename + "_" : in.imagename;
+    const std::string doc = in.projdir + "/" + docName + ".kml";
+    if (!mayWriteDocument(doc, in.replaceDocument)) {
+        r.status = "...";
+        return r;
+    }
     if (reproject || translate) {
         // The output is replaced only when an earlier run made it (gdalwarp
         // would warp into it otherwise); a file of the user's stays.
@@ -127,7 +136,7 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
         const char* tool = r.conversion == SingleOverlayConversion::Reprojected ? "gdalwarp" : "gdal_translate";
         GeoBox made;
         const bool written = r.run.ok && FileExists(output) && rasterBox(output, made);
-        if (!written || !markOutput(output, in.completerfilename)) {
+        if (!written || !markOutput(output, filename)) {
             removeOutput(output);
             std::remove(worldFile.c_str()); // the way was free of a world file of the user's
             if (!r.run.ok) return fail(r, std::string(tool) + " failed: " + r.run.message);
@@ -135,8 +144,7 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
         }
         r.shownRaster = output;
         if (r.conversion == SingleOverlayConversion::Reprojected) {
-            // The document describes the reprojected raster, named after it.
-            r.imagename = in.imagename + "_";
+            r.imagename = docName;
             box = made;
         }
     }
@@ -145,8 +153,7 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
 
     r.status = "Generating kml files...";
     pumpEvents();
-    const std::string doc = in.projdir + "/" + r.imagename + ".kml";
-    if (!writeFileAtomic(doc, documentText(r.imagename, r.shownRaster, box)))
+    if (!writeFileAtomic(doc, withKmlMark(documentText(r.imagename, r.shownRaster, box))))
         return fail(r, "The KML file " + doc + " cannot be written.");
     r.document = doc;
     r.box = box;

@@ -7,8 +7,10 @@
 // (intake/outputmark.h): an existing file of that name is replaced only when
 // it carries it. A failed tool, a missing output, an output GDAL cannot read
 // or a file of the user's in the way ends the run with a message and no
-// document.
+// document. The document "<name>.kml" replaces a file of that name only when
+// the program wrote it, or when the user agrees; else nothing is written.
 #include "common/runner.h"
+#include "intake/outputmark.h"
 #include "superoverlay.h"
 
 #include <string>
@@ -20,17 +22,17 @@ struct SingleOverlayInput {
     std::string projectimage;      // Projectimage: full path of the loaded raster
     std::string projdir;           // its folder, the work folder
     std::string imagename;         // its base name
-    std::string completerfilename; // its file name with extension
     std::string bands;             // Label4, " 3"
     double west = 0, north = 0, east = 0, south = 0; // extent captions
     bool openWhenDone = false;     // Check3
+    ReplaceQuestion replaceDocument; // asked about a file of the user's at the document's name
 };
 
 enum class SingleOverlayConversion { None, Reprojected, Translated };
 
 struct SingleOverlayResult {
     bool ok = false;
-    std::string message;
+    std::string message;           // empty when the user kept a file of the document's name
     std::string status;            // the main window's status line afterwards
     SingleOverlayConversion conversion = SingleOverlayConversion::None;
     // The raster the document shows (Projectimage afterwards). After a

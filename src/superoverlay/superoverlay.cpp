@@ -1,5 +1,6 @@
 #include "superoverlay.h"
 #include "intake/imagefolder.h"
+#include "intake/outputmark.h"
 
 #include "common/numtext.h"
 #include "common/paths.h"
@@ -504,7 +505,7 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
     root.add("</Document>");
     root.add("</kml>");
     const std::string rootPath = projdir + "/" + in.imagename + ".kml";
-    if (!writeFileAtomic(rootPath, root.text())) return fail(r, "The KML file " + rootPath + " cannot be written.");
+    if (!writeFileAtomic(rootPath, withKmlMark(root.text()))) return fail(r, "The KML file " + rootPath + " cannot be written.");
     r.rootDocument = rootPath;
 
     // Folder mode: the source images are the slicer's chunks; remove them,

@@ -39,6 +39,7 @@ RouteResult cutLoadedRaster(const DatasetInfo& info, const TileOutput& out, cons
     if (info.epsgcode != "4326")
         return refuse("The raster must be in geographic WGS 84 (EPSG 4326) to be cut into tiles.");
     if (info.Projectimage.empty()) return refuse("No raster is loaded.");
+    if (!mayWriteDocument(joinPath(info.projdir, info.imagename + ".kml"), hooks.replaceDocument)) return refuse("");
     if (hooks.cut.status) hooks.cut.status("Processing please wait...");
 
     TileOutput o = out;

@@ -27,7 +27,9 @@ struct RouteResult {
 
 // Cuts the loaded raster described by info with the output options out.
 // Refuses a raster without EPSG code, without bands, or in another system
-// than EPSG 4326 (those go through reprojection first). described receives
+// than EPSG 4326 (those go through reprojection first). A file of the
+// user's at the root document's name ends the run before anything is cut
+// unless hooks.replaceDocument agrees (no message then). described receives
 // the folder check's description of the slicer's chunks.
 RouteResult cutLoadedRaster(const DatasetInfo& info, const TileOutput& out, const std::string& projname,
                             const SliceHooks& hooks, DatasetInfo* described = nullptr);

@@ -5,8 +5,11 @@
 #include "common/runner.h"
 #include "tiles/writtenimages.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,13 +87,150 @@ ChunkLine chunkLine(const std::string& t, int bands, const std::string& fmt, boo
     return l;
 }
 
-void removeChunk(const std::string& path) {
-    std::remove(path.c_str());
-    std::remove((path + ".aux.xml").c_str());
-    const std::string base = path.substr(0, path.rfind('.'));
-    std::remove((base + ".wld").c_str());
-    std::string wf = getworldfile(GetExtension(path));
-    if (!wf.empty()) std::remove((base + "." + wf).c_str());
+// ---------------------------------------------------------------- the folder's mark
+
+// One raster sliced into the folder: its base name (the name of its root
+// document and of its chunks), its path, and its chunks' base names.
+struct ChunkOwner {
+    std::string imagename, raster;
+    std::vector<std::string> chunks;
+};
+
+const char* const kMarkHeader = "chunk folder";
+const char* const kOwnerTag = "raster";
+// What the mark held before it listed its rasters: one line naming the one
+// raster whose chunks the folder held.
+const std::string kOldMarkHeader = "chunk folder of ";
+
+// A field of a mark line: "%", tab and line ends escaped.
+std::string escapeField(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        if (c == '%') o += "%25";
+        else if (c == '\t') o += "%09";
+        else if (c == '\n') o += "%0A";
+        else if (c == '\r') o += "%0D";
+        else o += c;
+    }
+    return o;
+}
+std::string unescapeField(const std::string& s) {
+    std::string o;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            const std::string hex = s.substr(i + 1, 2);
+            if (hex == "25" || hex == "09" || hex == "0A" || hex == "0D") {
+                o += static_cast<char>(std::stoi(hex, nullptr, 16));
+                i += 2;
+                continue;
+            }
+        }
+        o += s[i];
+    }
+    return o;
+}
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        f.push_back(unescapeField(line.substr(start, tab - start)));
+    f.push_back(unescapeField(line.substr(start)));
+    return f;
+}
+
+// The folders of the pyramids in a chunk folder, the folder itself first.
+const char* const kPyramidFolders[] = {"",        "kml",         "Tgroup1",         "Tgroup1/kml",
+                                       "Tgroup1/Sgroup1", "Tgroup1/Sgroup1/kml", "Tgroup1/Sgroup2",
+                                       "Tgroup1/Sgroup2/kml", "Tgroup2", "Tgroup2/kml"};
+
+// Calls f(folder, file name) for every file in the pyramid folders.
+template <class F>
+void forEachPyramidFile(const std::string& folder, F f) {
+    for (const char* sub : kPyramidFolders) {
+        const std::string dir = *sub ? joinPath(folder, sub) : folder;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code kind;
+            if (it->is_directory(kind) && !it->is_symlink(kind)) continue;
+            f(dir, it->path().filename().string());
+        }
+    }
+}
+
+// Whether a file is one of a chunk's: the chunk's base name, a quadrant
+// digit "_0" to "_4" for each level below the top, then the extension of
+// an image, world file, document or GDAL side file this program writes.
+// Chunk base names end in "<col>-<row>", so the files of two chunks of
+// different names never share a name.
+bool fileOfChunk(const std::string& name, const std::string& chunk) {
+    if (name.size() <= chunk.size() || name.compare(0, chunk.size(), chunk) != 0) return false;
+    size_t i = chunk.size();
+    while (i + 1 < name.size() && name[i] == '_' && name[i + 1] >= '0' && name[i + 1] <= '4') i += 2;
+    if (name[i] != '.') return false;
+    static const std::set<std::string> kinds = {
+        "jpg", "png", "gif", "tif", "jpg.aux.xml", "png.aux.xml", "gif.aux.xml", "tif.aux.xml",
+        "kml", "wld", "jgw", "pgw", "gfw", "tfw"};
+    return kinds.count(name.substr(i + 1)) > 0;
+}
+
+void removeChunkFiles(const std::string& folder, const std::vector<std::string>& chunks) {
+    forEachPyramidFile(folder, [&](const std::string& dir, const std::string& name) {
+        for (const std::string& c : chunks)
+            if (fileOfChunk(name, c)) {
+                std::remove(joinPath(dir, name).c_str());
+                return;
+            }
+    });
+}
+
+// A chunk's base name: its file name without the extension.
+std::string chunkBase(const ChunkWindow& c) { return c.name.substr(0, c.name.rfind('.')); }
+
+// The rasters the folder's mark lists. The one-line mark of earlier
+// versions names one raster; its chunks are the top documents and
+// leftover chunk images named after it with "<col>-<row>".
+std::vector<ChunkOwner> readOwners(const std::string& folder, const std::string& mark) {
+    std::vector<ChunkOwner> owners;
+    std::vector<std::string> lines;
+    if (!readTextLines(mark, lines) || lines.empty()) return owners;
+    if (lines[0].rfind(kOldMarkHeader, 0) == 0) {
+        ChunkOwner o;
+        o.raster = lines[0].substr(kOldMarkHeader.size());
+        o.imagename = GetProjDir(o.raster).imagename;
+        std::set<std::string> found;
+        forEachPyramidFile(folder, [&](const std::string&, const std::string& name) {
+            if (name.compare(0, o.imagename.size(), o.imagename) != 0) return;
+            const size_t dot = name.find('.', o.imagename.size());
+            const std::string grid = name.substr(o.imagename.size(), dot == std::string::npos ? dot : dot - o.imagename.size());
+            const size_t dash = grid.find('-');
+            auto digits = [](const std::string& t) {
+                return !t.empty() && std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); });
+            };
+            if (dot != std::string::npos && dash != std::string::npos && digits(grid.substr(0, dash)) &&
+                digits(grid.substr(dash + 1)))
+                found.insert(name.substr(0, dot));
+        });
+        o.chunks.assign(found.begin(), found.end());
+        owners.push_back(o);
+        return owners;
+    }
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> f = splitTabs(lines[i]);
+        if (f.size() < 3 || f[0] != kOwnerTag) continue;
+        owners.push_back({f[1], f[2], std::vector<std::string>(f.begin() + 3, f.end())});
+    }
+    return owners;
+}
+
+bool writeOwners(const std::string& mark, const std::vector<ChunkOwner>& owners) {
+    std::string text = std::string(kMarkHeader) + "\n";
+    for (const ChunkOwner& o : owners) {
+        text += std::string(kOwnerTag) + "\t" + escapeField(o.imagename) + "\t" + escapeField(o.raster);
+        for (const std::string& c : o.chunks) text += "\t" + escapeField(c);
+        text += "\n";
+    }
+    return writeFileAtomic(mark, text);
 }
 
 } // namespace
@@ -140,30 +280,63 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
     const char letter = s == 4096 ? 'A' : s == 2048 ? 'B' : 'C';
     const std::string folder = joinPath(projdir, r.projname + letter);
     const std::string mark = joinPath(folder, kChunkFolderMark);
-    // A chunk folder of an earlier run is replaced; any other folder of
-    // that name is the user's and stays untouched.
-    if (DirExists(folder) && FileExists(mark)) {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-        if (ec || DirExists(folder))
-            return fail("The chunk folder " + folder + " of an earlier run could not be replaced: " + ec.message());
-    }
-    if (DirExists(folder) || FileExists(folder))
+    // Only a chunk folder of this program's is written into; any other
+    // folder (or file) of that name is the user's and stays untouched.
+    if (DirExists(folder) ? !FileExists(mark) : FileExists(folder))
         return fail("The folder " + folder +
                     " already exists and was not made by this program. Please remove it or choose another project "
                     "name, so that the chunks of this run are cut into a folder of their own.");
-    if (::mkdir(folder.c_str(), 0777) != 0 || !writeFileAtomic(mark, "chunk folder of " + job.Projectimage + "\n"))
-        return fail("File Access Error, Unable to write to media! Please make sure that you have Write access to "
-                    "the Target Directory!");
+    const char* const accessError =
+        "File Access Error, Unable to write to media! Please make sure that you have Write access to the Target "
+        "Directory!";
+    const bool made = !DirExists(folder);
+    if (made && ::mkdir(folder.c_str(), 0777) != 0) return fail(accessError);
+    std::vector<ChunkOwner> owners = made ? std::vector<ChunkOwner>{} : readOwners(folder, mark);
+    r.chunks = chunkGrid(w, h, s, imagename, line.ext);
+    std::vector<std::string> bases;
+    for (const ChunkWindow& c : r.chunks) bases.push_back(chunkBase(c));
+
+    // The rasters of one folder share it only while their chunks have names
+    // of their own ("a" cut into 11 columns and "a1" both have a chunk
+    // "a11-1").
+    for (const ChunkOwner& o : owners) {
+        if (o.imagename == imagename) continue;
+        for (const std::string& b : bases)
+            if (std::find(o.chunks.begin(), o.chunks.end(), b) != o.chunks.end())
+                return fail("The chunk folder " + folder + " holds the tiles of " + o.raster + ", whose chunk " + b +
+                            " has the name of a chunk of this raster. Please choose another project name.");
+    }
+    // The files of this raster's earlier run go (its root document has the
+    // same name, so it links nothing else); the mark names the new chunks
+    // before they are cut, so that whatever a failed run leaves is this
+    // raster's too.
+    auto ownIn = [&](std::vector<ChunkOwner>& list) {
+        return std::find_if(list.begin(), list.end(), [&](const ChunkOwner& o) { return o.imagename == imagename; });
+    };
+    if (auto own = ownIn(owners); own != owners.end()) {
+        removeChunkFiles(folder, own->chunks);
+        *own = {imagename, job.Projectimage, bases};
+    } else {
+        owners.push_back({imagename, job.Projectimage, bases});
+    }
+    if (!writeOwners(mark, owners)) {
+        if (made) ::rmdir(folder.c_str());
+        return fail(accessError);
+    }
     r.tilesdirr = folder;
     r.chunksize = s;
-    r.chunks = chunkGrid(w, h, s, imagename, line.ext);
 
-    // Removes what this run wrote, before any pyramid exists in the folder.
-    auto discard = [&](size_t upto) {
-        for (size_t i = 0; i < upto && i < r.chunks.size(); ++i) removeChunk(joinPath(folder, r.chunks[i].name));
-        std::remove(mark.c_str());
-        ::rmdir(folder.c_str());
+    // Removes what this run wrote, before any pyramid of it exists; a folder
+    // this run made goes when no other raster is listed in it.
+    auto discard = [&] {
+        removeChunkFiles(folder, bases);
+        owners.erase(ownIn(owners));
+        if (made && owners.empty()) {
+            std::remove(mark.c_str());
+            ::rmdir(folder.c_str());
+        } else {
+            writeOwners(mark, owners);
+        }
     };
 
     // The chunks are cut side by side; each must come out as an image of S x S.
@@ -186,7 +359,7 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
     const RunResult rr = WriteRunBats(batches);
     const std::string sliceProblem = rr.ok ? checkWrittenImages(written) : "The image could not be sliced: " + rr.message;
     if (!sliceProblem.empty()) {
-        discard(r.chunks.size());
+        discard();
         r.tilesdirr.clear();
         return fail(sliceProblem);
     }
@@ -198,7 +371,7 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
     for (const auto& c : r.chunks) names.push_back(c.name);
     DirCheckResult check = checkFolderImages(folder, names, info, hooks.confirm);
     if (check.result != 1) {
-        discard(r.chunks.size());
+        discard();
         r.tilesdirr.clear();
         if (check.message.empty()) {  // the user declined
             status("...");

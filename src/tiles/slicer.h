@@ -1,11 +1,13 @@
 #pragma once
 // The slicer: a raster that is not a square of 1024, 2048 or 4096 pixels
 // is cut into square chunks of the largest of these sizes that fits its
-// smaller side, in a chunk folder made fresh beside it (an earlier run's
-// chunk folder of the same name is replaced); the folder is then
-// checked and cut as a folder of pyramids, and the writer runs over it.
+// smaller side, in a chunk folder beside it; the chunks are then checked
+// and cut as a folder of pyramids, and the writer runs over them. Several
+// rasters of one folder share a chunk folder: a run replaces only the
+// files of its own raster's chunks, and the others' pyramids stay whole.
 #include "intake/datasetinfo.h"
 #include "intake/imagefolder.h"
+#include "intake/outputmark.h"
 #include "tiles/pyramid.h"
 
 #include <functional>
@@ -27,6 +29,9 @@ struct SliceHooks {
     CutHooks cut;          // the writer and the status line
     ConfirmFn confirm;     // the folder check's question for non-geographic chunks
     PyramidCutter cutter;  // none: the cutter of the chunk size (cutPyramid)
+    // Asked, before anything is cut, about a file of the user's at the root
+    // document's name (cutLoadedRaster); without an answer it stays.
+    ReplaceQuestion replaceDocument;
 };
 
 struct ChunkWindow {
@@ -55,8 +60,11 @@ struct SliceResult {
 };
 
 extern const char* const kTooSmallToSlice;
-// The file that marks a chunk folder as made by the slicer; a later run
-// replaces only a folder that holds it.
+// The file that marks a chunk folder as made by the slicer; no other
+// folder of a chunk folder's name is written into. It lists, one line per
+// raster sliced into the folder, the raster's base name, its path and the
+// base names of its chunks: the files of a chunk are the ones named after
+// it (its image, tiles, pieces, documents and their side files).
 extern const char* const kChunkFolderMark;
 
 // described, when given, receives the description of the chunks that the

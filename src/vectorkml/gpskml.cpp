@@ -3,6 +3,7 @@
 #include "common/numtext.h"
 #include "common/runner.h"
 #include "gpsformats.h"
+#include "intake/outputmark.h"
 #include "kmlcolor.h"
 
 #include <QCoreApplication>
@@ -312,6 +313,11 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
     }
 
     if (::access(dir.c_str(), W_OK) != 0) return fileAccessFailure(res);
+    if (!mayWriteDocument(resultKml, req.replaceDocument)) {
+        res.outcome = GpsKmlResult::Outcome::Declined;
+        res.status = "...";
+        return res;
+    }
 
     // gpsbabel's own KML is an intermediate: it goes to a private work
     // folder (fresh, so nothing older passes for this run's output), never
@@ -350,7 +356,7 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
         res.status = kGpsTransformError;
         return res;
     }
-    if (!writeFileAtomic(resultKml, out)) {
+    if (!writeFileAtomic(resultKml, withKmlMark(out))) {
         return fileAccessFailure(res);
     }
     pumpEvents();

@@ -4,6 +4,7 @@
 // waypoints, routes and tracks and names the document after the file.
 #include "common/paths.h"
 #include "intake/datasetinfo.h"
+#include "intake/outputmark.h"
 
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ struct GpsKmlRequest {
     int gpsid = 0;            // position of its format in GpsFormatFilter (1..92)
     GpsKmlStyle style;
     std::string paletteBase;  // empty: setting, else gpsbabel's own palette address
+    ReplaceQuestion replaceDocument; // asked about a file of the user's at "<base>.kml"
 };
 
 struct GpsKmlResult {
@@ -89,6 +91,7 @@ struct GpsKmlResult {
         Done,      // the styled KML is written
         NoFormat,  // the catalogue holds no format for gpsid: nothing done, nothing shown
         Failed,    // message says why; nothing of the user's files changed
+        Declined,  // the user kept a file of the document's name: nothing done, nothing shown
     };
     Outcome outcome = Outcome::Failed;
     std::string message;       // for a message box when Failed

@@ -48,7 +48,9 @@ GpsKmlResult gpsToKml(const GpsKmlRequest& req) {
 }
 
 GpsKmlResult runGpsToKml(QWidget* parent, const GpsKmlStyle& style, DatasetInfo& info) {
-    GpsKmlResult res = gpsToKml(gpsKmlRequest(info, style));
+    GpsKmlRequest req = gpsKmlRequest(info, style);
+    req.replaceDocument = askUserBeforeReplacing(parent);
+    GpsKmlResult res = gpsToKml(req);
     recordGpsKmlRun(res, info);
     if (res.outcome == GpsKmlResult::Outcome::Failed) msgBox(parent, QString::fromStdString(res.message));
     return res;

@@ -365,8 +365,10 @@ void kmlOptions::showEvent(QShowEvent* e) {
 }
 
 orv::VectorKmlResult runVectorConversion(QWidget* parent, const orv::VectorKmlJob& job) {
-    orv::VectorKmlResult r = orv::Command41_Click(job);
-    if (!r.ok) orv::msgBox(parent, q(r.message));
+    orv::VectorKmlJob asked = job;
+    if (!asked.replaceDocument) asked.replaceDocument = orv::askUserBeforeReplacing(parent);
+    orv::VectorKmlResult r = orv::Command41_Click(asked);
+    if (!r.ok && !r.message.empty()) orv::msgBox(parent, q(r.message));
     else
         for (const std::string& w : r.warnings) orv::msgBox(parent, q(w));
     return r;

@@ -2,6 +2,7 @@
 
 #include "common/numtext.h"
 #include "common/xmltext.h"
+#include "intake/outputmark.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -349,7 +350,11 @@ RewriteResult RewriteOgrKml(const std::string& source, const std::string& target
         return r;
     }
     Writer w(options);
-    auto put = [&](const std::string& text) { out.write(text.data(), static_cast<qint64>(text.size())); };
+    KmlMarker marker;
+    auto put = [&](const std::string& text) {
+        out.write(text.data(), static_cast<qint64>(text.size()));
+        marker.add(text);
+    };
     put(kmlDeclaration() + w.header());
     const bool ok = readOgrKml(
         source,
@@ -362,6 +367,8 @@ RewriteResult RewriteOgrKml(const std::string& source, const std::string& target
         return r;
     }
     put(std::string("</Folder>") + CRLF + "</Document>" + CRLF + "</kml>" + CRLF);
+    const std::string mark = marker.mark();
+    out.write(mark.data(), static_cast<qint64>(mark.size()));
     if (!out.commit()) {
         r.message = "Unable to write " + target + ". Please make sure that you have Write access to the Target Directory!";
         return r;

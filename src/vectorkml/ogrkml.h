@@ -74,8 +74,9 @@ bool readOgrKml(const std::string& path, const std::function<void(OgrKmlPlacemar
                 std::string& error);
 bool readOgrKml(const std::string& path, std::vector<OgrKmlPlacemark>& placemarks, std::string& error);
 
-// Reads the source and writes the target. The target is written whole or
-// not at all; the source is left in place.
+// Reads the source and writes the target, which ends in the program's mark
+// (intake/outputmark.h). The target is written whole or not at all; the
+// source is left in place.
 RewriteResult RewriteOgrKml(const std::string& source, const std::string& target, const KmlRewriteOptions& options);
 
 // The two declaration lines the program's KML documents start with.

@@ -7,6 +7,7 @@
 #include "common/runner.h"
 #include "common/seams.h"
 #include "common/xmltext.h"
+#include "intake/outputmark.h"
 #include "vectorkml/kmlcolor.h"
 
 #include <QTemporaryDir>
@@ -169,6 +170,37 @@ std::string resultPath(const DatasetInfo& d) {
     return joinPath(d.projdir, name);
 }
 
+namespace {
+// The classes a run converts: the class count, but never more classes than
+// rows were filled.
+size_t classesToConvert(const VectorKmlStyle& s) {
+    const long long wanted = static_cast<long long>(VbRound(VbVal(s.classCount)));
+    return static_cast<size_t>(std::clamp<long long>(wanted, 0, static_cast<long long>(s.classes.size())));
+}
+
+// The document of class num (from 1).
+std::string classDocument(const DatasetInfo& d, size_t num) {
+    const std::string n = std::to_string(num);
+    std::string target = joinPath(d.projdir, d.imagename + n + ".kml");
+    if (target == inputPath(d)) target = joinPath(d.projdir, d.imagename + "_class" + n + ".kml");
+    return target;
+}
+
+// False when a file of the user's stands at a document's name and stays.
+bool documentsMayBeWritten(const VectorKmlJob& job) {
+    for (const std::string& doc : vectorDocuments(job))
+        if (!mayWriteDocument(doc, job.replaceDocument)) return false;
+    return true;
+}
+} // namespace
+
+std::vector<std::string> vectorDocuments(const VectorKmlJob& job) {
+    std::vector<std::string> docs{resultPath(job.dataset)};
+    if (job.style.classesMode)
+        for (size_t i = 1; i <= classesToConvert(job.style); ++i) docs.push_back(classDocument(job.dataset, i));
+    return docs;
+}
+
 std::vector<std::string> singleSymbolArgs(const VectorKmlJob& job, const std::string& plainKml, std::string& error) {
     std::vector<std::string> args{"-f", "KML"};
     if (!cropArgs(job.crop, args, error) || !srsArgs(job.dataset, args, error)) return {};
@@ -264,6 +296,7 @@ VectorKmlResult convertVectorSingle(const VectorKmlJob& job) {
         r.message = "The vector file " + inputPath(d) + " does not exist.";
         return r;
     }
+    if (!documentsMayBeWritten(job)) return r;
     QTemporaryDir tmp;
     if (!makeTempDir(tmp, r)) return r;
     const std::string work = tmp.path().toStdString();
@@ -301,15 +334,14 @@ VectorKmlResult convertVectorClasses(const VectorKmlJob& job) {
         r.message = "The vector file " + inputPath(d) + " does not exist.";
         return r;
     }
-    // the class count, but never more classes than rows were filled
-    const long long wanted = static_cast<long long>(VbRound(VbVal(s.classCount)));
-    const size_t n = static_cast<size_t>(std::clamp<long long>(wanted, 0, static_cast<long long>(s.classes.size())));
+    const size_t n = classesToConvert(s);
     if (n == 0) {
         r.message = "No class has been added. Please build an SQL statement and click on 'Add to Class' first.";
         return r;
     }
     std::vector<std::string> srs, crop;
     if (!srsArgs(d, srs, r.message) || !cropArgs(job.crop, crop, r.message)) return r;
+    if (!documentsMayBeWritten(job)) return r;
     QTemporaryDir tmp;
     if (!makeTempDir(tmp, r)) return r;
     const std::string work = tmp.path().toStdString();
@@ -334,8 +366,7 @@ VectorKmlResult convertVectorClasses(const VectorKmlJob& job) {
         KmlRewriteOptions o = classOptions(s, c, d.imagename);
         double cn, cs, ce, cw;
         if (region && layerExtent(plain, cn, cs, ce, cw)) setRegion(o, cn, cs, ce, cw);
-        std::string target = joinPath(d.projdir, d.imagename + num + ".kml");
-        if (target == inputPath(d)) target = joinPath(d.projdir, d.imagename + "_class" + num + ".kml");
+        const std::string target = classDocument(d, i + 1);
         RewriteResult rw = RewriteOgrKml(plain, target, o);
         if (!rw.ok) {
             r.message = "Class " + num + ": " + rw.message;
@@ -372,7 +403,7 @@ VectorKmlResult convertVectorClasses(const VectorKmlJob& job) {
     line("</Document>");
     line("</kml>");
     const std::string master = resultPath(d);
-    if (!writeFileAtomic(master, m)) {
+    if (!writeFileAtomic(master, withKmlMark(m))) {
         r.message = "Unable to write " + master + ". Please make sure that you have Write access to the Target Directory!";
         return r;
     }

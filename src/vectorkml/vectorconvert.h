@@ -5,6 +5,7 @@
 // works in a private temporary folder, and the results are the only files
 // written into the dataset's folder.
 #include "intake/datasetinfo.h"
+#include "intake/outputmark.h"
 #include "vectorkml/ogrkml.h"
 
 #include <cstdint>
@@ -70,11 +71,14 @@ struct VectorKmlJob {
     std::string sourceDef;     // PROJ.4 text of the dataset's system; empty: the catalogue's for the EPSG code
     std::string projname = "MyProject";
     bool openResult = false;   // main window's "Open Final KML file" switch (single symbol)
+    // Asked about a file of the user's at a document's name; the run writes
+    // nothing unless it agrees.
+    ReplaceQuestion replaceDocument;
 };
 
 struct VectorKmlResult {
     bool ok = false;
-    std::string message;                     // failure text for the user
+    std::string message;                     // failure text for the user; empty when the user kept a file
     std::vector<std::string> warnings;       // things left out, the run went on
     std::string output;                      // the document to show
     std::vector<std::string> classDocuments; // classes mode
@@ -97,6 +101,10 @@ StyleClass classFromStyle(const VectorKmlStyle& style, GeomKind kind, const std:
 // The result document's path: base name + ".kml" in the dataset's folder,
 // or base name + "_styled.kml" when that is the input itself.
 std::string resultPath(const DatasetInfo& d);
+
+// Every document a run writes beside the vector: the result document and,
+// in classes mode, one document per class.
+std::vector<std::string> vectorDocuments(const VectorKmlJob& job);
 
 VectorKmlResult convertVectorSingle(const VectorKmlJob& job);
 VectorKmlResult convertVectorClasses(const VectorKmlJob& job);

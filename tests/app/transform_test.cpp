@@ -3,6 +3,7 @@
 #include "mainwindow_fixture.h"
 
 #include "catalogue/formats.h"
+#include "intake/outputmark.h"
 #include "kmlcheck.h"
 #include "tiles/slicer.h"
 #include "vectorkml/gpsoptions.h"
@@ -158,6 +159,23 @@ protected:
         w->Command1_Click();
     }
     void transform() { QTest::mouseClick(w->Command25, Qt::LeftButton); }
+    // Makes a raster of width x height pixels at path (in degrees for EPSG
+    // 4326, else in metres) and opens it.
+    void openNewRaster(const std::string& path, int width, int height, int epsg) {
+        if (epsg == 4326) orvtest::makeGeoTiff(path, width, height, 3, 10, 50, 0.001, 0.001, 4326);
+        else orvtest::makeGeoTiff(path, width, height, 3, 500000, 5000000, 10, 10, epsg);
+        openRaster(path);
+    }
+    // A square pixel crop window of the given side at the top left.
+    void cropTopLeft(int side) {
+        w->Check8->setChecked(true);
+        w->Option3_0->setChecked(true);
+        w->Text10->setText("0");
+        w->Text8->setText("0");
+        w->Text9->setText(QString::number(side));
+        w->Text2->setText(QString::number(side));
+        w->Command48_Click();
+    }
 
     orvtest::TempDir tmp{"orv-transform"};
     orvtest::RecordingOpener opener;
@@ -196,22 +214,11 @@ TEST_P(RasterRoute, MakesItsFiles) {
     SCOPED_TRACE(c.name);
     const std::string dir = tmp.file(c.name); // each slicer run gets a folder of its own
     fs::create_directories(dir);
-    const std::string src = dir + "/" + c.name + ".tif";
-    if (c.epsg == 4326) orvtest::makeGeoTiff(src, c.width, c.height, 3, 10, 50, 0.001, 0.001, 4326);
-    else orvtest::makeGeoTiff(src, c.width, c.height, 3, 500000, 5000000, 10, 10, c.epsg);
     w->mnuFileClose_Click();
-    openRaster(src);
+    openNewRaster(dir + "/" + c.name + ".tif", c.width, c.height, c.epsg);
     ASSERT_EQ(w->statlab->text(), "Image loaded...");
     ASSERT_EQ(w->Text1->text(), QString::number(c.epsg));
-    if (c.crop) {
-        w->Check8->setChecked(true);
-        w->Option3_0->setChecked(true);
-        w->Text10->setText("0");
-        w->Text8->setText("0");
-        w->Text9->setText(QString::number(c.crop));
-        w->Text2->setText(QString::number(c.crop));
-        w->Command48_Click();
-    }
+    if (c.crop) cropTopLeft(c.crop);
     const int messagesBefore = dialogs.messages.size();
     transform();
     EXPECT_EQ(w->lastRoute, c.route);
@@ -954,4 +961,145 @@ TEST_F(Transform, ChunkOutsideLatLonAsksWithNoAsTheDefault) {
     EXPECT_TRUE(box.style.helpPage.endsWith("ORVHelp.html")) << box.style.helpPage.toStdString();
     EXPECT_FALSE(fs::exists(tmp.file("metres.kml")));
     EXPECT_TRUE(w->Command25->isEnabled());
+}
+
+// ---------------------------------------------------------------- a KML of the user's beside the data
+
+// Every road that writes "<name>.kml" beside its data asks about a file of
+// that name it did not write, naming it, with No as the default: No (an
+// unanswered box, as Return) leaves the folder as it was; Yes replaces it;
+// the program's own document is then replaced again without a question.
+TEST_F(Transform, AKmlOfTheUsersBesideTheDataIsAskedAbout) {
+    const struct Road {
+        const char* name;
+        std::function<void(const std::string& dir)> load; // opens the data of the road in dir
+        const char* document;
+    } roads[] = {
+        {"single overlay", [&](const std::string& dir) { openNewRaster(dir + "/small.tif", 800, 600, 4326); },
+         "small.kml"},
+        {"2048 cutter", [&](const std::string& dir) { openNewRaster(dir + "/geo2048.tif", 2048, 2048, 4326); },
+         "geo2048.kml"},
+        // The prepared roads ask before the reprojection or the crop.
+        {"reprojection", [&](const std::string& dir) { openNewRaster(dir + "/utm.tif", 2000, 1500, 32633); },
+         "utm.kml"},
+        {"crop",
+         [&](const std::string& dir) {
+             openNewRaster(dir + "/crop.tif", 2048, 2048, 4326);
+             cropTopLeft(600);
+         },
+         "crop.kml"},
+        {"vector",
+         [&](const std::string& dir) {
+             makePoints(dir + "/roads.shp", 32633, {{500000, 5000000}, {501000, 5001000}});
+             openVector(dir + "/roads.shp");
+         },
+         "roads.kml"},
+        {"GPS",
+         [&](const std::string& dir) {
+             writeWalkGpx(dir + "/walk.gpx");
+             dialogs.files.push_back({q(dir + "/walk.gpx"), gpxListIndex()});
+             QTest::mouseClick(w->Command8, Qt::LeftButton);
+         },
+         "walk.kml"},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string dir = tmp.file(road.name);
+        fs::create_directories(dir);
+        const std::string doc = dir + "/" + road.document;
+        orvtest::writeFile(doc, "<kml><!-- the user's own --></kml>\n");
+        w->mnuFileClose_Click();
+        road.load(dir);
+        ASSERT_TRUE(w->Command25->isEnabled()) << w->statlab->text().toStdString();
+        const auto before = orvtest::folderContents(dir);
+        auto run = [&] {
+            dialogs.shown.clear();
+            StyleDialogAnswerer styles;
+            transform();
+        };
+
+        run(); // no answer: the default, No
+        ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.messages.join("\n").toStdString();
+        EXPECT_TRUE(dialogs.shown[0].text.contains(q(doc))) << dialogs.shown[0].text.toStdString();
+        EXPECT_EQ(dialogs.shown[0].style.defaultButton, orv::MsgAnswer::No);
+        EXPECT_EQ(orvtest::folderContents(dir), before);
+        EXPECT_EQ(w->statlab->text(), "...");
+        EXPECT_TRUE(w->Command25->isEnabled());
+
+        dialogs.answers = {orv::MsgAnswer::Yes};
+        run();
+        EXPECT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(orv::carriesKmlMark(doc));
+        EXPECT_TRUE(orvtest::xmllintAccepts(doc));
+
+        run(); // the program's own document: no question
+        EXPECT_EQ(dialogs.shown.size(), 0) << dialogs.messages.join("\n").toStdString();
+        EXPECT_TRUE(orv::carriesKmlMark(doc));
+        EXPECT_EQ(w->lastDocument, doc);
+    }
+}
+
+// A list run whose project document would replace a file of the user's
+// asks before its first row; No leaves everything as it was.
+TEST_F(Transform, AListRunAsksAboutTheProjectDocumentFirst) {
+    w->Check5->setChecked(true);
+    for (const char* name : {"a", "b"}) {
+        const std::string path = tmp.file(std::string(name) + ".tif");
+        orvtest::makeGeoTiff(path, 1100, 600, 3, 10, 50, 0.001, 0.001, 4326);
+        openRaster(path);
+        w->Command11_Click();
+        pickCode("4326");
+    }
+    ASSERT_EQ(w->List1->count(), 2) << dialogs.messages.join("\n").toStdString();
+    w->Check3->setChecked(false);
+    orvtest::writeFile(tmp.file("Default.kml"), "the user's project");
+    const auto before = orvtest::folderContents(tmp.path());
+    dialogs.shown.clear();
+    transform();
+    ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.messages.join("\n").toStdString();
+    EXPECT_TRUE(dialogs.shown[0].text.contains(q(tmp.file("Default.kml"))));
+    EXPECT_EQ(orvtest::folderContents(tmp.path()), before);
+    EXPECT_EQ(w->List1->count(), 2);
+
+    dialogs.answers = {orv::MsgAnswer::Yes};
+    transform();
+    EXPECT_TRUE(orv::carriesKmlMark(tmp.file("Default.kml")));
+    EXPECT_TRUE(orv::carriesKmlMark(tmp.file("a.kml")));
+    EXPECT_TRUE(orv::carriesKmlMark(tmp.file("b.kml")));
+}
+
+// A raster whose file name is longer than the 100 characters the window
+// keeps of it goes every road by its whole name: it is reprojected and
+// cropped, and the single overlay tests its real extension.
+TEST_F(Transform, ARasterWithALongFileNameGoesEveryRoad) {
+    const std::string base(101, 'r'); // 105 characters with ".tif"
+    const struct {
+        const char* name;
+        int width, height, epsg, crop;
+        const char* route;
+        std::string made; // beside the raster afterwards
+        std::string notMade;
+    } cases[] = {
+        {"reprojection", 2000, 1500, 32633, 0, "reprojection, slicer", base + ".img", ""},
+        {"crop", 2048, 2048, 4326, 600, "crop, single overlay", base + ".img", ""},
+        {"single overlay", 800, 600, 4326, 0, "single overlay", "", base + "_.tif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = tmp.file(c.name);
+        fs::create_directories(dir);
+        w->mnuFileClose_Click();
+        openNewRaster(dir + "/" + base + ".tif", c.width, c.height, c.epsg);
+        ASSERT_EQ(w->statlab->text(), "Image loaded...");
+        ASSERT_EQ(w->completerfilename->text().size(), 100); // what the window keeps
+        if (c.crop) cropTopLeft(c.crop);
+        dialogs.messages.clear();
+        transform();
+        EXPECT_EQ(dialogs.messages, QStringList{}) << dialogs.messages.join("\n").toStdString();
+        EXPECT_EQ(w->lastRoute, c.route);
+        EXPECT_EQ(w->lastDocument, dir + "/" + base + ".kml");
+        EXPECT_TRUE(fs::exists(dir + "/" + base + ".kml"));
+        if (!c.made.empty()) EXPECT_TRUE(fs::exists(dir + "/" + c.made));
+        if (!c.notMade.empty()) EXPECT_FALSE(fs::exists(dir + "/" + c.notMade));
+    }
 }

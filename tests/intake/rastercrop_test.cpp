@@ -38,7 +38,7 @@ RasterCropRequest request(const orvtest::TempDir& d, const std::string& file, co
                           const std::string& bands = " 3") {
     RasterCropRequest r;
     r.projdir = d.path();
-    r.completerfilename = file;
+    r.filename = file;
     r.imagename = Getfilewithoutext("/" + file);
     r.bands = bands;
     r.window = w;

@@ -38,7 +38,7 @@ struct Scene {
     Scene(const std::string& file = "scan.tif") {
         orvtest::makeGeoTiff(dir.file(file), 2048, 2048, 1, 500000, 5000000, 10, 10, 32633);
         in.projdir = dir.path();
-        in.completerfilename = file;
+        in.filename = file;
         in.imagename = file.substr(0, file.rfind('.'));
         in.epsgcode = "32633";
         in.xmin = " 500000";
@@ -98,7 +98,7 @@ TEST(Reprojection, CropBoxHoldsTheWholeWindowInDegrees) {
         orvtest::makeGeoTiff(dir.file("wide.tif"), 120, 120, 1, 590000, 5110000, 1000, 1000, 32633);
         orv::ReprojectInput in;
         in.projdir = dir.path();
-        in.completerfilename = "wide.tif";
+        in.filename = "wide.tif";
         in.imagename = "wide";
         in.epsgcode = "32633";
         in.xmin = " 590000", in.ymax = " 5110000", in.pixelx = " 1000", in.pixely = " 1000";
@@ -145,7 +145,7 @@ TEST(Reprojection, PixelWindowOfTheWholeRasterIsItsExtent) {
 
 TEST(Reprojection, CommandPassesEveryNameAsOneArgument) {
     orv::ReprojectInput in;
-    in.completerfilename = "my %scan'.tif";
+    in.filename = "my %scan'.tif";
     in.epsgcode = " 2100 ";
     double box[4] = {23.5, 37.25, 24.0, 38.0};
     orv::ToolCommand c = orv::warpCommand(in, "my %scan'.img", box);
@@ -182,7 +182,7 @@ TEST(Reprojection, FailuresAreReportedAndLeaveNoOutput) {
         SCOPED_TRACE("unreadable raster");
         Scene s;
         orvtest::writeFile(s.dir.file("bad.tif"), "not a raster");
-        s.in.completerfilename = "bad.tif";
+        s.in.filename = "bad.tif";
         s.in.imagename = "bad";
         orv::ReprojectResult r = orv::reprojectToWgs84(s.in);
         EXPECT_FALSE(r.ok);

@@ -21,14 +21,21 @@ TEST(ProjectKml, GoldenDocument) {
     orvtest::writeFile(tmp.file("a.b.kml"), "x");
     orvtest::writeFile(tmp.file("sheet1.kml"), "x");
     orvtest::writeFile(tmp.file("Default.kml"), "an older project document");
+    // A file the program did not write is replaced only when the user agrees.
+    std::vector<std::string> asked;
     const ProjectKmlResult r =
-        WriteProjectKml(tmp.path(), "", "HIGH", kBox, {{tmp.file("a.b.tif"), ""}, {tmp.file("sheet1.tif"), ""}});
+        WriteProjectKml(tmp.path(), "", "HIGH", kBox, {{tmp.file("a.b.tif"), ""}, {tmp.file("sheet1.tif"), ""}},
+                        [&](const std::string& p) {
+                            asked.push_back(p);
+                            return true;
+                        });
     ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(asked, std::vector<std::string>{tmp.file("Default.kml")});
     EXPECT_EQ(r.path, tmp.file("Default.kml"));
     std::string expected = orvtest::readFile(std::string(ORV_SOURCE_DIR) + "/tests/superoverlay/goldenproject/Default.kml");
     ASSERT_FALSE(expected.empty());
     for (size_t p; (p = expected.find("@D@")) != std::string::npos;) expected.replace(p, 3, tmp.path());
-    EXPECT_EQ(orvtest::readFile(r.path), expected);
+    EXPECT_EQ(orvtest::readFile(r.path), withKmlMark(expected));
 }
 
 // Each row links the document its run actually wrote; rows without one are
@@ -92,7 +99,6 @@ TEST(ProjectKml, CheckerFollowsIntoEveryDataset) {
     small.epsgcode = "4326";
     small.projdir = tmp.path();
     small.projectimage = tmp.file("small.tif");
-    small.completerfilename = "small.tif";
     small.imagename = "small";
     small.bands = " 3";
     small.west = 20, small.north = 42, small.east = 22, small.south = 40;

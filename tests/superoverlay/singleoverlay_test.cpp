@@ -22,7 +22,6 @@ SingleOverlayInput loaded(const std::string& dir, const std::string& file, const
     in.epsgcode = epsg;
     in.projdir = dir;
     in.projectimage = dir + "/" + file;
-    in.completerfilename = file;
     in.imagename = fs::path(file).stem().string();
     in.bands = " " + std::to_string(bands);
     in.west = w;
@@ -80,7 +79,7 @@ TEST(SingleOverlay, GoldenDocumentWithoutTool) {
     ASSERT_FALSE(golden.empty());
     std::string expected = golden;
     expected.replace(expected.find("@P@"), 3, tmp.path());
-    EXPECT_EQ(orvtest::readFile(r.document), expected);
+    EXPECT_EQ(orvtest::readFile(r.document), withKmlMark(expected));
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened[0].toStdString(), r.document);
     EXPECT_FALSE(orvtest::fileExists(tmp.file("pic_.tif")));

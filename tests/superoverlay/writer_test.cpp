@@ -1,5 +1,6 @@
 #include "superoverlay/superoverlay.h"
 #include "intake/imagefolder.h"
+#include "intake/outputmark.h"
 
 #include "fakes.h"
 #include "kmlcheck.h"
@@ -114,7 +115,8 @@ TEST(SuperOverlay2048, GoldenDocuments) {
         SCOPED_TRACE(g);
         const std::string expected = replaceAll(orvtest::readFile(golden + g), "@R@", R);
         ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(orvtest::readFile(written), expected);
+        // The root document, written beside the data, carries the mark.
+        EXPECT_EQ(orvtest::readFile(written), g == "root.kml" ? withKmlMark(expected) : expected);
     }
     EXPECT_EQ(countKml(run.projdir), 86);
 }

@@ -123,6 +123,14 @@ std::vector<std::string> listDir(const std::string& dir) {
     return out;
 }
 
+std::map<std::string, std::string> folderContents(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file()) files[fs::relative(it->path(), dir).string()] = readFile(it->path().string());
+    return files;
+}
+
 std::vector<XY> gdalTransformPoints(const std::string& srcSrs, const std::string& dstSrs, const std::vector<XY>& pts) {
     QProcess p;
     p.start("gdaltransform", {"-s_srs", QString::fromStdString(srcSrs), "-t_srs", QString::fromStdString(dstSrs)});

@@ -1,5 +1,6 @@
 #pragma once
 // Shared helpers for tests: scratch folders and small generated datasets.
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,9 @@ void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 // Names in a folder, sorted, hidden ones included.
 std::vector<std::string> listDir(const std::string& dir);
+// Every file below a folder, by its path relative to the folder, with its
+// bytes: two snapshots are equal when the tree holds the same files.
+std::map<std::string, std::string> folderContents(const std::string& dir);
 
 // Runs a program with arguments (no shell) and returns its exit code; its
 // standard output goes to *out when given.

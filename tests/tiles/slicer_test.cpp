@@ -114,14 +114,17 @@ TEST(Slicer, ChunksCoverTheSourceAndOnlyThemAreHandedOn) {
     }
     GDALClose(ds);
 
-    // A second run replaces the chunk folder the first one made.
-    orvtest::writeFile(d.file("MyProjectB/left over.txt"), "from the first run");
+    // A second run cuts into the chunk folder the first one made, in place
+    // of the first run's chunks; a file that is none of the raster's stays.
+    orvtest::writeFile(d.file("MyProjectB/left over.txt"), "not a file of this raster");
+    orvtest::writeFile(d.file("MyProjectB/pic9-9_1.tif"), "named after a chunk the raster does not have");
     chunkSums.clear();
     SliceResult again = Command3_Click(job, hooks);
     ASSERT_TRUE(again.ok) << again.message;
     EXPECT_EQ(again.tilesdirr, d.file("MyProjectB"));
     EXPECT_EQ(chunkSums.size(), names.size());
-    EXPECT_FALSE(orvtest::fileExists(d.file("MyProjectB/left over.txt")));
+    EXPECT_TRUE(orvtest::fileExists(d.file("MyProjectB/left over.txt")));
+    EXPECT_TRUE(orvtest::fileExists(d.file("MyProjectB/pic9-9_1.tif")));
 
     // A folder of that name which this program did not make is refused and
     // left as it was.
@@ -132,6 +135,105 @@ TEST(Slicer, ChunksCoverTheSourceAndOnlyThemAreHandedOn) {
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(refused.message.find("not made by this program"), std::string::npos) << refused.message;
     EXPECT_EQ(orvtest::readFile(d.file("MyProjectB/mine.txt")), "the user's own file");
+}
+
+namespace {
+// A real slice of path (PNG tiles, the default project name) with the real
+// cutter and writer; the root document named after the raster beside it.
+SliceResult realSlice(const std::string& dir, const std::string& path, int w, int h) {
+    const ProjDirParts parts = GetProjDir(path);
+    SuperOverlayInput settings;
+    settings.projdir = dir;
+    settings.imagename = parts.imagename;
+    SliceHooks hooks;
+    hooks.cut.writer = superOverlayWriter(settings);
+    return Command3_Click(sliceJob(path, w, h, "PNG", " 3"), hooks);
+}
+
+// The names of the files that differ between two snapshots of a folder.
+std::vector<std::string> differences(const std::map<std::string, std::string>& a,
+                                     const std::map<std::string, std::string>& b) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : a)
+        if (!b.count(name) || b.at(name) != bytes) names.push_back(name);
+    for (const auto& [name, bytes] : b)
+        if (!a.count(name)) names.push_back(name);
+    return names;
+}
+
+// Every link of the root document resolves, every tile where its box says.
+void expectWhole(const std::string& root) {
+    orvtest::KmlCheckOptions o;
+    o.pyramidSize = 1024;
+    o.quality = "LOW";
+    o.requireGeoreference = true;
+    const orvtest::KmlCheckReport rep = orvtest::checkSuperOverlay(root, o);
+    EXPECT_TRUE(rep.ok()) << root << ": " << rep.summary();
+    EXPECT_EQ(rep.nodeDocuments, 2 * 21) << root;
+}
+} // namespace
+
+// Two rasters of one folder share the chunk folder: each run replaces only
+// its own raster's files, and a second run of a raster gives the files of
+// the first. A folder marked by the one-line mark of earlier versions holds
+// one raster's chunks, which stay as well.
+TEST(Slicer, RastersOfOneFolderShareTheChunkFolder) {
+    for (const bool oldMark : {false, true}) {
+        SCOPED_TRACE(oldMark ? "one-line mark of an earlier version" : "mark listing the rasters");
+        orvtest::TempDir d;
+        orvtest::makeGeoTiff(d.file("a.tif"), 2048, 1024, 3, 10, 50, 0.001, 0.001, 4326);
+        orvtest::makeGeoTiff(d.file("b.tif"), 2048, 1024, 3, 20, 40, 0.001, 0.001, 4326);
+        const std::string chunks = d.file("MyProjectC");
+        const std::string mark = joinPath(chunks, kChunkFolderMark);
+        ASSERT_TRUE(realSlice(d.path(), d.file("a.tif"), 2048, 1024).ok);
+        if (oldMark) orvtest::writeFile(mark, "chunk folder of " + d.file("a.tif") + "\n");
+        orvtest::writeFile(joinPath(chunks, "notes.txt"), "the user's notes");
+
+        const SliceResult b = realSlice(d.path(), d.file("b.tif"), 2048, 1024);
+        ASSERT_TRUE(b.ok) << b.message;
+        EXPECT_EQ(b.tilesdirr, chunks);
+        expectWhole(d.file("a.kml"));
+        expectWhole(d.file("b.kml"));
+
+        auto before = orvtest::folderContents(d.path());
+        ASSERT_TRUE(realSlice(d.path(), d.file("a.tif"), 2048, 1024).ok);
+        expectWhole(d.file("a.kml"));
+        expectWhole(d.file("b.kml"));
+        auto after = orvtest::folderContents(d.path());
+        if (oldMark) { // now the mark lists both rasters
+            const std::string rel = "MyProjectC/" + std::string(kChunkFolderMark);
+            EXPECT_NE(after[rel].find(d.file("b.tif")), std::string::npos) << after[rel];
+            after.erase(rel);
+            before.erase(rel);
+        }
+        EXPECT_EQ(differences(before, after), std::vector<std::string>{});
+        EXPECT_EQ(orvtest::readFile(joinPath(chunks, "notes.txt")), "the user's notes");
+    }
+}
+
+// Chunks of two rasters with one name ("a" cut into eleven columns and
+// "a1" both have a chunk "a11-1") would overwrite each other's tiles: the
+// second run is refused before it writes anything.
+TEST(Slicer, ChunkOfAnotherRastersNameIsRefused) {
+    orvtest::TempDir d;
+    orvtest::makeGeoTiff(d.file("a1.tif"), 1024, 1024, 1, 10, 50, 0.001, 0.001, 4326);
+    orvtest::makeGeoTiff(d.file("a.tif"), 10241, 1024, 1, 10, 50, 0.001, 0.001, 4326);
+    SliceHooks hooks;
+    int cuts = 0;
+    hooks.cutter = [&](int, const CutJob&, const CutHooks&) {
+        ++cuts;
+        CutResult r;
+        r.ok = true;
+        return r;
+    };
+    ASSERT_TRUE(Command3_Click(sliceJob(d.file("a1.tif"), 1024, 1024, "GTiff", " 1"), hooks).ok);
+    const auto before = orvtest::folderContents(d.path());
+    const SliceResult r = Command3_Click(sliceJob(d.file("a.tif"), 10241, 1024, "GTiff", " 1"), hooks);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find(d.file("a1.tif")), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("a11-1"), std::string::npos) << r.message;
+    EXPECT_EQ(cuts, 1);
+    EXPECT_EQ(differences(before, orvtest::folderContents(d.path())), std::vector<std::string>{});
 }
 
 TEST(Slicer, RefusalsBeforeSlicing) {

@@ -173,7 +173,7 @@ TEST(GpsKml, GpxBecomesStyledKmlWithGpsbabelsOwnCoordinates) {
     TempDir d("orv gps");
     const std::string gpx = d.file("Trip.gpx");
     orvtest::writeFile(gpx, kGpx);
-    orvtest::writeFile(d.file("Trip.kml"), "an older result");
+    orvtest::writeFile(d.file("Trip.kml"), withKmlMark("an older result"));
     // The user's own file under the name of gpsbabel's intermediate.
     orvtest::writeFile(d.file("Tript.kml"), "my own trip\r\n");
 

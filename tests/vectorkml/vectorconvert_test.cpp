@@ -336,6 +336,23 @@ TEST(VectorClasses, TwoClassesMasterAndCleanFolder) {
     }
     EXPECT_EQ(links, 2);
 
+    // A class document of the user's: every document of the run is asked
+    // about before anything is written; kept, the run writes none of them.
+    orvtest::writeFile(fx.dir.file("towns2.kml"), "the user's second class");
+    const auto beforeAsk = orvtest::folderContents(fx.dir.path());
+    std::vector<std::string> asked;
+    j.replaceDocument = [&](const std::string& p) {
+        asked.push_back(p);
+        return false;
+    };
+    EXPECT_EQ(orv::vectorDocuments(j), (std::vector<std::string>{fx.dir.file("towns.kml"), fx.dir.file("towns1.kml"),
+                                                                  fx.dir.file("towns2.kml")}));
+    auto kept = orv::Command41_Click(j);
+    EXPECT_FALSE(kept.ok);
+    EXPECT_EQ(kept.message, "");
+    EXPECT_EQ(asked, std::vector<std::string>{fx.dir.file("towns2.kml")});
+    EXPECT_EQ(orvtest::folderContents(fx.dir.path()), beforeAsk);
+
     // no class added: refused with a message, nothing written
     j.style.classes.clear();
     auto none = orv::convertVectorClasses(j);

@@ -1,0 +1,98 @@
+// The mark of the KML documents the program writes beside the user's data,
+// and the one rule on replacing a file at a document's name.
+#include "intake/outputmark.h"
+
+#include "fakes.h"
+#include "kmlcheck.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace orv;
+
+namespace {
+const std::string kDocument = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                              "<kml xmlns=\"http://earth.google.com/kml/2.1\">\r\n<Document>\r\n"
+                              "    <name>roads</name>\r\n</Document>\r\n</kml>\r\n";
+} // namespace
+
+// The mark holds for the bytes it was made for and for no others; the
+// marked document is still well-formed XML.
+TEST(KmlMark, HoldsOnlyForTheBytesItWasMadeFor) {
+    orvtest::TempDir d;
+    const std::string marked = withKmlMark(kDocument);
+    ASSERT_EQ(marked.compare(0, kDocument.size(), kDocument), 0);
+    orvtest::writeFile(d.file("ours.kml"), marked);
+    EXPECT_TRUE(carriesKmlMark(d.file("ours.kml")));
+    EXPECT_TRUE(orvtest::xmllintAccepts(d.file("ours.kml")));
+
+    // Streamed in pieces, the same mark.
+    KmlMarker m;
+    m.add(kDocument.substr(0, 10));
+    m.add(kDocument.substr(10));
+    EXPECT_EQ(kDocument + m.mark(), marked);
+
+    std::string edited = marked;
+    edited[edited.find("roads")] = 'R';
+    const struct {
+        const char* name;
+        std::string bytes;
+    } notOurs[] = {
+        {"edited after it was written", edited},
+        {"a mark copied onto another text", "<kml/>\r\n" + marked.substr(kDocument.size())},
+        {"without the mark", kDocument},
+        {"empty", ""},
+        {"the mark's end cut off", marked.substr(0, marked.size() - 2)},
+    };
+    for (const auto& c : notOurs) {
+        orvtest::writeFile(d.file("x.kml"), c.bytes);
+        EXPECT_FALSE(carriesKmlMark(d.file("x.kml"))) << c.name;
+    }
+    EXPECT_FALSE(carriesKmlMark(d.file("none.kml")));
+}
+
+// A free name and a document of the program's are written without a
+// question; any other file at the name is asked about, by its path.
+TEST(KmlMark, OneRuleForEveryDocument) {
+    orvtest::TempDir d;
+    orvtest::writeFile(d.file("ours.kml"), withKmlMark(kDocument));
+    orvtest::writeFile(d.file("mine.kml"), kDocument);
+    std::vector<std::string> asked;
+    bool answer = false;
+    const ReplaceQuestion ask = [&](const std::string& p) {
+        asked.push_back(p);
+        return answer;
+    };
+    EXPECT_TRUE(mayWriteDocument(d.file("free.kml"), ask));
+    EXPECT_TRUE(mayWriteDocument(d.file("ours.kml"), ask));
+    // A folder of the name: left to the writing, which cannot replace it.
+    std::filesystem::create_directories(d.file("folder.kml"));
+    EXPECT_TRUE(mayWriteDocument(d.file("folder.kml"), ask));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(mayWriteDocument(d.file("mine.kml"), ask));
+    answer = true;
+    EXPECT_TRUE(mayWriteDocument(d.file("mine.kml"), ask));
+    EXPECT_EQ(asked, (std::vector<std::string>{d.file("mine.kml"), d.file("mine.kml")}));
+    EXPECT_FALSE(mayWriteDocument(d.file("mine.kml"), nullptr));
+
+    // The question through the dialog seam: it names the file, No is the
+    // default (Return and an unanswered box keep the file), and a Yes holds
+    // for the rest of the asker's life.
+    orvtest::ScriptedDialogs dialogs;
+    const ReplaceQuestion user = askUserBeforeReplacing(nullptr);
+    EXPECT_FALSE(mayWriteDocument(d.file("mine.kml"), user));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    const auto& box = dialogs.shown[0];
+    EXPECT_TRUE(box.text.contains(QString::fromStdString(d.file("mine.kml")))) << box.text.toStdString();
+    EXPECT_EQ(box.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(box.style.caption, "File already Exists");
+    EXPECT_EQ(box.style.defaultButton, MsgAnswer::No);
+    EXPECT_EQ(box.style.icon, MsgIcon::Critical);
+    dialogs.answers.push_back(MsgAnswer::Yes);
+    EXPECT_TRUE(mayWriteDocument(d.file("mine.kml"), user));
+    EXPECT_TRUE(mayWriteDocument(d.file("mine.kml"), user));
+    EXPECT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(orvtest::readFile(d.file("mine.kml")), kDocument);
+}
