@@ -202,6 +202,7 @@ std::string commandText(const ToolCommand& c) {
 } // namespace
 
 void setEventPump(std::function<void()> pump) { pumpFn() = std::move(pump); }
+std::function<void()> eventPump() { return pumpFn(); }
 
 void pumpEvents() {
     if (pumpFn()) pumpFn()();
