@@ -329,3 +329,28 @@ TEST(RasterBatch, QueueRunGoesOnAfterAFailureAndClosesWithErrors) {
     EXPECT_EQ(log.back(), "The Translation is finished successfuly! 17/12/2026 10:00");
     EXPECT_EQ(boxes, std::vector<std::string>{"The Translation is finished successfuly!"});
 }
+
+// A folder of a result's name in Output: the user's stays whole and fails
+// the job, naming it; one this program delivered (an MFF2 result is a
+// folder) is replaced by the next run.
+TEST(RasterBatch, OnlyAFolderThisProgramMadeIsReplaced) {
+    orvtest::TempDir dir;
+    const std::string in = dir.file("scan.tif");
+    orvtest::makeGeoTiff(in, 30, 20, 1, 500000, 5000000, 100, 100, 32633);
+    ASSERT_FALSE(ensureDir(dir.file("Output/scan.png")).empty());
+    orvtest::writeFile(dir.file("Output/scan.png/notes.txt"), "the user's notes");
+    JobResult r = runRasterJob(rasterJob(in, "PNG", "png", "32633", "32633", false, 0), orvtest::agreeToAll);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("The folder " + dir.file("Output/scan.png") + " already exists and was not made by this program"),
+              std::string::npos)
+        << r.error;
+    EXPECT_EQ(orvtest::readFile(dir.file("Output/scan.png/notes.txt")), "the user's notes");
+    EXPECT_FALSE(FileExists(dir.file("Output/scan.wld")));
+
+    for (int run = 0; run < 2; ++run) {
+        r = runRasterJob(rasterJob(in, "MFF2", "hkv", "32633", "32633", false, 0), orvtest::agreeToAll);
+        ASSERT_TRUE(r.ok) << run << ": " << r.error;
+        EXPECT_TRUE(FileExists(dir.file(std::string("Output/scan.hkv/") + kResultFolderMark)));
+        EXPECT_TRUE(FileExists(dir.file("Output/scan.hkv/image_data")));
+    }
+}
