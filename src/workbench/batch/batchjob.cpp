@@ -203,7 +203,8 @@ JobResult deliverFiles(const std::vector<std::string>& files, const std::string&
         if (::rename(f.c_str(), target.c_str()) != 0)
             return fileAccessFailure("Cannot move " + f + " to " + target + ": " + std::strerror(errno));
     }
-    if (!removeFiles(stale)) return fileAccessFailure("An earlier side file of this result in " + destDir + " could not be removed.");
+    if (!removeFiles(stale))
+        return fileAccessFailure("An earlier side file of this result in " + destDir + " could not be removed.");
     return JobResult::success();
 }
 

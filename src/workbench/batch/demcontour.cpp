@@ -263,7 +263,8 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
     if (wb::ensureDir(plan.outputDir, &err).empty()) return fail(wb::fileAccessFailure(err).error);
     wb::JobWorkDir work(plan.outputDir);
     if (!work.ok())
-        return fail(wb::fileAccessFailure("Cannot make a work folder in " + plan.outputDir + ": " + std::strerror(errno)).error);
+        return fail(
+            wb::fileAccessFailure("Cannot make a work folder in " + plan.outputDir + ": " + std::strerror(errno)).error);
 
     ToolCommand cmd{"gdal_contour", plan.args, ""};
     cmd.args.push_back(work.file(plan.resultName));

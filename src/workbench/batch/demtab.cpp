@@ -185,7 +185,8 @@ void DemTab::Command27_Click() {
     for (const std::string& note : plan.notes) log(q(note));
     pumpEvents();
     const DemContourResult r =
-        runDemContour(plan, req, writeOverCheck(ctx_.window, QString::fromLatin1(kContourFileExists), "contour file", agreed));
+        runDemContour(plan, req,
+                      writeOverCheck(ctx_.window, QString::fromLatin1(kContourFileExists), "contour file", agreed));
     for (const std::string& line : r.logLines) log(q(line));
     if (!r.ok && !r.skipped && !r.logLines.empty()) {
         QStringList lines;

@@ -363,7 +363,8 @@ void VectorTab::Command10_Click() {
                 msgBox(this, q(wb::jobFailureMessage(jobs[i].input, r)));
             },
             [&](size_t i, const std::vector<std::string>& files) {
-                return writeOverCheck(this, QString::fromLatin1(kVectorFileExists), "vector file", jobs[i].agreed)(files);
+                return writeOverCheck(this, QString::fromLatin1(kVectorFileExists), "vector file",
+                                      jobs[i].agreed)(files);
             });
     }
     const QString closing =
