@@ -223,6 +223,7 @@ std::vector<std::string> toolErrorLines(const std::string& log) {
 }
 
 void setEventPump(std::function<void()> pump) { pumpFn() = std::move(pump); }
+std::function<void()> eventPump() { return pumpFn(); }
 
 void pumpEvents() {
     if (pumpFn()) pumpFn()();

@@ -117,6 +117,8 @@ void clearStaleRecords(const std::string& root);
 
 // Called between tool runs and while waiting, so a window can repaint.
 void setEventPump(std::function<void()> pump);
+// The pump set now (empty when none).
+std::function<void()> eventPump();
 void pumpEvents();
 
 } // namespace orv

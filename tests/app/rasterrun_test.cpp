@@ -160,7 +160,11 @@ TEST_F(RasterRun, QueueOfFourJobsWithAFailureEndsWithErrorsAndKeepsTheOthers) {
     EXPECT_EQ(t->statlab->text(), "Translation is Complete with Errors!");
     EXPECT_EQ(tab->errorexists->text(), "1");
     const QString failed = QString::fromStdString("Error in Translating file " + d + " No Output file is Translated!");
-    EXPECT_EQ(dialogs.messages, (QStringList{failed, "Translation is Complete with Errors!"}));
+    // The failure box names the tool's error line under its first line.
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(failed + "\ngdal_translate failed")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains("JPEG")) << dialogs.messages[0].toStdString();
+    EXPECT_EQ(dialogs.messages[1], "Translation is Complete with Errors!");
     const QString log = tab->RasterErrLog->toPlainText();
     EXPECT_TRUE(log.startsWith("Raster Dataset Translation\n\nBatch Translation Started: ")) << log.toStdString();
     EXPECT_TRUE(log.contains(failed + "\ngdal_translate failed")) << log.toStdString();
@@ -200,10 +204,26 @@ TEST_F(RasterRun, QueueOfFourJobsWithAFailureEndsWithErrorsAndKeepsTheOthers) {
     EXPECT_EQ(orvtest::readFile(dir.file("Output/two.jpg")), "an earlier good result");
     std::remove(dir.file("corners.txt").c_str());
 
-    // The same run again: the missing result is still the only failure.
+    // The same run again: each finished job now meets its own earlier
+    // result, which was not there at the add, and asks; Return (No) keeps
+    // it and the log says the job was skipped. The missing result is still
+    // the only failure.
+    const std::string pngBefore = orvtest::readFile(dir.file("Output/plain.png"));
     dialogs.messages.clear();
+    dialogs.shown.clear();
     QTest::mouseClick(tab->Command11, Qt::LeftButton);
-    EXPECT_EQ(dialogs.messages, (QStringList{failed, "Translation is Complete with Errors!"}));
+    ASSERT_EQ(dialogs.shown.size(), 5);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(dialogs.shown[i].buttons, orv::MsgButtons::YesNo);
+        EXPECT_EQ(dialogs.shown[i].style.caption, "Raster File Exists");
+        EXPECT_EQ(dialogs.shown[i].style.defaultButton, orv::MsgAnswer::No);
+    }
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QString::fromStdString(dir.file("Output/plain.png"))));
+    EXPECT_TRUE(dialogs.shown[3].text.startsWith(failed));
+    EXPECT_EQ(dialogs.shown[4].text, "Translation is Complete with Errors!");
+    EXPECT_EQ(orvtest::readFile(dir.file("Output/plain.png")), pngBefore);
+    EXPECT_EQ(tab->RasterErrLog->toPlainText().count("Skipped "), 3);
+    EXPECT_TRUE(tab->RasterErrLog->toPlainText().contains(QString::fromStdString("Skipped " + a + ": the existing files were kept:")));
 }
 
 TEST_F(RasterRun, TiledRowIsCutIntoTwelveTilesAndACleanRunSaysSo) {
@@ -235,9 +255,14 @@ TEST_F(RasterRun, TiledRowIsCutIntoTwelveTilesAndACleanRunSaysSo) {
         }
     EXPECT_FALSE(orv::FileExists(dir.file("Output/scan_5_1.tif")));
 
-    // The hidden tiles button cuts the current row again.
+    // The hidden tiles button cuts the current row again, over the tiles of
+    // the run, once asked.
     std::remove(dir.file("Output/scan_4_3.tif").c_str());
+    dialogs.shown.clear();
+    dialogs.answers.push_back(orv::MsgAnswer::Yes);
     QTest::mouseClick(tab->Command20, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith("These 23 output files already exist:")) << dialogs.shown[0].text.toStdString();
     EXPECT_TRUE(gdalinfo(dir.file("Output/scan_4_3.tif")).ok);
     EXPECT_EQ(tab->errorexists->text(), "0");
 

@@ -4,6 +4,8 @@
 
 #include "workbench/batch/Gtransform.h"
 #include "workbench/batch/csubclass.h"
+#include "workbench/batch/batchjob.h"
+#include "common/runner.h"
 #include "workbench/batch/demtab.h"
 #include "workbench/batch/gpstab.h"
 #include "workbench/batch/propertiespanel.h"
@@ -29,14 +31,19 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 
 using orv::Gtransform;
 
@@ -273,6 +280,29 @@ TEST_F(Translator, ARunDisablesTheQueueControlsOfEveryTabAndDefersTheClose) {
 
     QPointer<Gtransform> guard(t);
     t->ctx.endRun(); // the deferred close happens now
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(Gtransform::instance(), nullptr);
+    EXPECT_TRUE(w->isVisible());
+}
+
+// The window manager's close during a run (as the title bar's close button
+// sends it) reaches the window at the run's next wait and is done when the
+// run ends; held back, it would meet the run's closing message box and be
+// dropped.
+TEST_F(Translator, TitleBarCloseDuringARunClosesTheWindowWhenTheRunEnds) {
+    auto w = makeWindow();
+    w->show();
+    Gtransform* t = openFrom(*w);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->windowHandle(), nullptr);
+    QPointer<Gtransform> guard(t);
+    t->ctx.beginRun();
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(t->windowHandle());
+    orv::pumpEvents(); // a wait of the run
+    EXPECT_TRUE(t->ctx.closeDeferred());
+    EXPECT_TRUE(t->isVisible());
+    t->ctx.endRun();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(Gtransform::instance(), nullptr);
@@ -815,22 +845,37 @@ TEST_F(TranslatorRaster, TileSizesFollowTheRowAndTheUnitChosen) {
     EXPECT_TRUE(tab->Label56->text().isEmpty());
 }
 
-// Return at the question keeps the existing result.
+// What the question before a file is written over looks like on every tab:
+// the tab's caption, Yes and No with No for Return, the stop icon, a Help
+// button, and the file named.
+void expectWriteOverQuestion(const orvtest::ScriptedDialogs::Shown& box, const char* caption, const std::string& path) {
+    EXPECT_EQ(box.buttons, orv::MsgButtons::YesNo);
+    EXPECT_EQ(box.style.caption, caption);
+    EXPECT_EQ(box.style.defaultButton, orv::MsgAnswer::No);
+    EXPECT_EQ(box.style.icon, orv::MsgIcon::Critical);
+    EXPECT_FALSE(box.style.helpPage.isEmpty());
+    EXPECT_TRUE(box.text.contains(QString::fromStdString(" [ " + path + " ] already exists"))) << box.text.toStdString();
+}
+
+// Return at the question keeps the existing result, between two systems
+// and within one.
 TEST_F(TranslatorRaster, AnExistingResultIsAskedAboutWithNoAsTheDefault) {
     const std::string in = data.file("scan.tif");
     orvtest::makeGeoTiff(in, 60, 40, 1, 500000, 4000000, 30, 30, 32633);
-    t->picker->Text2->setText("4326");
-    t->picker->Command3_Click();
     QDir().mkpath(QString::fromStdString(data.path() + "/Output"));
-    orvtest::writeFile(data.path() + "/Output/scan.tif", "kept");
-    const QStringList shown = addRaster(in); // no answer queued: the default
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    const auto& box = dialogs.shown.front();
-    EXPECT_TRUE(box.text.startsWith("The output raster file [")) << box.text.toStdString();
-    EXPECT_EQ(box.buttons, orv::MsgButtons::YesNo);
-    EXPECT_EQ(box.style.caption, "Raster File Exists");
-    EXPECT_EQ(box.style.defaultButton, orv::MsgAnswer::No);
-    EXPECT_EQ(tab->List14->count(), 0);
+    const std::string out = data.path() + "/Output/scan.tif";
+    orvtest::writeFile(out, "kept");
+    for (const char* target : {"32633", "4326"}) {
+        t->picker->Text2->setText(target);
+        t->picker->Command3_Click();
+        dialogs.shown.clear();
+        addRaster(in); // no answer queued: the default
+        ASSERT_EQ(dialogs.shown.size(), 1) << target;
+        expectWriteOverQuestion(dialogs.shown.front(), "Raster File Exists", out);
+        EXPECT_TRUE(dialogs.shown.front().text.startsWith("The output raster file [")) << target;
+        EXPECT_EQ(tab->List14->count(), 0) << target;
+        EXPECT_EQ(orvtest::readFile(out), "kept");
+    }
     dialogs.answers.push_back(orv::MsgAnswer::Yes);
     addRaster(in);
     EXPECT_EQ(tab->List14->count(), 1);
@@ -858,6 +903,167 @@ TEST_F(TranslatorRaster, TileBoxesFollowTheirTick) {
         EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
         EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
     }
+}
+
+// Agreed at the add, the file is not asked about again at the run unless it
+// changed since; a file that appeared after the add is asked about, and
+// Return keeps it with a log line saying the job was skipped.
+TEST_F(TranslatorRaster, TheRunAsksAgainOnlyForFilesThatAppearedOrChanged) {
+    const std::string in = data.file("coarse.tif");
+    orvtest::makeGeoTiff(in, 60, 40, 1, 500000, 4000000, 30, 30, 32633);
+    const std::string out = data.path() + "/Output/coarse.tif";
+    addRaster(in); // nothing there yet: no question
+    ASSERT_EQ(tab->List14->count(), 1);
+    ASSERT_TRUE(dialogs.shown.isEmpty());
+    QDir().mkpath(QString::fromStdString(data.path() + "/Output"));
+    orvtest::writeFile(out, "the user's, put there after the add");
+    dialogs.shown.clear();
+    QTest::mouseClick(tab->Command11, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    expectWriteOverQuestion(dialogs.shown[0], "Raster File Exists", out);
+    EXPECT_EQ(dialogs.shown[1].text, "The Translation is finished successfuly!");
+    EXPECT_EQ(orvtest::readFile(out), "the user's, put there after the add");
+    EXPECT_TRUE(tab->RasterErrLog->toPlainText().contains(
+        QString::fromStdString("Skipped " + in + ": the existing file was kept:\n" + out)))
+        << tab->RasterErrLog->toPlainText().toStdString();
+
+    // Agreed at a new add: the run replaces it without asking again.
+    QTest::mouseClick(tab->Command12, Qt::LeftButton);
+    tab->Combo4->setCurrentIndex(tab->Combo4->findText("GeoTIFF  (*.tif)"));
+    dialogs.answers.push_back(orv::MsgAnswer::Yes);
+    addRaster(in);
+    ASSERT_EQ(tab->List14->count(), 1);
+    dialogs.shown.clear();
+    QTest::mouseClick(tab->Command11, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, "The Translation is finished successfuly!");
+    EXPECT_EQ(orvtest::readFile(out).substr(0, 2), "II") << "a TIFF written by the run";
+}
+
+// A failure inside the add is caught: "Error :" with its number goes to the
+// log, the box shows the number and description, or the memory advice.
+TEST_F(TranslatorRaster, AFailureInsideTheAddIsLoggedAndShown) {
+    struct FailingDialogs : orvtest::ScriptedDialogs {
+        std::function<void()> fail;
+        QString openFile(QWidget*, const QString&, const QString&, const QStringList&, int*) override {
+            fail();
+            return {};
+        }
+    };
+    {
+        FailingDialogs failing;
+        failing.fail = [] { throw std::bad_alloc(); };
+        QTest::mouseClick(tab->Command14, Qt::LeftButton);
+        failing.fail = [] { throw std::runtime_error("the desktop went away"); };
+        QTest::mouseClick(tab->Command14, Qt::LeftButton);
+        EXPECT_EQ(failing.messages, (QStringList{orv::wb::kMemoryAdvice, "51 the desktop went away"}));
+    }
+    orv::Dialogs::setInstance(&dialogs);
+    const QString log = tab->RasterErrLog->toPlainText();
+    EXPECT_TRUE(log.endsWith("\nError :7 Out of memory\nError :51 the desktop went away")) << log.toStdString();
+    EXPECT_EQ(t->statlab->text(), "...");
+    EXPECT_EQ(tab->List14->count(), 0);
+}
+
+// A roads.shp in the folder of the tests' rasters, in UTM 33N.
+void makeRoadsShapefile(const std::string& dir) {
+    orvtest::writeFile(dir + "/roads.csv", "WKT,NAME\n\"LINESTRING (500000 4000000,500100 4000100)\",one\n");
+    ASSERT_EQ(orvtest::runProgram({"ogr2ogr", "-f", "ESRI Shapefile", "-a_srs", "EPSG:32633", dir + "/roads.shp",
+                                   dir + "/roads.csv"}),
+              0);
+}
+
+// The vector tab: the user's roads.kml beside the translated roads.shp is
+// asked about at the add and, when it appeared after the add (roads.dxf
+// here), at the run; Return keeps both and the log says so.
+TEST_F(TranslatorRaster, VectorTabKeepsTheUsersFilesAtReturn) {
+    makeRoadsShapefile(data.path());
+    orv::VectorTab* v = t->vectorTab;
+    QDir().mkpath(QString::fromStdString(data.path() + "/Output"));
+    const std::string kml = data.path() + "/Output/roads.kml", dxf = data.path() + "/Output/roads.dxf";
+    orvtest::writeFile(kml, "the user's kml");
+    auto add = [&](const char* format) {
+        v->Combo1->setEditText(format);
+        dialogs.files.push_back({QString::fromStdString(data.file("roads.shp"))});
+        QTest::mouseClick(v->Command7, Qt::LeftButton);
+    };
+    dialogs.shown.clear();
+    add("Keyhole Markup Language (*.KML)");
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    expectWriteOverQuestion(dialogs.shown.last(), "Vector File Exists", kml);
+    EXPECT_EQ(v->List1->count(), 0);
+
+    add("AutoCAD DXF (*.DXF)");
+    ASSERT_EQ(v->List1->count(), 1);
+    orvtest::writeFile(dxf, "the user's drawing, put there after the add");
+    v->drovikPath = std::string(ORV_BIN_DIR) + "/Drovik";
+    dialogs.shown.clear();
+    QTest::mouseClick(v->Command10, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    expectWriteOverQuestion(dialogs.shown[0], "Vector File Exists", dxf);
+    EXPECT_EQ(dialogs.shown[1].text, "The Translation is finished successfuly!");
+    EXPECT_EQ(orvtest::readFile(kml), "the user's kml");
+    EXPECT_EQ(orvtest::readFile(dxf), "the user's drawing, put there after the add");
+    EXPECT_TRUE(v->Text17->toPlainText().contains(QString::fromStdString("Skipped " + data.file("roads.shp") + ": ")))
+        << v->Text17->toPlainText().toStdString();
+}
+
+// The GPS tab: tracks.kml of the user's in Output is asked about at the add.
+TEST_F(TranslatorRaster, GpsTabAsksBeforeWritingOverTheUsersFile) {
+    orvtest::writeFile(data.file("tracks.gpx"),
+                       "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" "
+                       "xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"48\" lon=\"16\"/></gpx>\n");
+    QDir().mkpath(QString::fromStdString(data.path() + "/Output"));
+    const std::string kml = data.path() + "/Output/tracks.kml";
+    orvtest::writeFile(kml, "the user's tracks");
+    orv::GpsTab* g = t->gpsTab;
+    for (int i = 0; i < g->Combo2->count(); ++i)
+        if (g->Combo2->itemText(i).startsWith("Google Earth Keyhole Markup Language")) g->Combo2->setCurrentIndex(i);
+    ASSERT_GE(g->Combo2->currentIndex(), 0);
+    dialogs.shown.clear();
+    dialogs.files.push_back({QString::fromStdString(data.file("tracks.gpx"))});
+    QTest::mouseClick(g->Command18, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    expectWriteOverQuestion(dialogs.shown[0], "GPS File Exists", kml);
+    EXPECT_EQ(g->List16->count(), 0);
+
+    // Agreed, then changed by the user before the run: asked again, kept.
+    dialogs.answers.push_back(orv::MsgAnswer::Yes);
+    dialogs.files.push_back({QString::fromStdString(data.file("tracks.gpx"))});
+    QTest::mouseClick(g->Command18, Qt::LeftButton);
+    ASSERT_EQ(g->List16->count(), 1);
+    orvtest::writeFile(kml, "the user's tracks, edited since");
+    dialogs.shown.clear();
+    QTest::mouseClick(g->Command17, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    expectWriteOverQuestion(dialogs.shown[0], "GPS File Exists", kml);
+    EXPECT_EQ(orvtest::readFile(kml), "the user's tracks, edited since");
+    EXPECT_TRUE(g->Text18->toPlainText().contains("Skipped ")) << g->Text18->toPlainText().toStdString();
+}
+
+// The DEM tab asks before its run; Return keeps the user's dem.kml and runs nothing.
+TEST_F(TranslatorRaster, DemTabAsksBeforeWritingOverTheUsersFile) {
+    orv::DemTab* d = t->demTab;
+    const std::string dem = data.file("dem.tif");
+    orvtest::makeGeoTiff(dem, 60, 40, 1, 500000, 4000000, 30, 30, 32633);
+    d->Combo12->setCurrentIndex(d->Combo12->findText("Keyhole Markup Language (*.KML)"));
+    ASSERT_GE(d->Combo12->currentIndex(), 0);
+    dialogs.files.push_back({QString::fromStdString(dem), 12});
+    d->Command28_Click();
+    const std::string kml = data.path() + "/Output/dem.kml";
+    ASSERT_EQ(d->Text21->text().toStdString(), kml);
+    QDir().mkpath(QString::fromStdString(data.path() + "/Output"));
+    orvtest::writeFile(kml, "the user's contours");
+    d->Text23->setText("50");
+    dialogs.shown.clear();
+    QTest::mouseClick(d->Command27, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    expectWriteOverQuestion(dialogs.shown[0], "Contour File Exists", kml);
+    EXPECT_EQ(orvtest::readFile(kml), "the user's contours");
+    EXPECT_TRUE(d->Text20->toPlainText().endsWith(QString::fromStdString("Skipped " + dem + ": the existing file was kept:\n" + kml)))
+        << d->Text20->toPlainText().toStdString();
+    EXPECT_EQ(QDir(QString::fromStdString(data.path() + "/Output")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"dem.kml"});
 }
 
 // The vector crop boxes take values only while cropping is ticked.

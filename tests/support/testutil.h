@@ -36,6 +36,10 @@ void writeVrtWithGeoTransform(const std::string& path, const std::string& source
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
+
+// A job's check before it writes over existing files, answering yes: for
+// tests that run a job again over its own earlier result.
+inline bool agreeToAll(const std::vector<std::string>&) { return true; }
 // Names in a folder, sorted, hidden ones included.
 std::vector<std::string> listDir(const std::string& dir);
 // Every file below a folder, by its path relative to the folder, with its

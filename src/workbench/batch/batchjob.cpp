@@ -37,6 +37,88 @@ std::string jobToolErrorsMessage(const std::string& input, const JobResult& r) {
     return m;
 }
 
+JobResult fileAccessFailure(const std::string& reason) {
+    return JobResult::failure(std::string(kFileAccessError) + "\n" + trim(reason));
+}
+
+std::string jobSkippedText(const std::string& input, const JobResult& r) {
+    return "Skipped " + input + ": " + trim(r.error);
+}
+
+namespace {
+
+// What tells a file as it is now from the same name made or changed later.
+std::string stampOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
+
+std::string listed(const std::vector<std::string>& files) {
+    constexpr size_t kNamed = 12;
+    std::string text;
+    for (size_t i = 0; i < files.size() && i < kNamed; ++i) text += "\n" + files[i];
+    if (files.size() > kNamed) text += "\nand " + std::to_string(files.size() - kNamed) + " more";
+    return text;
+}
+
+} // namespace
+
+std::string overwriteKept(const std::vector<std::string>& files) {
+    return std::string(files.size() == 1 ? "the existing file was kept:" : "the existing files were kept:") +
+           listed(files);
+}
+
+void OutputConsent::agree(const std::vector<std::string>& files) {
+    for (const auto& f : files)
+        if (const std::string st = stampOf(f); !st.empty()) stamps_[f] = st;
+}
+
+std::vector<std::string> OutputConsent::uncovered(const std::vector<std::string>& files) const {
+    std::vector<std::string> out;
+    for (const auto& f : files) {
+        const auto it = stamps_.find(f);
+        if (it == stamps_.end() || it->second != stampOf(f)) out.push_back(f);
+    }
+    return out;
+}
+
+std::string overwriteQuestion(const std::vector<std::string>& files, const std::string& noun) {
+    if (files.size() == 1)
+        return "The output " + noun + " [ " + files.front() + " ] already exists. Do you want to overwrite it?";
+    return "These " + std::to_string(files.size()) + " output files already exist:" + listed(files) +
+           "\nDo you want to overwrite them?";
+}
+
+std::set<std::string> outputExtensions(const std::string& ext) {
+    const std::string e = toLower(ext);
+    if (e == "shp") return {"shp", "shx", "dbf", "prj", "cpg", "qix"};
+    if (e == "tab") return {"tab", "dat", "map", "id", "ind"};
+    if (e == "mif") return {"mif", "mid"};
+    if (e == "gml") return {"gml", "xsd", "gfs"};
+    if (e == "csv") return {"csv", "csvt"};
+    return {e};
+}
+
+std::vector<std::string> existingOutputs(const std::string& dir, const std::string& stem,
+                                         const std::set<std::string>& exts) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= stem.size() + 1 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '.')
+            continue;
+        if (fs::is_directory(it->symlink_status(ec))) continue; // a folder is no file to write over
+        if (exts.count(toLower(name.substr(stem.size() + 1)))) out.push_back(joinPath(dir, name));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const char* const kResultFolderMark = ".orv-result-folder";
+
 std::string outputDirOf(const std::string& inputPath) { return joinPath(GetDir(inputPath), "Output"); }
 
 std::string outputFileOf(const std::string& inputPath, const std::string& ext) {
@@ -91,12 +173,50 @@ std::vector<std::string> companionFiles(const std::string& dir, const std::strin
     return out;
 }
 
-JobResult deliverFiles(const std::vector<std::string>& files, const std::string& destDir) {
+JobResult deliverFiles(const std::vector<std::string>& files, const std::string& destDir,
+                       const ReplaceCheck& mayReplace, const std::vector<std::string>& stale) {
+    // First what stands at the names: nothing changes before every entry may go in.
+    std::vector<std::string> writtenOver, ourFolders;
     for (const auto& f : files) {
-        std::string target = joinPath(destDir, fileNameOf(f));
-        if (::rename(f.c_str(), target.c_str()) != 0)
-            return JobResult::failure("Cannot move " + f + " to " + target + ": " + std::strerror(errno));
+        const std::string target = joinPath(destDir, fileNameOf(f));
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) continue;
+        if (!S_ISDIR(st.st_mode)) {
+            writtenOver.push_back(target);
+        } else if (FileExists(joinPath(target, kResultFolderMark))) {
+            ourFolders.push_back(target);
+        } else {
+            return JobResult::failure("The folder " + target +
+                                      " already exists and was not made by this program. Please move or rename it "
+                                      "and try again.");
+        }
     }
+    for (const auto& f : stale) {
+        struct stat st {};
+        if (::lstat(f.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) writtenOver.push_back(f);
+    }
+    if (!writtenOver.empty() && (!mayReplace || !mayReplace(writtenOver)))
+        return JobResult::skip(overwriteKept(writtenOver));
+
+    for (const auto& folder : ourFolders) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (ec) return fileAccessFailure("Cannot replace the folder " + folder + ": " + ec.message());
+    }
+    for (const auto& f : files) {
+        const std::string target = joinPath(destDir, fileNameOf(f));
+        if (DirExists(f)) {
+            // A folder result: marked as this program's, and a file of its name gives way.
+            if (!writeFileAtomic(joinPath(f, kResultFolderMark), "result folder of this program\n"))
+                return fileAccessFailure("Cannot mark the folder " + f + ".");
+            if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+                return fileAccessFailure("Cannot replace " + target + ": " + std::strerror(errno));
+        }
+        if (::rename(f.c_str(), target.c_str()) != 0)
+            return fileAccessFailure("Cannot move " + f + " to " + target + ": " + std::strerror(errno));
+    }
+    if (!removeFiles(stale))
+        return fileAccessFailure("An earlier side file of this result in " + destDir + " could not be removed.");
     return JobResult::success();
 }
 
@@ -120,7 +240,8 @@ BatchSummary runJobs(size_t n, const std::function<JobResult(size_t)>& job,
         } catch (const std::exception& e) {
             r = JobResult::failure(std::string("Error : ") + e.what());
         }
-        if (!r.ok) s.failed.push_back(i);
+        if (r.skipped) s.skipped.push_back(i);
+        else if (!r.ok) s.failed.push_back(i);
         else if (!r.toolErrors.empty()) s.warned.push_back(i);
         if (onDone) onDone(i, r);
     }

@@ -8,6 +8,8 @@
 #include "common/runner.h"
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,18 @@ inline constexpr const char* kBatchWithErrors = "Translation is Complete with Er
 // The refusal of an add before both coordinate systems and the format are chosen.
 inline constexpr const char* kSelectCrsAndFormat =
     "Please select the Source and Target Coordinate System in addition to the Target File format!";
+
+// A job that cannot write into its "Output" folder (the folder cannot be
+// made, a result cannot be moved in) shows this text with the system's reason.
+inline constexpr const char* kFileAccessError =
+    "File Access Error, Unable to write to media! Please make sure that you have Write access to the Target "
+    "Directory!";
+
+// The advice shown when a job button's handler runs out of memory.
+inline constexpr const char* kMemoryAdvice =
+    "Not enough memory to proceed! To resolve this issue please: 1- Restart the ORV Application. 2-Close Google "
+    "Earth if it is loaded to free up some memeory resourses. 3- Reduce the Screen resolution to 16-bit i is it set "
+    "to 32-bit";
 
 // The log line of a failed job: "Error in Translating file <input> No Output
 // file is Translated!", with `blanks` blanks after "file" (the GPS tab's line
@@ -35,9 +49,62 @@ struct JobResult {
     // Error lines a tool printed although it ended with 0: the result was
     // delivered, but may lack what the tool could not read.
     std::vector<std::string> toolErrors;
+    bool skipped = false;              // the user kept the existing files: nothing was written, error says which
     static JobResult success() { return JobResult{true, {}, {}, {}, {}}; }
     static JobResult failure(std::string why) { return JobResult{false, std::move(why), {}, {}, {}}; }
+    static JobResult skip(std::string why) {
+        JobResult r = failure(std::move(why));
+        r.skipped = true;
+        return r;
+    }
 };
+
+// The failure of a job that cannot write into its "Output" folder:
+// kFileAccessError, then on its own line the system's reason.
+JobResult fileAccessFailure(const std::string& reason);
+
+// The reason of a skipped job: "the existing file was kept:" and the
+// files, one a line.
+std::string overwriteKept(const std::vector<std::string>& files);
+
+// The log line of a skipped job: "Skipped <input>: " and the reason (the
+// files that were kept).
+std::string jobSkippedText(const std::string& input, const JobResult& r);
+
+// Files the user agreed to have written over, each as it was then: a file
+// made or changed since is not covered and is asked about again.
+class OutputConsent {
+public:
+    void agree(const std::vector<std::string>& files);
+    // Those of files that the consent does not cover as they are now.
+    std::vector<std::string> uncovered(const std::vector<std::string>& files) const;
+
+private:
+    std::map<std::string, std::string> stamps_; // path -> identity, size and time of change
+};
+
+// Asked before a job writes over or removes existing files in its "Output"
+// folder, with their paths; false keeps them all and skips the job. An
+// empty check agrees to nothing.
+using ReplaceCheck = std::function<bool(const std::vector<std::string>& files)>;
+
+// The question before existing files are written over: "The output <noun>
+// [ <path> ] already exists. Do you want to overwrite it?"; for several
+// files their list (at most 12 named, then how many more).
+std::string overwriteQuestion(const std::vector<std::string>& files, const std::string& noun = "file");
+
+// The extensions of the files a vector format writes for one result
+// (lower case, the result's own among them); just ext for a one-file format.
+std::set<std::string> outputExtensions(const std::string& ext);
+
+// The files in dir named stem + "." + one of exts (extension compared in
+// any case): what a result of that stem would write over.
+std::vector<std::string> existingOutputs(const std::string& dir, const std::string& stem,
+                                         const std::set<std::string>& exts);
+
+// The file inside a result folder that marks it as made by this program: a
+// later delivery replaces a folder of that name only when it holds the mark.
+extern const char* const kResultFolderMark;
 
 // The message box of a failed job: jobFailureText, then on its own line the
 // reason (the tool's error line) when there is one.
@@ -83,21 +150,30 @@ std::string toolFileArg(const std::string& path);
 // The base is compared exactly, the extension part in any case.
 std::vector<std::string> companionFiles(const std::string& dir, const std::string& base);
 
-// Moves each file into destDir under its own name, replacing a file of that
-// name there (rename, so a result appears whole). Stops at the first failure
-// and says which file could not be moved.
-JobResult deliverFiles(const std::vector<std::string>& files, const std::string& destDir);
+// Moves each entry (a file, or a result folder) into destDir under its own
+// name (rename, so a result appears whole), then removes `stale` (side
+// files of an earlier result that the new one does not have). Before
+// anything in destDir changes: a folder at a delivered name is replaced
+// only when it carries kResultFolderMark, any other folder fails the job
+// naming it; the existing files that would be written over or removed go to
+// mayReplace, and without its yes the job is skipped with nothing changed.
+// A delivered folder gets the mark. A move that fails is a file-access
+// failure naming the file.
+JobResult deliverFiles(const std::vector<std::string>& files, const std::string& destDir,
+                       const ReplaceCheck& mayReplace, const std::vector<std::string>& stale = {});
 
 // Removes files; missing ones are fine. False when one could not be removed.
 bool removeFiles(const std::vector<std::string>& files);
 
 // The loop of a queue: for each job i in order, onStart(i, n) (the tab shows
 // "Translating file i+1 from n"), then job(i), then onDone(i, result). A job
-// that fails (or throws) is recorded and the loop goes on with the next.
+// that fails (or throws) or is skipped is recorded and the loop goes on with
+// the next.
 struct BatchSummary {
     size_t total = 0;
-    std::vector<size_t> failed; // indices of failed jobs
-    std::vector<size_t> warned; // indices of finished jobs whose tool reported errors
+    std::vector<size_t> failed;  // indices of failed jobs
+    std::vector<size_t> warned;  // indices of finished jobs whose tool reported errors
+    std::vector<size_t> skipped; // indices of jobs skipped to keep existing files
     bool anyFailed() const { return !failed.empty(); }
 };
 BatchSummary runJobs(size_t n, const std::function<JobResult(size_t)>& job,

@@ -13,7 +13,9 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -80,22 +82,6 @@ std::string targetSystemNote(const char* demWkt, const std::string& targetEpsg) 
     if (dem) OSRDestroySpatialReference(dem);
     OSRDestroySpatialReference(target);
     return note;
-}
-
-// The files a format writes beside its main file, by result extension.
-const std::set<std::string>& companionExtensions(const std::string& ext) {
-    static const std::set<std::string> shp = {"shp", "shx", "dbf", "prj", "cpg", "qix"};
-    static const std::set<std::string> tab = {"tab", "dat", "map", "id", "ind"};
-    static const std::set<std::string> mif = {"mif", "mid"};
-    static const std::set<std::string> gml = {"gml", "xsd", "gfs"};
-    static const std::set<std::string> csv = {"csv", "csvt"};
-    static const std::set<std::string> none;
-    if (ext == "shp") return shp;
-    if (ext == "tab") return tab;
-    if (ext == "mif") return mif;
-    if (ext == "gml") return gml;
-    if (ext == "csv") return csv;
-    return none;
 }
 
 // The format options for gdal_contour by result extension; none for an
@@ -201,6 +187,12 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
     // What is really written: the Output folder beside the DEM.
     for (const std::string& written : {joinPath(p.outputDir, p.deliveredName), joinPath(p.outputDir, p.resultName)})
         if (sameFile(written, input)) return isTheDem(written);
+    // The contours go into the DEM's "Output" folder: a path into any other
+    // folder is refused before the run, naming the folder that is used.
+    if (const std::string typed = GetDir(trim(req.output)); !typed.empty() && !sameFile(typed, p.outputDir))
+        return refuse(p, "The contours are written into the folder " + p.outputDir + " beside the DEM, not into " +
+                             typed + ". Please give the output file a path in " + p.outputDir +
+                             " (select the DEM again to have it proposed).");
 
     // The DEM itself: it opens, KML gets a coordinate system, and the
     // interval gives a bounded number of levels.
@@ -251,7 +243,12 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
     return p;
 }
 
-DemContourResult runDemContour(const DemContourPlan& plan, const DemContourRequest& req) {
+std::vector<std::string> demOutputsExisting(const DemContourPlan& plan) {
+    return wb::existingOutputs(plan.outputDir, baseNameOf(plan.deliveredName), wb::outputExtensions(plan.extension));
+}
+
+DemContourResult runDemContour(const DemContourPlan& plan, const DemContourRequest& req,
+                               const wb::ReplaceCheck& mayReplace) {
     DemContourResult r;
     r.closing = kDemFinishedWithErrors;
     const std::string failLine = wb::jobFailureText(req.input);
@@ -263,9 +260,11 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
     if (plan.status != DemContourPlan::Status::Ready) return fail("");
 
     std::string err;
-    if (wb::ensureDir(plan.outputDir, &err).empty()) return fail(err);
+    if (wb::ensureDir(plan.outputDir, &err).empty()) return fail(wb::fileAccessFailure(err).error);
     wb::JobWorkDir work(plan.outputDir);
-    if (!work.ok()) return fail("Cannot make a work folder in " + plan.outputDir + ".");
+    if (!work.ok())
+        return fail(
+            wb::fileAccessFailure("Cannot make a work folder in " + plan.outputDir + ": " + std::strerror(errno)).error);
 
     ToolCommand cmd{"gdal_contour", plan.args, ""};
     cmd.args.push_back(work.file(plan.resultName));
@@ -284,15 +283,19 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
     // rename; companions of that result the new run did not write go too.
     // Nothing else in Output is touched.
     const std::vector<std::string> fresh = filesIn(work.path());
-    const wb::JobResult moved = wb::deliverFiles(fresh, plan.outputDir);
-    if (!moved.ok) return fail(moved.error);
     std::set<std::string> delivered;
     for (const std::string& f : fresh) delivered.insert(fileNameOf(f));
     std::vector<std::string> stale;
-    const auto& companions = companionExtensions(plan.extension);
-    for (const std::string& f : wb::companionFiles(plan.outputDir, baseNameOf(plan.deliveredName)))
-        if (companions.count(toLower(GetExtension(f))) && !delivered.count(fileNameOf(f))) stale.push_back(f);
-    if (!wb::removeFiles(stale)) r.logLines.push_back("An earlier file of this result could not be removed from " + plan.outputDir + ".");
+    for (const std::string& f : demOutputsExisting(plan))
+        if (!delivered.count(fileNameOf(f))) stale.push_back(f);
+    const wb::JobResult moved = wb::deliverFiles(fresh, plan.outputDir, mayReplace, stale);
+    if (moved.skipped) {
+        r.skipped = true;
+        r.logLines.push_back(wb::jobSkippedText(req.input, moved));
+        r.closing = kDemFinished;
+        return r;
+    }
+    if (!moved.ok) return fail(moved.error);
 
     r.ok = true;
     r.resultPath = joinPath(plan.outputDir, plan.deliveredName);

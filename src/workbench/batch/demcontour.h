@@ -7,6 +7,7 @@
 // exited 0 and wrote it. Plain C++; the DEM tab reads its boxes into a
 // DemContourRequest and shows what comes back.
 #include "common/runner.h"
+#include "workbench/batch/batchjob.h"
 
 #include <string>
 #include <vector>
@@ -59,15 +60,21 @@ struct DemContourPlan {
 // The checks of a run, in order: input, attribute name (a letter, then
 // letters, digits or "_", at most 10 characters, not "ID"), interval (a
 // number greater than 0), no-data value and offset (numbers when given),
-// output path (not the DEM itself), a target format from the list whose
+// output path (not the DEM itself, no folder other than the DEM's
+// "Output"), a target format from the list whose
 // extension the output path carries, the DEM opening with GDAL, a
 // coordinate system for KML and KMZ, and at most kDemMaxLevels levels over
 // band 1's range. gdal_contour writes in the DEM's coordinate system (KML
 // and KMZ in WGS 84): when the chosen target system differs, a note says so.
 DemContourPlan planDemContour(const DemContourRequest& req);
 
+// The existing files in Output the plan's result would write over: the
+// result and the side files of its format.
+std::vector<std::string> demOutputsExisting(const DemContourPlan& plan);
+
 struct DemContourResult {
     bool ok = false;
+    bool skipped = false;              // the existing files were kept: nothing was written
     std::vector<std::string> logLines; // what the log shows after "Started!"
     std::string resultPath;            // the delivered result, when ok
     std::string closing;               // kDemFinished or kDemFinishedWithErrors
@@ -76,7 +83,9 @@ struct DemContourResult {
 // Runs a Ready plan: gdal_contour in a private folder inside Output, judged
 // by exit status 0 and its result file, KMZ packing of the new KML, then the
 // old result of the same name and its companion files in Output replaced by
-// the new ones.
-DemContourResult runDemContour(const DemContourPlan& plan, const DemContourRequest& req);
+// the new ones, with mayReplace's yes (without it the run is skipped and
+// Output keeps its files).
+DemContourResult runDemContour(const DemContourPlan& plan, const DemContourRequest& req,
+                               const wb::ReplaceCheck& mayReplace = {});
 
 } // namespace orv

@@ -2,6 +2,7 @@
 
 #include "demcontour.h"
 #include "deminput.h"
+#include "outputquestion.h"
 #include "propertiespanel.h"
 #include "rasterjobs.h"
 #include "tabparts.h"
@@ -24,6 +25,8 @@
 namespace orv {
 
 namespace {
+
+const char* const kContourFileExists = "Contour File Exists";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& q) { return q.toStdString(); }
@@ -162,15 +165,29 @@ void DemTab::Command27_Click() {
         msgBox(ctx_.window, q(plan.message));
         return;
     }
+    // Existing results are asked about before the run, and again at its end
+    // only when they appeared or changed meanwhile.
+    wb::OutputConsent agreed;
+    const std::vector<std::string> existing = demOutputsExisting(plan);
+    if (!existing.empty()) {
+        if (!askWriteOver(ctx_.window, QString::fromLatin1(kContourFileExists),
+                          wb::overwriteQuestion(existing, "contour file"))) {
+            log(q(wb::jobSkippedText(req.input, wb::JobResult::skip(wb::overwriteKept(existing)))));
+            return;
+        }
+        agreed.agree(existing);
+    }
 
     WorkbenchContext::RunGuard guard(ctx_);
     if (ctx_.statlab) ctx_.statlab->clear();
     log(QString::fromLatin1(kDemStarted));
     for (const std::string& note : plan.notes) log(q(note));
     pumpEvents();
-    const DemContourResult r = runDemContour(plan, req);
+    const DemContourResult r =
+        runDemContour(plan, req,
+                      writeOverCheck(ctx_.window, QString::fromLatin1(kContourFileExists), "contour file", agreed));
     for (const std::string& line : r.logLines) log(q(line));
-    if (!r.ok && !r.logLines.empty()) {
+    if (!r.ok && !r.skipped && !r.logLines.empty()) {
         QStringList lines;
         for (const std::string& line : r.logLines) lines << q(line);
         msgBox(ctx_.window, lines.join(QLatin1Char('\n')));

@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace orv::wb {
 
 namespace {
@@ -25,14 +28,18 @@ ToolCommand gpsbabel(const std::string& in, const std::string& inFile, const std
     return {"gpsbabel", {"-p", "", "-w", "-r", "-t", "-i", in, "-f", inFile, "-o", out, "-F", outFile}, ""};
 }
 
-JobResult deliverAll(const std::vector<std::string>& files, const std::string& outDir, JobResult& log) {
-    JobResult d = deliverFiles(files, outDir);
+// Moves the job's files into Output at once, so that one question covers
+// every file they would write over.
+JobResult deliverAll(const std::vector<std::string>& files, const std::string& outDir, JobResult& log,
+                     const ReplaceCheck& mayReplace) {
+    JobResult d = deliverFiles(files, outDir, mayReplace);
     if (!d.ok) return d;
     for (const auto& f : files) log.logLines.push_back("Written: " + joinPath(outDir, fileNameOf(f)));
     return d;
 }
 
-JobResult runDirect(const GpsJob& job, const std::string& inFormat, const std::string& outDir, const JobWorkDir& work) {
+JobResult runDirect(const GpsJob& job, const std::string& inFormat, const std::string& outDir, const JobWorkDir& work,
+                    const ReplaceCheck& mayReplace) {
     std::string outFormat;
     int key = QString::fromStdString(job.target).toInt();
     JobResult r = formatOf(key, outFormat);
@@ -42,12 +49,13 @@ JobResult runDirect(const GpsJob& job, const std::string& inFormat, const std::s
                  Preamble::Short);
     if (!r.ok) return r;
     JobResult done = JobResult::success();
-    JobResult d = deliverAll({work.file(name)}, outDir, done);
+    JobResult d = deliverAll({work.file(name)}, outDir, done, mayReplace);
     done.results = {joinPath(outDir, name)};
     return d.ok ? done : d;
 }
 
-JobResult runChain(const GpsJob& job, const std::string& inFormat, const std::string& outDir, const JobWorkDir& work) {
+JobResult runChain(const GpsJob& job, const std::string& inFormat, const std::string& outDir, const JobWorkDir& work,
+                   const ReplaceCheck& mayReplace) {
     const std::string base = baseNameOf(job.input);
     std::string gpx = job.input;
     if (job.inputKey != kGpxFilterKey) {
@@ -62,13 +70,14 @@ JobResult runChain(const GpsJob& job, const std::string& inFormat, const std::st
     if (!split.ok) return JobResult::failure(split.error);
 
     JobResult done = JobResult::success();
+    std::vector<std::string> files;
     if (job.target == "SHP") {
         for (const auto& l : split.layers) {
-            JobResult d = deliverAll(companionFiles(setDir, base + l.suffix), outDir, done);
-            if (!d.ok) return d;
+            for (const auto& f : companionFiles(setDir, base + l.suffix)) files.push_back(f);
             done.results.push_back(joinPath(outDir, base + l.suffix + ".shp"));
         }
-        return done;
+        JobResult d = deliverAll(files, outDir, done, mayReplace);
+        return d.ok ? done : d;
     }
     // MapInfo: one ogr2ogr per set into a folder of its own, then the move.
     const std::string tabDir = work.file("mapinfo");
@@ -89,16 +98,16 @@ JobResult runChain(const GpsJob& job, const std::string& inFormat, const std::st
     JobResult r = runTools(work.path(), cmds, expected);
     if (!r.ok) return r;
     for (const auto& l : split.layers) {
-        JobResult d = deliverAll(companionFiles(tabDir, base + l.suffix), outDir, done);
-        if (!d.ok) return d;
+        for (const auto& f : companionFiles(tabDir, base + l.suffix)) files.push_back(f);
         done.results.push_back(joinPath(outDir, base + l.suffix + "." + ext));
     }
-    return done;
+    JobResult d = deliverAll(files, outDir, done, mayReplace);
+    return d.ok ? done : d;
 }
 
 } // namespace
 
-JobResult runGpsJob(const GpsJob& job) {
+JobResult runGpsJob(const GpsJob& job, const ReplaceCheck& mayReplace) {
     if (job.input.empty() || job.output.empty()) return JobResult::failure("The job names no file.");
     if (!FileExists(job.input)) return JobResult::failure("The file " + job.input + " does not exist.");
     std::string inFormat;
@@ -108,10 +117,11 @@ JobResult runGpsJob(const GpsJob& job) {
     if (!refusal.empty()) return JobResult::failure(refusal);
     std::string error;
     const std::string outDir = ensureOutputDir(job.input, &error);
-    if (outDir.empty()) return JobResult::failure(error);
+    if (outDir.empty()) return fileAccessFailure(error);
     JobWorkDir work(outDir);
-    if (!work.ok()) return JobResult::failure("Cannot make a work folder in " + outDir);
-    return job.isChain() ? runChain(job, inFormat, outDir, work) : runDirect(job, inFormat, outDir, work);
+    if (!work.ok()) return fileAccessFailure("Cannot make a work folder in " + outDir + ": " + std::strerror(errno));
+    return job.isChain() ? runChain(job, inFormat, outDir, work, mayReplace)
+                         : runDirect(job, inFormat, outDir, work, mayReplace);
 }
 
 } // namespace orv::wb

@@ -11,7 +11,8 @@
 
 namespace orv::wb {
 
-// Runs one job; the result's logLines name the files delivered.
-JobResult runGpsJob(const GpsJob& job);
+// Runs one job; the result's logLines name the files delivered. Existing
+// files in "Output" are written over only with mayReplace's yes.
+JobResult runGpsJob(const GpsJob& job, const ReplaceCheck& mayReplace = {});
 
 } // namespace orv::wb

@@ -109,4 +109,14 @@ GpsAddResult makeGpsJob(const std::string& path, int filterPosition, const std::
     return res;
 }
 
+std::vector<std::string> GpsJob::existingOutputs() const {
+    const std::string dir = GetDir(output);
+    if (!isChain()) return wb::existingOutputs(dir, baseNameOf(output), {toLower(GetExtension(output))});
+    std::vector<std::string> out;
+    for (const char* set : {"_wpt", "_trk", "_rte"})
+        for (const auto& f : wb::existingOutputs(dir, baseNameOf(input) + set, outputExtensions(toLower(target))))
+            out.push_back(f);
+    return out;
+}
+
 } // namespace orv::wb

@@ -3,6 +3,7 @@
 // another GPS format with gpsbabel or, through the shapefile chain, into
 // shapefiles or MapInfo tables.
 #include "catalogue/catalogue.h"
+#include "workbench/batch/batchjob.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +19,13 @@ struct GpsJob {
     // _trk, _rte): for a GPX file the sets it holds, otherwise the waypoint
     // set until a run tells.
     std::vector<std::string> outputs;
+    OutputConsent agreed; // existing outputs the user agreed at the add to have written over
     bool isChain() const { return target == "SHP" || target == "TAB" || target == "MIF"; }
+    // The existing files in "Output" the job may write over: the direct
+    // road's file; for the chain every file of the waypoint, track and route
+    // sets it can write (.shp, .shx, .dbf, .prj, .cpg; .tab, .dat, .map, .id;
+    // .mif, .mid), whichever sets the file turns out to hold.
+    std::vector<std::string> existingOutputs() const;
 };
 
 // Position of "GPX XML (*.gpx)" in the list of file types.

@@ -2,6 +2,7 @@
 
 #include "batchjob.h"
 #include "gpsbatch.h"
+#include "outputquestion.h"
 #include "tabparts.h"
 #include "wbcontext.h"
 
@@ -22,6 +23,7 @@ namespace {
 const char* const kOpening = "GPS Files Translation";
 const char* const kDoneWithErrors = wb::kBatchWithErrors;
 const char* const kDoneOk = wb::kBatchFinished;
+const char* const kGpsFileExists = "GPS File Exists";
 } // namespace
 
 GpsTab::GpsTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
@@ -99,6 +101,13 @@ void GpsTab::Command18_Click() {
         return;
     }
     lastDir_ = QString::fromStdString(GetProjDir(r.job.input).dir);
+    // Existing results are asked about now, and again at the run only when
+    // they appeared or changed since.
+    const std::vector<std::string> existing = r.job.existingOutputs();
+    if (!existing.empty() &&
+        !askWriteOver(this, QString::fromLatin1(kGpsFileExists), wb::overwriteQuestion(existing, "GPS file")))
+        return;
+    r.job.agreed.agree(existing);
     // The vector and GPS queues exclude each other; this row is about to be appended.
     if (ctx_.onGpsJobAdded) ctx_.onGpsJobAdded();
     jobs_.push_back(r.job);
@@ -131,13 +140,21 @@ void GpsTab::Command17_Click() {
     ctx_.statlab->setText(QString::fromLatin1(wb::kBatchStarted));
     pumpEvents();
     wb::BatchSummary s = wb::runJobs(
-        queue.size(), [&](size_t i) { return wb::runGpsJob(queue[i]); },
+        queue.size(),
+        [&](size_t i) {
+            return wb::runGpsJob(queue[i],
+                                 writeOverCheck(this, QString::fromLatin1(kGpsFileExists), "GPS file", queue[i].agreed));
+        },
         [&](size_t i, size_t n) {
             ctx_.statlab->setText(QString::fromStdString(wb::progressText(i, n)));
             pumpEvents();
         },
         [&](size_t i, const wb::JobResult& r) {
             for (const auto& l : r.logLines) log(QString::fromStdString(l));
+            if (r.skipped) {
+                log(QString::fromStdString(wb::jobSkippedText(queue[i].input, r)));
+                return;
+            }
             if (r.ok) {
                 // The row names what the run really wrote (a file whose sets
                 // only gpsbabel could tell).

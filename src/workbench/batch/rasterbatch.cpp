@@ -49,6 +49,7 @@ RasterJobInput rasterJobInput(const RasterJob& row, const Catalogue& catalogue) 
     j.cropYmax = VbVal(row.crop.ymax);
     j.cropXmax = VbVal(row.crop.xmax);
     j.cropYmin = VbVal(row.crop.ymin);
+    j.agreed = row.agreed;
     if (j.tiled && j.reprojects()) return j;
     const std::optional<RasterFormatRow> format = catalogue.rasterSeek(static_cast<int>(VbVal(row.sourceId)));
     if (!format)
@@ -312,7 +313,7 @@ JobFolders::JobFolders(const std::string& inputPath) {
     if (outDir.empty()) return;
     work = std::make_unique<JobWorkDir>(outDir);
     if (!work->ok()) {
-        error = "Cannot make a work folder in " + outDir + ".";
+        error = "Cannot make a work folder in " + outDir + ": " + std::strerror(errno);
         return;
     }
     resultDir = work->file("result");
@@ -320,7 +321,7 @@ JobFolders::JobFolders(const std::string& inputPath) {
     if (!fs::create_directory(resultDir, ec)) error = "Cannot make the folder " + resultDir + ": " + ec.message();
 }
 
-JobResult deliverResults(const std::string& resultDir, const std::string& destDir) {
+JobResult deliverResults(const std::string& resultDir, const std::string& destDir, const ReplaceCheck& mayReplace) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(resultDir, ec), end; !ec && it != end; it.increment(ec))
@@ -328,16 +329,14 @@ JobResult deliverResults(const std::string& resultDir, const std::string& destDi
     if (ec) return JobResult::failure("Cannot read the folder " + resultDir + ": " + ec.message());
     std::sort(names.begin(), names.end());
     const std::set<std::string> written(names.begin(), names.end());
+    std::vector<std::string> entries, stale;
     for (const auto& n : names) {
-        const std::string target = joinPath(destDir, n);
+        entries.push_back(joinPath(resultDir, n));
         // Side files of an earlier result would describe the new one wrongly.
         const std::string aux = n + ".aux.xml";
-        if (!written.count(aux)) std::remove(joinPath(destDir, aux).c_str());
-        if (fs::is_directory(fs::symlink_status(target, ec))) fs::remove_all(target, ec);
-        if (::rename(joinPath(resultDir, n).c_str(), target.c_str()) != 0)
-            return JobResult::failure("Cannot move " + n + " into " + destDir + ": " + std::strerror(errno));
+        if (!written.count(aux) && FileExists(joinPath(destDir, aux))) stale.push_back(joinPath(destDir, aux));
     }
-    return JobResult::success();
+    return deliverFiles(entries, destDir, mayReplace, stale);
 }
 
 namespace {
@@ -349,20 +348,20 @@ JobResult withNotes(JobResult r, const std::vector<std::string>& notes) {
 
 } // namespace
 
-JobResult runRasterJob(const RasterJobInput& job) {
+JobResult runRasterJob(const RasterJobInput& job, const ReplaceCheck& mayReplace) {
     if (!job.refusal.empty()) return JobResult::failure(job.refusal);
-    if (job.tiled) return exportTiles(job);
+    if (job.tiled) return exportTiles(job, mayReplace);
     if (trim(job.inputPath).empty() || trim(job.outputPath).empty())
         return JobResult::failure("The job has no input or no output path.");
     RasterProbe source = probeRaster(job.inputPath);
     if (!source.ok) return JobResult::failure(source.error);
     JobFolders folders(job.inputPath);
-    if (!folders.ok()) return JobResult::failure(folders.error);
+    if (!folders.ok()) return fileAccessFailure(folders.error);
     RasterPlan plan = planRasterJob(job, source, folders.work->path(), folders.resultDir);
     if (!plan.ok) return JobResult::failure(plan.error);
     JobResult run = runTools(folders.work->path(), plan.commands, {plan.expected});
     if (!run.ok) return withNotes(run, plan.notes);
-    return withNotes(deliverResults(folders.resultDir, folders.outDir), plan.notes);
+    return withNotes(deliverResults(folders.resultDir, folders.outDir, mayReplace), plan.notes);
 }
 
 BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const RasterRunView& view) {
@@ -374,7 +373,13 @@ BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const Raste
     say(view.log, kRasterRunStartedLog + started);
     pumpEvents();
     BatchSummary s = runJobs(
-        jobs.size(), [&](size_t i) { return view.runJob ? view.runJob(jobs[i]) : runRasterJob(jobs[i]); },
+        jobs.size(),
+        [&](size_t i) {
+            const ReplaceCheck check = [&](const std::vector<std::string>& files) {
+                return view.mayReplace && view.mayReplace(jobs[i], files);
+            };
+            return view.runJob ? view.runJob(jobs[i], check) : runRasterJob(jobs[i], check);
+        },
         [&](size_t i, size_t n) {
             say(view.status, progressText(i, n));
             pumpEvents();
@@ -382,9 +387,13 @@ BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const Raste
         [&](size_t i, const JobResult& r) {
             for (const auto& line : r.logLines) say(view.log, line);
             if (r.ok) return;
+            if (r.skipped) {
+                say(view.log, jobSkippedText(jobs[i].inputPath, r));
+                return;
+            }
             const std::string text = jobFailureText(jobs[i].inputPath);
             say(view.status, text);
-            if (!jobs[i].tiled) say(view.message, text);
+            if (!jobs[i].tiled) say(view.message, jobFailureMessage(jobs[i].inputPath, r));
             say(view.log, r.error.empty() ? text : text + "\n" + r.error);
             pumpEvents();
         });

@@ -38,6 +38,8 @@ struct RasterJobInput {
     double cropXmin = 0, cropYmax = 0, cropXmax = 0, cropYmin = 0;
     // Why the job cannot run at all (its row is incomplete); the run fails it.
     std::string refusal;
+    // The existing files the user agreed at the add to have written over.
+    OutputConsent agreed;
 
     bool reprojects() const;
 };
@@ -121,13 +123,15 @@ struct JobFolders {
     std::unique_ptr<JobWorkDir> work;
 };
 
-// Runs one job of the queue (a tiled one through exportTiles).
-JobResult runRasterJob(const RasterJobInput& job);
+// Runs one job of the queue (a tiled one through exportTiles). Existing
+// files in "Output" are written over only with mayReplace's yes.
+JobResult runRasterJob(const RasterJobInput& job, const ReplaceCheck& mayReplace = {});
 
-// Moves everything in resultDir into destDir, replacing entries of the same
-// names (a folder result replaces the old folder); a stale "<name>.aux.xml"
-// of a delivered file that this run did not write is removed with it.
-JobResult deliverResults(const std::string& resultDir, const std::string& destDir);
+// Moves everything in resultDir into destDir by deliverFiles (a folder
+// result replaces only a folder this program made); a stale
+// "<name>.aux.xml" of a delivered file that this run did not write is
+// removed with it.
+JobResult deliverResults(const std::string& resultDir, const std::string& destDir, const ReplaceCheck& mayReplace);
 
 // What the queue's run shows, given by the window.
 struct RasterRunView {
@@ -135,13 +139,15 @@ struct RasterRunView {
     std::function<void(const std::string&)> log;     // one entry appended to the tab's log
     std::function<void(const std::string&)> message; // a message box, waited for
     std::function<std::string()> now;                // date and time for the log
-    std::function<JobResult(const RasterJobInput&)> runJob = runRasterJob;
+    // Whether a job may write over the existing files named (no check: never).
+    std::function<bool(const RasterJobInput&, const std::vector<std::string>&)> mayReplace;
+    std::function<JobResult(const RasterJobInput&, const ReplaceCheck&)> runJob = runRasterJob;
 };
 
 // The run of the whole queue: the start texts, "Translating file i from n"
 // for each job, for each failed job its text (and for an untiled one a
-// message box) with the reason in the log, every job's notes in the log,
-// and the closing texts. A failed job does not stop the others.
+// message box) with the reason, every job's notes in the log, a line for a
+// skipped job, and the closing texts. A failed job does not stop the others.
 BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const RasterRunView& view);
 
 // Texts of the raster run.

@@ -5,8 +5,11 @@
 #include "common/paths.h"
 #include "intake/rasteropen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <set>
 
 namespace orv {
 
@@ -34,6 +37,32 @@ void RasterQueue::clear() { jobs.clear(); }
 
 std::string rasterJobOutput(const std::string& input, bool tiled, const std::string& ext) {
     return tiled ? wb::outputDirOf(input) + "/" : wb::outputFileOf(input, ext);
+}
+
+std::vector<std::string> rasterOutputsExisting(const std::string& input, bool tiled, const std::string& ext) {
+    const std::string dir = wb::outputDirOf(input), e = toLower(ext);
+    const std::set<std::string> exts = {e, "wld", getworldfile(e), e + ".aux.xml"};
+    if (!tiled) return wb::existingOutputs(dir, baseNameOf(input), exts);
+    // Tiles: "<base>_<column>_<row>" and one of the extensions.
+    std::vector<std::string> out;
+    const std::string prefix = baseNameOf(input) + "_";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const size_t dot = name.find('.', prefix.size());
+        const std::string grid = name.substr(prefix.size(), dot == std::string::npos ? dot : dot - prefix.size());
+        const size_t mid = grid.find('_');
+        const auto digits = [](const std::string& t) {
+            return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+        };
+        if (dot == std::string::npos || mid == std::string::npos || !digits(grid.substr(0, mid)) ||
+            !digits(grid.substr(mid + 1)) || !exts.count(toLower(name.substr(dot + 1))))
+            continue;
+        out.push_back(joinPath(dir, name));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 std::string rasterAddPrecondition(const RasterAddOptions& o, const std::vector<RasterFormatRow>& formats) {
@@ -186,13 +215,10 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
         r.refusal = kElevationNeedsOneBand;
         return r;
     }
-    // An existing result is only asked about, once every check passed: the
-    // run replaces it, so a refused add never costs a file.
-    if (o.sourceName != o.targetName && !o.tiles.on && FileExists(output)) {
-        const std::string question =
-            "The output raster file [ " + output + " ] already exists. Do you want to overwrite it?";
-        if (!confirm || !confirm(question)) return r;
-    }
+    // Existing results are only asked about, once every check passed: the
+    // run replaces them, so a refused add never costs a file.
+    const std::vector<std::string> existing = rasterOutputsExisting(path, o.tiles.on, target.ext);
+    if (!existing.empty() && (!confirm || !confirm(wb::overwriteQuestion(existing, "raster file")))) return r;
 
     if (bands != "1") {
         const std::string ext = toLower(target.ext);
@@ -221,6 +247,7 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
     job.bands = bands;
     job.crop = o.cropOn ? o.crop.stored() : CropWindow{};
     job.source = info;
+    job.agreed.agree(existing);
     q.jobs.push_back(job);
     q.ivalo = static_cast<int>(q.jobs.size()) - 1;
     q.Projectimage = path;

@@ -8,6 +8,7 @@
 #include "catalogue/catalogue.h"
 #include "intake/datasetinfo.h"
 #include "intake/inputlists.h"
+#include "workbench/batch/batchjob.h"
 
 #include <functional>
 #include <optional>
@@ -27,6 +28,7 @@ struct RasterJob {
     std::string bands;                          // SBand, without blanks
     CropWindow crop;                            // CropCheck .. CropYmax
     DatasetInfo source;                         // the input as opened at the add
+    wb::OutputConsent agreed;                   // existing outputs the user agreed to have written over
     bool tiled() const { return tileWidth != "0"; }
 };
 
@@ -113,8 +115,10 @@ struct RasterAddResult {
 };
 
 // Everything of the add after the file was chosen. `confirm` asks the
-// overwrite question (true for Yes); nothing is deleted here, the run
-// replaces outputs. filterKey is the 1-based key of the dialog's filter.
+// overwrite question (true for Yes) when files of the row's output exist
+// (rasterOutputsExisting); the row keeps the consent. Nothing is deleted
+// here, the run replaces outputs. filterKey is the 1-based key of the
+// dialog's filter.
 RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filterKey, const RasterAddOptions& o,
                              const std::vector<RasterFormatRow>& formats, const Catalogue& cat,
                              const std::function<bool(const std::string&)>& confirm);
@@ -144,6 +148,11 @@ std::string updateRowCrs(RasterQueue& q, const std::string& sourceEpsg, const st
 // empty or the result cannot be computed, so the box keeps its text.
 std::optional<std::string> mapUnitsFromPixels(const std::string& pixels, const std::string& pixelSize);
 std::optional<std::string> pixelsFromMapUnits(const std::string& units, const std::string& pixelSize);
+
+// The existing files in "Output" that a row would write over: the result
+// file with its world file and ".aux.xml" or, for a tiled row, every
+// "<base>_<column>_<row>" tile with its world file and ".aux.xml".
+std::vector<std::string> rasterOutputsExisting(const std::string& input, bool tiled, const std::string& ext);
 
 // The output of a row: "<folder>/Output/" when tiled, else
 // "<folder>/Output/<base>.<ext>".

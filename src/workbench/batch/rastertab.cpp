@@ -10,6 +10,7 @@
 #include "common/runner.h"
 #include "common/seams.h"
 #include "intake/preview.h"
+#include "outputquestion.h"
 #include "rasterbatch.h"
 #include "translatorlists.h"
 
@@ -20,9 +21,13 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 
+#include <new>
+#include <system_error>
+
 namespace orv {
 
 namespace {
+const char* const kRasterFileExists = "Raster File Exists";
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
 
@@ -248,6 +253,25 @@ void RasterTab::logError(const QString& text) {
 }
 
 void RasterTab::Command14_Click() {
+    try {
+        addRaster();
+    } catch (const std::bad_alloc&) {
+        addFailed(7, QStringLiteral("Out of memory"), QString::fromLatin1(wb::kMemoryAdvice));
+    } catch (const std::system_error& e) {
+        addFailed(e.code().value(), QString::fromLocal8Bit(e.what()));
+    } catch (const std::exception& e) {
+        addFailed(51, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void RasterTab::addFailed(int number, const QString& description, const QString& message) {
+    ctx_.statlab->setText(QStringLiteral("..."));
+    pumpEvents();
+    logError(QStringLiteral("Error :%1 %2").arg(number).arg(description));
+    msgBox(this, message.isEmpty() ? QStringLiteral("%1 %2").arg(number).arg(description) : message);
+}
+
+void RasterTab::addRaster() {
     const RasterAddOptions o = addOptions();
     if (const std::string m = rasterAddPrecondition(o, formats); !m.empty()) {
         msgBox(this, q(m));
@@ -264,8 +288,7 @@ void RasterTab::Command14_Click() {
     pumpEvents();
     // Replacing a result is never the default: Return keeps the file.
     const auto confirm = [this](const std::string& question) {
-        const MsgStyle style{QStringLiteral("Raster File Exists"), MsgAnswer::No, std::nullopt, QString()};
-        return Dialogs::instance().message(this, q(question), MsgButtons::YesNo, style) == MsgAnswer::Yes;
+        return askWriteOver(this, QString::fromLatin1(kRasterFileExists), question);
     };
     const RasterAddResult r = addRasterJob(queue, s(path), filterKey(RasterFormatFilter(), filter), o, formats,
                                            ctx_.catalogue, confirm);
@@ -512,6 +535,9 @@ void RasterTab::Command11_Click() {
     view.log = [this](const std::string& t) { logError(q(t)); };
     view.message = [this](const std::string& t) { msgBox(this, q(t)); };
     view.now = [] { return s(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)); };
+    view.mayReplace = [this](const wb::RasterJobInput& job, const std::vector<std::string>& files) {
+        return writeOverCheck(this, QString::fromLatin1(kRasterFileExists), "raster file", job.agreed)(files);
+    };
     const wb::BatchSummary done = wb::runRasterQueue(jobs, view);
     errorexists->setText(done.anyFailed() ? QStringLiteral("1") : QStringLiteral("0"));
 }
@@ -521,9 +547,15 @@ void RasterTab::Command20_Click() {
     if (row < 0 || !queue.jobs[static_cast<size_t>(row)].tiled() || ctx_.running()) return;
     WorkbenchContext::RunGuard guard(ctx_);
     const RasterJob& j = queue.jobs[static_cast<size_t>(row)];
-    const wb::JobResult r = wb::runRasterJob(wb::rasterJobInput(j, ctx_.catalogue));
+    const wb::JobResult r = wb::runRasterJob(
+        wb::rasterJobInput(j, ctx_.catalogue),
+        writeOverCheck(this, QString::fromLatin1(kRasterFileExists), "raster file", j.agreed));
     for (const auto& line : r.logLines) logError(q(line));
     if (r.ok) return;
+    if (r.skipped) {
+        logError(q(wb::jobSkippedText(j.input, r)));
+        return;
+    }
     errorexists->setText(QStringLiteral("1"));
     logError(q(wb::jobFailureText(j.input) + "\n" + r.error));
 }

@@ -108,6 +108,11 @@ private:
     void showQueue();
     void selectRow(int row);
     void logError(const QString& text);
+    // The add after its failure handler's guard, and that handler: the log
+    // gets "Error :" with the number and description, the box message (or
+    // the number and description).
+    void addRaster();
+    void addFailed(int number, const QString& description, const QString& message = QString());
     RasterAddOptions addOptions() const;
     TileBoxes tileBoxes() const;
     RasterCropBoxes cropBoxes() const;

@@ -40,7 +40,7 @@ TileOptions tileOptions(const RasterJobInput& job, int bands) {
     return o;
 }
 
-JobResult exportTiles(const RasterJobInput& job) {
+JobResult exportTiles(const RasterJobInput& job, const ReplaceCheck& mayReplace) {
     if (trim(job.inputPath).empty()) return JobResult::failure("The job has no input path.");
     if (job.tileWidth <= 0 || job.tileHeight <= 0)
         return JobResult::failure("The tile size " + std::to_string(job.tileWidth) + " x " +
@@ -49,7 +49,7 @@ JobResult exportTiles(const RasterJobInput& job) {
     RasterProbe cut = probeRaster(job.inputPath);
     if (!cut.ok) return JobResult::failure(cut.error);
     JobFolders folders(job.inputPath);
-    if (!folders.ok()) return JobResult::failure(folders.error);
+    if (!folders.ok()) return fileAccessFailure(folders.error);
     const std::string& work = folders.work->path();
     const std::string inName = fileNameOf(job.inputPath);
     const std::string base = baseNameOf(job.inputPath);
@@ -114,7 +114,7 @@ JobResult exportTiles(const RasterJobInput& job) {
         }
     }
     JobResult r = runTools(work, commands, expected);
-    if (r.ok) r = deliverResults(folders.resultDir, folders.outDir);
+    if (r.ok) r = deliverResults(folders.resultDir, folders.outDir, mayReplace);
     r.logLines.insert(r.logLines.begin(), notes.begin(), notes.end());
     return r;
 }

@@ -26,6 +26,6 @@ struct TileOptions {
 };
 TileOptions tileOptions(const RasterJobInput& job, int bands);
 
-JobResult exportTiles(const RasterJobInput& job);
+JobResult exportTiles(const RasterJobInput& job, const ReplaceCheck& mayReplace = {});
 
 } // namespace orv::wb

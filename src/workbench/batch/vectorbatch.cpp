@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace orv::wb {
 
@@ -122,7 +124,7 @@ std::vector<std::string> vectorOgrArgs(const VectorJob& job, const std::string& 
     return args;
 }
 
-JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings) {
+JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings, const ReplaceCheck& mayReplace) {
     if (trim(job.input).empty() || trim(job.output).empty()) return failed("The job has no input or no output file.");
     const std::string ext = job.extension();
     const std::string outName = fileNameOf(job.output);
@@ -131,9 +133,9 @@ JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings
 
     std::string error;
     const std::string outDir = ensureOutputDir(job.input, &error);
-    if (outDir.empty()) return failed(error);
+    if (outDir.empty()) return fileAccessFailure(error);
     JobWorkDir work(outDir);
-    if (!work.ok()) return failed("Cannot make a work folder in " + outDir + ".");
+    if (!work.ok()) return fileAccessFailure("Cannot make a work folder in " + outDir + ": " + std::strerror(errno));
 
     // What ogr2ogr writes: a shapefile for the converter, a plain KML for the
     // rewrite, else the result itself.
@@ -168,7 +170,7 @@ JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings
 
     std::vector<std::string> files = resultFiles(job, work);
     if (files.empty()) return failed("The tools wrote no result for " + job.input + ".");
-    r = deliverFiles(files, outDir);
+    r = deliverFiles(files, outDir, mayReplace);
     if (!r.ok) return r;
     for (const auto& f : files) r.logLines.push_back(joinPath(outDir, fileNameOf(f)));
     r.toolErrors = std::move(toolErrors);
@@ -177,8 +179,16 @@ JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings
 
 BatchSummary runVectorBatch(const std::vector<VectorJob>& jobs, const VectorBatchSettings& settings,
                             const std::function<void(size_t, size_t)>& onStart,
-                            const std::function<void(size_t, const JobResult&)>& onDone) {
-    return runJobs(jobs.size(), [&](size_t i) { return runVectorJob(jobs[i], settings); }, onStart, onDone);
+                            const std::function<void(size_t, const JobResult&)>& onDone,
+                            const std::function<bool(size_t, const std::vector<std::string>&)>& mayReplace) {
+    return runJobs(
+        jobs.size(),
+        [&](size_t i) {
+            return runVectorJob(jobs[i], settings, [&](const std::vector<std::string>& files) {
+                return mayReplace && mayReplace(i, files);
+            });
+        },
+        onStart, onDone);
 }
 
 } // namespace orv::wb

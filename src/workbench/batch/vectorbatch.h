@@ -33,13 +33,16 @@ KmlRewriteOptions vectorBatchKmlOptions(const std::string& areaType, const std::
 std::vector<std::string> vectorOgrArgs(const VectorJob& job, const std::string& target, std::string& error);
 
 // Runs one job. On success the result files are in the job's "Output"
-// folder and logLines name them.
-JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings);
+// folder and logLines name them. Existing files there are written over only
+// with mayReplace's yes.
+JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings, const ReplaceCheck& mayReplace = {});
 
 // Runs the queue in order; one failing job does not stop the others.
+// mayReplace(i, files) decides for job i.
 BatchSummary runVectorBatch(const std::vector<VectorJob>& jobs, const VectorBatchSettings& settings,
                             const std::function<void(size_t, size_t)>& onStart = {},
-                            const std::function<void(size_t, const JobResult&)>& onDone = {});
+                            const std::function<void(size_t, const JobResult&)>& onDone = {},
+                            const std::function<bool(size_t, const std::vector<std::string>&)>& mayReplace = {});
 
 // Texts of the run.
 extern const char* const kVectorRunStarted;    // "Batch Translation Started!"

@@ -7,6 +7,7 @@
 #include "common/paths.h"
 
 #include <cstdlib>
+#include <set>
 #include <utility>
 
 namespace orv::wb {
@@ -63,6 +64,12 @@ void storeNoCrop(VectorJob& j) {
 } // namespace
 
 std::string VectorJob::extension() const { return toLower(GetExtension(output)); }
+
+std::vector<std::string> VectorJob::existingOutputs() const {
+    std::set<std::string> exts = outputExtensions(extension());
+    if (extension() == "dxf") exts.insert("prj"); // the drawing's system goes beside it
+    return wb::existingOutputs(GetDir(output), baseNameOf(output), exts);
+}
 
 std::string VectorJob::kmlNameField() const {
     const std::string f = trim(nameField);

@@ -6,6 +6,7 @@
 // No widgets: the tab reads its controls into these values and shows what
 // comes back.
 #include "intake/vectoropen.h"
+#include "workbench/batch/batchjob.h"
 
 #include <string>
 #include <vector>
@@ -41,9 +42,14 @@ struct VectorJob {
     std::string cropXmin = "0", cropXmax = "0", cropYmin = "0", cropYmax = "0"; // VCrop*, as typed
     VectorExtent extent;        // the layer's own extent, read at Add (crop checks of this row)
     std::string geometry;       // the layer's geometry type as ogrinfo names it ("Point", "Line String")
+    OutputConsent agreed;       // existing outputs the user agreed at Add to have written over
 
     std::string extension() const; // the output's extension, lower case
     std::string kmlNameField() const; // the name field to pass, empty for none
+    // The existing files in "Output" the job would write over: the output
+    // and the side files its format writes (a shapefile's .shx, .dbf, .prj,
+    // .cpg; a DXF's .prj; a MapInfo table's .dat, .map, .id).
+    std::vector<std::string> existingOutputs() const;
 };
 
 // The target extension of a text of the format box (Combo1); empty for a

@@ -3,6 +3,7 @@
 #include "common/paths.h"
 #include "common/seams.h"
 #include "intake/layerprompt.h"
+#include "outputquestion.h"
 #include "propertiespanel.h"
 #include "tabparts.h"
 #include "vectorbatch.h"
@@ -25,6 +26,8 @@
 namespace orv {
 
 namespace {
+
+const char* const kVectorFileExists = "Vector File Exists";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
@@ -228,6 +231,13 @@ void VectorTab::Command7_Click() {
             }
         }
         wb::VectorJob job = wb::makeVectorJob(c);
+        // Existing results are asked about now, and again at the run only
+        // when they appeared or changed since.
+        const std::vector<std::string> existing = job.existingOutputs();
+        if (!existing.empty() &&
+            !askWriteOver(this, QString::fromLatin1(kVectorFileExists), wb::overwriteQuestion(existing, "vector file")))
+            return;
+        job.agreed.agree(existing);
         List1->addItem(q(job.input));
         List2->addItem(q(job.output));
         queue.append(std::move(job));
@@ -354,9 +364,17 @@ void VectorTab::Command10_Click() {
                                                 warning);
                     return;
                 }
+                if (r.skipped) {
+                    log(q(wb::jobSkippedText(jobs[i].input, r)));
+                    return;
+                }
                 log(q(wb::jobFailureText(jobs[i].input)));
                 if (!r.error.empty()) log(q(r.error).trimmed());
                 msgBox(this, q(wb::jobFailureMessage(jobs[i].input, r)));
+            },
+            [&](size_t i, const std::vector<std::string>& files) {
+                return writeOverCheck(this, QString::fromLatin1(kVectorFileExists), "vector file",
+                                      jobs[i].agreed)(files);
             });
     }
     const QString closing =

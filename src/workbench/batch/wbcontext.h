@@ -6,7 +6,9 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/crspicker.h"
 #include "catalogue/crspickerview.h"
+#include "common/runner.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -38,6 +40,10 @@ struct WorkbenchContext {
     // (add, remove, clear, start, per-row updates). While any tab runs a
     // tool, all of them are disabled and closing the window waits.
     void addRunControl(QWidget* w) { runControls_.emplace_back(w); }
+    // While a run lasts, the waits between its steps also take the user's
+    // input: the locked controls ignore it, and the window manager's close
+    // reaches closeEvent, which defers it to the run's end. Held back, that
+    // close would meet the run's closing message box and be dropped.
     void beginRun() {
         if (runDepth_++ > 0) return;
         saved_.clear();
@@ -46,9 +52,16 @@ struct WorkbenchContext {
             saved_.emplace_back(w, w->isEnabled());
             w->setEnabled(false);
         }
+        savedPump_ = eventPump();
+        setEventPump([outer = savedPump_] {
+            if (outer) outer();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        });
     }
     void endRun() {
         if (runDepth_ == 0 || --runDepth_ > 0) return;
+        setEventPump(savedPump_);
+        savedPump_ = nullptr;
         for (auto& [w, on] : saved_)
             if (w) w->setEnabled(on);
         saved_.clear();
@@ -109,6 +122,7 @@ private:
     std::vector<std::pair<QPointer<QWidget>, bool>> saved_;
     int runDepth_ = 0;
     bool closeDeferred_ = false;
+    std::function<void()> savedPump_; // the pump outside the run
 };
 
 } // namespace orv

@@ -1,9 +1,18 @@
 // The batch conventions every tab shares, against the real gdal_translate.
+#include "demfixture.h"
+#include "raster_fixture.h"
 #include "testutil.h"
+#include "vector_fixture.h"
 #include "common/paths.h"
 #include "workbench/batch/batchjob.h"
+#include "workbench/batch/demcontour.h"
+#include "workbench/batch/gpsbatch.h"
+#include "workbench/batch/vectorbatch.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 using namespace orv;
 using namespace orv::wb;
@@ -43,6 +52,7 @@ TEST(BatchJob, CompanionsAreDeliveredByRenameAndTheWorkFolderGoes) {
     std::string out = ensureOutputDir(dir.file("roads.shp"));
     orvtest::writeFile(joinPath(out, "roads.shp"), "old");
     std::string workPath;
+    std::vector<std::string> asked;
     {
         JobWorkDir work(out);
         workPath = work.path();
@@ -50,8 +60,12 @@ TEST(BatchJob, CompanionsAreDeliveredByRenameAndTheWorkFolderGoes) {
             orvtest::writeFile(work.file(n), std::string("new ") + n);
         std::vector<std::string> files = companionFiles(work.path(), "roads");
         ASSERT_EQ(files.size(), 3u);
-        EXPECT_TRUE(deliverFiles(files, out).ok);
+        EXPECT_TRUE(deliverFiles(files, out, [&](const std::vector<std::string>& f) {
+                        asked = f;
+                        return true;
+                    }).ok);
     }
+    EXPECT_EQ(asked, std::vector<std::string>{joinPath(out, "roads.shp")}) << "only the file written over is asked about";
     EXPECT_EQ(orvtest::readFile(joinPath(out, "roads.shp")), "new roads.shp");
     EXPECT_TRUE(orvtest::fileExists(joinPath(out, "roads.SHX")));
     EXPECT_FALSE(orvtest::fileExists(joinPath(out, "roads_1.shp")));
@@ -71,4 +85,157 @@ TEST(BatchJob, OneFailingJobDoesNotStopTheOthers) {
     ASSERT_EQ(s.failed, std::vector<size_t>{1});
     EXPECT_EQ(seen, (std::vector<std::string>{"Translating file 1 from 3", "Translating file 2 from 3",
                                               "Translating file 3 from 3"}));
+}
+
+// Nothing in Output changes before the job may write there: a folder of a
+// delivered name is replaced only when this program made it, any other
+// folder fails the job naming it, and existing files (and stale side files
+// to remove) are asked about; No skips the job and moves nothing.
+TEST(BatchJob, DeliveryAsksAboutFilesAndReplacesOnlyItsOwnFolders) {
+    orvtest::TempDir dir;
+    const std::string out = dir.file("Output"), work = dir.file("work");
+    ASSERT_FALSE(ensureDir(out).empty());
+    ASSERT_FALSE(ensureDir(work).empty());
+    std::vector<std::vector<std::string>> asked;
+    bool answer = false;
+    const ReplaceCheck check = [&](const std::vector<std::string>& f) {
+        asked.push_back(f);
+        return answer;
+    };
+    auto resultFolder = [&](const std::string& content) {
+        ASSERT_FALSE(ensureDir(joinPath(work, "scan.hkv")).empty());
+        orvtest::writeFile(joinPath(work, "scan.hkv/image_data"), content);
+    };
+
+    // The user's folder of the result's name stays whole; the job fails naming it.
+    ASSERT_FALSE(ensureDir(joinPath(out, "scan.hkv")).empty());
+    orvtest::writeFile(joinPath(out, "scan.hkv/mine.txt"), "the user's");
+    resultFolder("first");
+    JobResult r = deliverFiles({joinPath(work, "scan.hkv")}, out, check);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.skipped);
+    EXPECT_NE(r.error.find("The folder " + joinPath(out, "scan.hkv") + " already exists and was not made by this program"),
+              std::string::npos)
+        << r.error;
+    EXPECT_EQ(orvtest::readFile(joinPath(out, "scan.hkv/mine.txt")), "the user's");
+    EXPECT_TRUE(asked.empty());
+
+    // A folder it delivered carries the mark, and a later one replaces it unasked.
+    ASSERT_TRUE(std::filesystem::remove_all(joinPath(out, "scan.hkv")) > 0);
+    ASSERT_TRUE(deliverFiles({joinPath(work, "scan.hkv")}, out, check).ok);
+    EXPECT_TRUE(FileExists(joinPath(out, std::string("scan.hkv/") + kResultFolderMark)));
+    resultFolder("second");
+    ASSERT_TRUE(deliverFiles({joinPath(work, "scan.hkv")}, out, check).ok);
+    EXPECT_EQ(orvtest::readFile(joinPath(out, "scan.hkv/image_data")), "second");
+    EXPECT_TRUE(asked.empty());
+
+    // Files: asked about, the stale side file with them; No keeps them all.
+    orvtest::writeFile(joinPath(out, "roads.kml"), "the user's own");
+    orvtest::writeFile(joinPath(out, "roads.kml.aux.xml"), "side");
+    orvtest::writeFile(joinPath(work, "roads.kml"), "new");
+    orvtest::writeFile(joinPath(work, "roads.gfs"), "new side");
+    r = deliverFiles({joinPath(work, "roads.kml"), joinPath(work, "roads.gfs")}, out, check,
+                     {joinPath(out, "roads.kml.aux.xml")});
+    EXPECT_TRUE(r.skipped);
+    EXPECT_FALSE(r.ok);
+    const std::vector<std::string> both = {joinPath(out, "roads.kml"), joinPath(out, "roads.kml.aux.xml")};
+    EXPECT_EQ(asked, std::vector<std::vector<std::string>>{both});
+    EXPECT_EQ(r.error, "the existing files were kept:\n" + both[0] + "\n" + both[1]);
+    EXPECT_EQ(orvtest::readFile(joinPath(out, "roads.kml")), "the user's own");
+    EXPECT_TRUE(FileExists(joinPath(out, "roads.kml.aux.xml")));
+    EXPECT_FALSE(FileExists(joinPath(out, "roads.gfs"))) << "nothing moves before the answer";
+    EXPECT_EQ(jobSkippedText("/d/roads.shp", r), "Skipped /d/roads.shp: " + r.error);
+    // No check at all agrees to nothing.
+    EXPECT_TRUE(deliverFiles({joinPath(work, "roads.kml")}, out, {}).skipped);
+    answer = true;
+    ASSERT_TRUE(deliverFiles({joinPath(work, "roads.kml"), joinPath(work, "roads.gfs")}, out, check,
+                             {joinPath(out, "roads.kml.aux.xml")})
+                    .ok);
+    EXPECT_EQ(orvtest::readFile(joinPath(out, "roads.kml")), "new");
+    EXPECT_FALSE(FileExists(joinPath(out, "roads.kml.aux.xml")));
+    EXPECT_EQ(overwriteQuestion({both[0]}, "vector file"),
+              "The output vector file [ " + both[0] + " ] already exists. Do you want to overwrite it?");
+}
+
+TEST(BatchJob, ConsentCoversAFileOnlyAsItWasWhenAgreed) {
+    orvtest::TempDir dir;
+    const std::string a = dir.file("a.kml"), b = dir.file("b.kml"), later = dir.file("later.kml");
+    orvtest::writeFile(a, "one");
+    orvtest::writeFile(b, "two");
+    OutputConsent agreed;
+    agreed.agree({a, b, later});
+    EXPECT_TRUE(agreed.uncovered({a, b}).empty());
+    orvtest::writeFile(later, "made after the answer");
+    orvtest::writeFile(b, "changed after the answer");
+    std::filesystem::remove(a);
+    orvtest::writeFile(a, "one"); // the same text in a new file
+    EXPECT_EQ(agreed.uncovered({a, b, later}), (std::vector<std::string>{a, b, later}));
+}
+
+TEST(BatchJob, ExistingOutputsAreTheResultAndItsFormatsSideFiles) {
+    orvtest::TempDir dir;
+    for (const char* n : {"roads.shp", "roads.SHX", "roads.dbf", "roads.prj", "roads.kml", "roads.shp.xml", "roads_1.shp"})
+        orvtest::writeFile(dir.file(n), "x");
+    ASSERT_FALSE(ensureDir(dir.file("roads.cpg")).empty()); // a folder is no file to write over
+    EXPECT_EQ(existingOutputs(dir.path(), "roads", outputExtensions("shp")),
+              (std::vector<std::string>{dir.file("roads.SHX"), dir.file("roads.dbf"), dir.file("roads.prj"),
+                                        dir.file("roads.shp")}));
+    EXPECT_EQ(existingOutputs(dir.path(), "roads", outputExtensions("kml")), std::vector<std::string>{dir.file("roads.kml")});
+}
+
+// A job whose "Output" folder cannot be made (a file holds the name) fails
+// on every tab with the file-access text and the system's reason; nothing
+// of the user's is touched.
+TEST(BatchJob, EveryTabFailsAJobThatCannotWriteItsOutputWithTheFileAccessText) {
+    orvtest::TempDir dir;
+    orvtest::writeFile(dir.file("Output"), "a file of the user's named Output");
+    orvtest::makeGeoTiff(dir.file("scan.tif"), 40, 30, 1, 500000, 5000000, 30, 30, 32633);
+    orvtest::makeRoads(dir.file("roads.shp"));
+    orvtest::writeFile(dir.file("trip.gpx"),
+                       "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" "
+                       "xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"48\" lon=\"16\"/></gpx>\n");
+    demtest::makeDem(dir.file("dem.tif"));
+    struct Case {
+        const char* tab;
+        std::function<std::string()> run; // the failure text the tab shows
+    };
+    const std::vector<Case> cases = {
+        {"raster", [&] { return runRasterJob(rbtest::rasterJob(dir.file("scan.tif"), "PNG", "png", "32633", "32633", false, 0)).error; }},
+        {"tiles",
+         [&] {
+             RasterJobInput j = rbtest::rasterJob(dir.file("scan.tif"), "PNG", "png", "32633", "32633", false, 0);
+             j.tiled = true;
+             j.tileWidth = j.tileHeight = 16;
+             return runRasterJob(j).error;
+         }},
+        {"vector",
+         [&] {
+             VectorAddChoices c;
+             c.path = dir.file("roads.shp");
+             c.sourceEpsg = "32633";
+             c.targetEpsg = "4326";
+             c.combo1Text = "Keyhole Markup Language (*.KML)";
+             return runVectorJob(makeVectorJob(c), VectorBatchSettings{}).error;
+         }},
+        {"GPS", [&] { return runGpsJob({dir.file("trip.gpx"), 41, "SHP", dir.file("Output/trip_wpt.shp")}).error; }},
+        {"DEM",
+         [&] {
+             DemContourRequest req;
+             req.input = dir.file("dem.tif");
+             req.output = dir.file("Output/dem.shp");
+             req.format = "ESRI Shape (*.SHP)";
+             req.interval = "100";
+             const DemContourResult r = runDemContour(planDemContour(req), req);
+             std::string text;
+             for (const auto& l : r.logLines) text += l + "\n";
+             return text;
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.run();
+        EXPECT_NE(text.find(std::string(kFileAccessError) + "\nCannot make the folder " + dir.file("Output") + ": "),
+                  std::string::npos)
+            << c.tab << ": " << text;
+    }
+    EXPECT_EQ(orvtest::readFile(dir.file("Output")), "a file of the user's named Output");
 }

@@ -40,10 +40,10 @@ DemContourRequest defaults(const std::string& dem, const std::string& output) {
     return r;
 }
 
-DemContourResult planAndRun(const DemContourRequest& req) {
+DemContourResult planAndRun(const DemContourRequest& req, const wb::ReplaceCheck& mayReplace = orvtest::agreeToAll) {
     const DemContourPlan plan = planDemContour(req);
     EXPECT_EQ(plan.status, DemContourPlan::Status::Ready) << plan.message;
-    return runDemContour(plan, req);
+    return runDemContour(plan, req, mayReplace);
 }
 
 } // namespace
@@ -260,11 +260,24 @@ TEST(DemContour, ARunReplacesOnlyItsOwnResultInOutput) {
         EXPECT_NE(plan.message.find("is the DEM itself"), std::string::npos) << plan.message;
         EXPECT_EQ(orvtest::readFile(grid), "X,Y,Z\n0,1,5\n1,1,6\n0,0,7\n1,0,8\n");
     }
-    // Edited to a file of another folder: that file stays.
-    DemContourResult r = planAndRun(defaults(dem, dir.file("keep.shp")));
+    // Edited to a file of another folder: refused before the run, naming the
+    // folder the contours go to; that file stays and nothing is written.
+    for (const std::string& elsewhere : {dir.file("keep.shp"), dir.file("other/keep.shp")}) {
+        const DemContourPlan away = planDemContour(defaults(dem, elsewhere));
+        EXPECT_EQ(away.status, DemContourPlan::Status::Refused) << elsewhere;
+        EXPECT_NE(away.message.find("written into the folder " + dir.file("Output") + " beside the DEM"),
+                  std::string::npos)
+            << away.message;
+        EXPECT_NE(away.message.find(GetDir(elsewhere)), std::string::npos) << away.message;
+    }
+    EXPECT_EQ(orvtest::readFile(dir.file("keep.shp")), "not ours");
+    EXPECT_FALSE(DirExists(dir.file("Output")));
+    // A bare name, or a path through another spelling of Output, is Output.
+    for (const std::string& here : {std::string("keep.shp"), dir.path() + "/./Output/keep.shp"})
+        EXPECT_EQ(planDemContour(defaults(dem, here)).status, DemContourPlan::Status::Ready) << here;
+    DemContourResult r = planAndRun(defaults(dem, dir.file("Output/keep.shp")));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.resultPath, dir.file("Output/keep.shp"));
-    EXPECT_EQ(orvtest::readFile(dir.file("keep.shp")), "not ours");
 
     // A second run replaces the shapefile with its companions; files of
     // other results in Output stay.

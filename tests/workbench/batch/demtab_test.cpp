@@ -212,8 +212,14 @@ TEST_F(DemTabTest, ConvertRunsTwiceAndReportsAsItGoes) {
     });
     for (int run = 0; run < 2; ++run) {
         dialogs.messages.clear();
+        QStringList expected{kDemFinished};
+        if (run == 1) { // the first run's archive is asked about, and replaced on Yes
+            dialogs.answers.push_back(orv::MsgAnswer::Yes);
+            expected.prepend(QString::fromStdString(
+                orv::wb::overwriteQuestion({dir.file("Output/hill.kmz")}, "contour file")));
+        }
         QTest::mouseClick(tab->Command27, Qt::LeftButton);
-        EXPECT_EQ(dialogs.messages, QStringList{kDemFinished}) << run;
+        EXPECT_EQ(dialogs.messages, expected) << run;
     }
     setEventPump(nullptr);
     EXPECT_GT(pumped, 0);

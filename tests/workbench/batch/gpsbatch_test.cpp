@@ -142,7 +142,7 @@ TEST(GpsBatch, GpxToShapefilesSplitsLayersAndLeavesTheInputAlone) {
     orvtest::writeFile(in, kGpx);
     GpsJob job{in, 41, "SHP", dir.file("Output/trip_wpt.shp")};
     for (int run = 0; run < 2; ++run) {
-        JobResult r = runGpsJob(job);
+        JobResult r = runGpsJob(job, orvtest::agreeToAll);
         ASSERT_TRUE(r.ok) << "run " << run << ": " << r.error;
     }
     EXPECT_EQ(orvtest::readFile(in), kGpx);

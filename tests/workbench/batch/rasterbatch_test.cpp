@@ -114,7 +114,7 @@ TEST(RasterBatch, TranslatesAndReprojectsIntoTheOutputFolder) {
     orvtest::makeGeoTiff(rgba, 60, 40, 4, 500000, 5000000, 100, 100, 32633);
 
     // Same system, GTiff to PNG, with its world file.
-    JobResult r = runRasterJob(rasterJob(rgb, "PNG", "png", "32633", "32633", false, 0));
+    JobResult r = runRasterJob(rasterJob(rgb, "PNG", "png", "32633", "32633", false, 0), orvtest::agreeToAll);
     ASSERT_TRUE(r.ok) << r.error;
     rbtest::Info png = rbtest::info(dir.file("Output/scan.png"));
     EXPECT_TRUE(png.ok);
@@ -123,7 +123,7 @@ TEST(RasterBatch, TranslatesAndReprojectsIntoTheOutputFolder) {
     EXPECT_EQ(rbtest::window(dir.file("Output/scan.png"), 2, 0, 0, 60, 40), rbtest::window(rgb, 2, 0, 0, 60, 40));
 
     // Four bands reprojected to GTiff (gdalwarp picks no bands): three bands in 4326.
-    r = runRasterJob(rasterJob(rgba, "GTiff", "tif", "32633", "4326", true, 1));
+    r = runRasterJob(rasterJob(rgba, "GTiff", "tif", "32633", "4326", true, 1), orvtest::agreeToAll);
     ASSERT_TRUE(r.ok) << r.error;
     rbtest::Info tif = rbtest::info(dir.file("Output/photo.tif"));
     EXPECT_EQ(tif.bands, 3);
@@ -132,9 +132,9 @@ TEST(RasterBatch, TranslatesAndReprojectsIntoTheOutputFolder) {
 
     // A second run of the same job replaces its result; no intermediate is
     // left anywhere, and the work folders are gone.
-    r = runRasterJob(rasterJob(rgba, "PNG", "png", "32633", "4326", false, 0));
+    r = runRasterJob(rasterJob(rgba, "PNG", "png", "32633", "4326", false, 0), orvtest::agreeToAll);
     ASSERT_TRUE(r.ok) << r.error;
-    r = runRasterJob(rasterJob(rgba, "PNG", "png", "32633", "4326", false, 0));
+    r = runRasterJob(rasterJob(rgba, "PNG", "png", "32633", "4326", false, 0), orvtest::agreeToAll);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(rbtest::info(dir.file("Output/photo.png")).bands, 3);
     EXPECT_EQ(rbtest::listDir(dir.path()), (std::vector<std::string>{"Output", "photo.tif", "scan.tif"}));
@@ -167,7 +167,7 @@ TEST(RasterBatch, CroppedReprojectionCoversTheWholeConvertedWindow) {
         j.crop = true;
         j.cropPixels = c.pixels;
         j.cropXmin = c.xmin, j.cropYmax = c.ymax, j.cropXmax = c.xmax, j.cropYmin = c.ymin;
-        JobResult r = runRasterJob(j);
+        JobResult r = runRasterJob(j, orvtest::agreeToAll);
         ASSERT_TRUE(r.ok) << r.error;
         auto geo = orvtest::gdalTransformPoints("EPSG:32633", "EPSG:4326", c.corners);
         ASSERT_EQ(geo.size(), 4u);
@@ -201,7 +201,7 @@ TEST(RasterBatch, CroppedReprojectionCoversTheWholeConvertedWindow) {
         RasterJobInput j = rasterJob(mid, "GTiff", "tif", "32633", "4326", true, 1);
         j.crop = true;
         j.cropXmin = 400000, j.cropYmax = 5600000, j.cropXmax = 600000, j.cropYmin = 5570000;
-        JobResult r = runRasterJob(j);
+        JobResult r = runRasterJob(j, orvtest::agreeToAll);
         ASSERT_TRUE(r.ok) << r.error;
         auto top = orvtest::gdalTransformPoints("EPSG:32633", "EPSG:4326", {{400000, 5600000}, {500000, 5600000}});
         ASSERT_EQ(top.size(), 2u);
@@ -216,7 +216,7 @@ TEST(RasterBatch, CroppedReprojectionCoversTheWholeConvertedWindow) {
     RasterJobInput bad = rasterJob(in, "GTiff", "tif", "32633", "4326", true, 1);
     bad.crop = true;
     bad.cropXmin = 1e12, bad.cropYmax = 5590000, bad.cropXmax = 280000, bad.cropYmin = 5575000;
-    JobResult r = runRasterJob(bad);
+    JobResult r = runRasterJob(bad, orvtest::agreeToAll);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("Error in Transformation"), std::string::npos) << r.error;
     EXPECT_FALSE(FileExists(dir.file("Output/west.tif")));
@@ -230,7 +230,7 @@ TEST(RasterBatch, ElevationKeepsItsValuesOrIsScaledAndSaysSo) {
     RasterJobInput keep = rasterJob(dem, "GTiff", "tif", "32633", "32633", true, 1);
     keep.outputPath = dir.file("Output/dem.tif");
     keep.sourceTerrian = true; // an elevation input to a format without the flag
-    JobResult r = runRasterJob(keep);
+    JobResult r = runRasterJob(keep, orvtest::agreeToAll);
     ASSERT_TRUE(r.ok) << r.error;
     rbtest::Info out = rbtest::info(dir.file("Output/dem.tif"));
     EXPECT_EQ(out.type, "Int16");
@@ -239,7 +239,7 @@ TEST(RasterBatch, ElevationKeepsItsValuesOrIsScaledAndSaysSo) {
     EXPECT_NE(r.logLines[0].find("kept"), std::string::npos);
 
     // PNG cannot hold Int16: the values are spread over 0..255, not clipped.
-    r = runRasterJob(rasterJob(dem, "PNG", "png", "32633", "32633", false, 0));
+    r = runRasterJob(rasterJob(dem, "PNG", "png", "32633", "32633", false, 0), orvtest::agreeToAll);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(rbtest::info(dir.file("Output/dem.png")).type, "Byte");
     auto v = rbtest::window(dir.file("Output/dem.png"), 1, 0, 0, 40, 30);
@@ -310,7 +310,10 @@ TEST(RasterBatch, QueueRunGoesOnAfterAFailureAndClosesWithErrors) {
     EXPECT_EQ(status, (std::vector<std::string>{"Batch Translation Started!", "Translating file 1 from 3",
                                                 "Translating file 2 from 3", failed, "Translating file 3 from 3",
                                                 "Translation is Complete with Errors!"}));
-    EXPECT_EQ(boxes, (std::vector<std::string>{failed, "Translation is Complete with Errors!"}));
+    // The box names the reason under the failure line.
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].rfind(failed + "\nCannot open the raster " + dir.file("missing.tif"), 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[1], "Translation is Complete with Errors!");
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0], "Batch Translation Started: 17/12/2026 10:00");
     EXPECT_EQ(log[1].rfind(failed + "\n", 0), 0u) << log[1];
@@ -325,4 +328,29 @@ TEST(RasterBatch, QueueRunGoesOnAfterAFailureAndClosesWithErrors) {
     EXPECT_EQ(status.back(), "The Translation is finished successfuly! ");
     EXPECT_EQ(log.back(), "The Translation is finished successfuly! 17/12/2026 10:00");
     EXPECT_EQ(boxes, std::vector<std::string>{"The Translation is finished successfuly!"});
+}
+
+// A folder of a result's name in Output: the user's stays whole and fails
+// the job, naming it; one this program delivered (an MFF2 result is a
+// folder) is replaced by the next run.
+TEST(RasterBatch, OnlyAFolderThisProgramMadeIsReplaced) {
+    orvtest::TempDir dir;
+    const std::string in = dir.file("scan.tif");
+    orvtest::makeGeoTiff(in, 30, 20, 1, 500000, 5000000, 100, 100, 32633);
+    ASSERT_FALSE(ensureDir(dir.file("Output/scan.png")).empty());
+    orvtest::writeFile(dir.file("Output/scan.png/notes.txt"), "the user's notes");
+    JobResult r = runRasterJob(rasterJob(in, "PNG", "png", "32633", "32633", false, 0), orvtest::agreeToAll);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("The folder " + dir.file("Output/scan.png") + " already exists and was not made by this program"),
+              std::string::npos)
+        << r.error;
+    EXPECT_EQ(orvtest::readFile(dir.file("Output/scan.png/notes.txt")), "the user's notes");
+    EXPECT_FALSE(FileExists(dir.file("Output/scan.wld")));
+
+    for (int run = 0; run < 2; ++run) {
+        r = runRasterJob(rasterJob(in, "MFF2", "hkv", "32633", "32633", false, 0), orvtest::agreeToAll);
+        ASSERT_TRUE(r.ok) << run << ": " << r.error;
+        EXPECT_TRUE(FileExists(dir.file(std::string("Output/scan.hkv/") + kResultFolderMark)));
+        EXPECT_TRUE(FileExists(dir.file("Output/scan.hkv/image_data")));
+    }
 }

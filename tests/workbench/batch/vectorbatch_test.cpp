@@ -128,8 +128,16 @@ TEST(VectorBatch, EveryTargetOfOneRunEndsInOutput) {
         jobs.push_back(roadsJob(in, t, "NAME"));
     std::vector<std::string> started;
     std::vector<JobResult> results;
-    BatchSummary s = runVectorBatch(jobs, settings(), [&](size_t i, size_t n) { started.push_back(progressText(i, n)); },
-                                    [&](size_t, const JobResult& r) { results.push_back(r); });
+    // The shapefile and the DXF both write roads.prj: the DXF job asks first.
+    std::vector<std::vector<std::string>> asked;
+    BatchSummary s = runVectorBatch(
+        jobs, settings(), [&](size_t i, size_t n) { started.push_back(progressText(i, n)); },
+        [&](size_t, const JobResult& r) { results.push_back(r); },
+        [&](size_t i, const std::vector<std::string>& files) {
+            asked.push_back(files);
+            return i == jobs.size() - 1;
+        });
+    EXPECT_EQ(asked, std::vector<std::vector<std::string>>{{dir.file("Output/roads.prj")}});
     for (size_t i = 0; i < results.size(); ++i) EXPECT_TRUE(results[i].ok) << jobs[i].output << ": " << results[i].error;
     EXPECT_FALSE(s.anyFailed());
     EXPECT_TRUE(s.warned.empty()) << "a sound input gives no tool error lines";
@@ -228,7 +236,7 @@ TEST(VectorBatch, AFailedJobKeepsTheEarlierResultAndTheOthersFinish) {
     orvtest::makeRoads(dir.file("roads.shp"));
     orvtest::makeRoads(dir.file("-roads.shp"));
     ASSERT_TRUE(runVectorJob(roadsJob(dir.file("roads.shp"), "ESRI Shape (*.SHP)"), settings()).ok);
-    ASSERT_TRUE(runVectorJob(roadsJob(dir.file("roads.shp"), "AutoCAD DXF (*.DXF)"), settings()).ok);
+    ASSERT_TRUE(runVectorJob(roadsJob(dir.file("roads.shp"), "AutoCAD DXF (*.DXF)"), settings(), orvtest::agreeToAll).ok);
     const std::string shpBefore = orvtest::readFile(dir.file("Output/roads.shp"));
     const std::string dxfBefore = orvtest::readFile(dir.file("Output/roads.dxf"));
 

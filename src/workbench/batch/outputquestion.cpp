@@ -1,0 +1,21 @@
+#include "outputquestion.h"
+
+#include "common/seams.h"
+
+namespace orv {
+
+bool askWriteOver(QWidget* parent, const QString& caption, const std::string& question) {
+    const MsgStyle style{caption, MsgAnswer::No, MsgIcon::Critical, helpPagePath()};
+    return Dialogs::instance().message(parent, QString::fromStdString(question), MsgButtons::YesNo, style) ==
+           MsgAnswer::Yes;
+}
+
+wb::ReplaceCheck writeOverCheck(QWidget* parent, const QString& caption, const std::string& noun,
+                                const wb::OutputConsent& agreed) {
+    return [parent, caption, noun, agreed](const std::vector<std::string>& files) {
+        const std::vector<std::string> ask = agreed.uncovered(files);
+        return ask.empty() || askWriteOver(parent, caption, wb::overwriteQuestion(ask, noun));
+    };
+}
+
+} // namespace orv
