@@ -256,6 +256,8 @@ public:
     // Asks about a file of the user's at a document's name; a Yes holds
     // until the outer run ends.
     orv::ReplaceQuestion replaceQuestion();
+    // The status line as a run reports to it: each text is shown at once.
+    std::function<void(const std::string&)> statusLine();
 
     std::string wanttocancel = "0";
     QString root4096, root2048, sub1dir, sub2dir, resultkml;

@@ -208,6 +208,13 @@ orv::ReplaceQuestion frmMain::replaceQuestion() {
     return runReplaceQuestion_ ? runReplaceQuestion_ : orv::askUserBeforeReplacing(this);
 }
 
+std::function<void(const std::string&)> frmMain::statusLine() {
+    return [this](const std::string& text) {
+        statlab->setText(q(text));
+        orv::pumpEvents();
+    };
+}
+
 void frmMain::enable25_Click() {
     const bool outer = runDepth_ <= 1;
     // Input given to the locked window up to here is dropped before the
@@ -391,6 +398,7 @@ bool frmMain::Command32_Click() {
     orv::SingleOverlayInput in = orv::singleOverlayInputFrom(datasetInfo());
     in.openWhenDone = Check3->isChecked();
     in.replaceDocument = replaceQuestion();
+    in.status = statusLine();
     statlab->setText(QStringLiteral("Generating kml files..."));
     orv::pumpEvents();
     const orv::SingleOverlayResult r = orv::writeSingleOverlay(in);
@@ -432,16 +440,14 @@ static bool cutRaster(frmMain* w, int size) {
     settings.webHosting = w->Check1->isChecked();
     settings.webAddress = s(w->Text11->text());
     settings.openWhenDone = w->Check3->isChecked();
+    settings.status = w->statusLine();
     orv::TileOutput out;
     out.format = s(w->Combo2->currentText());
     out.ext = s(w->Combo2ext->text());
     out.transparent = w->Check4->isChecked();
     orv::SliceHooks hooks;
     hooks.cut.writer = orv::superOverlayWriter(settings);
-    hooks.cut.status = [w](const std::string& text) {
-        w->statlab->setText(q(text));
-        orv::pumpEvents();
-    };
+    hooks.cut.status = settings.status;
     hooks.confirm = [w](const std::string& question) {
         const orv::MsgStyle style{QStringLiteral("Raster File Projection Notification"), orv::MsgAnswer::No,
                                   orv::MsgIcon::Critical, orv::helpPagePath()};

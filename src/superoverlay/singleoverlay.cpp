@@ -152,6 +152,7 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     if (!refusal.empty()) return fail(r, refusal);
 
     r.status = "Generating kml files...";
+    if (in.status) in.status(r.status);
     pumpEvents();
     if (!writeFileAtomic(doc, withKmlMark(documentText(r.imagename, r.shownRaster, box))))
         return fail(r, "The KML file " + doc + " cannot be written.");
@@ -159,6 +160,7 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     r.box = box;
     r.ok = true;
     r.status = r.message = "KML files was written successfully...";
+    if (in.status) in.status(r.status);
     pumpEvents();
     if (in.openWhenDone) {
         r.opened = doc;

@@ -26,6 +26,9 @@ struct SingleOverlayInput {
     double west = 0, north = 0, east = 0, south = 0; // extent captions
     bool openWhenDone = false;     // Check3
     ReplaceQuestion replaceDocument; // asked about a file of the user's at the document's name
+    // The status line as the run goes, the closing text before the document
+    // is opened. None: only the result's status.
+    std::function<void(const std::string&)> status;
 };
 
 enum class SingleOverlayConversion { None, Reprojected, Translated };

@@ -477,6 +477,7 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
         return fail(r, "Two images of the folder would write the same document " + clash + "; rename one of them.");
 
     r.status = "Generating kml files...";
+    if (in.status) in.status(r.status);
     pumpEvents();
 
     // Node documents first; the root document last, so that it only exists
@@ -531,6 +532,7 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
     r.status = layout.successText;
     r.message = layout.successText;
     if (!notDeleted.empty()) r.message += " (could not remove " + notDeleted.front() + ")";
+    if (in.status) in.status(r.status);
     pumpEvents();
 
     if (in.openWhenDone) {

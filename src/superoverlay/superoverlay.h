@@ -11,6 +11,7 @@
 // leaves a root document behind nor reports success.
 #include "intake/datasetinfo.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct SuperOverlayInput {
     bool webHosting = false;       // Check1
     std::string webAddress;        // Text11
     bool openWhenDone = false;     // Check3
+    // The status line as the run goes: the writing, then the closing text
+    // before the root document is opened. None: only the result's status.
+    std::function<void(const std::string&)> status;
     // Folder mode: the file names (no folder) of the source images in R, in
     // order. When not given, R is listed (jpg, jp2, png, tif, gif, img, any
     // case, sorted by name). Listed images are deleted with their ".wld"

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 
@@ -140,6 +141,19 @@ struct Source {
     std::string fileext; // lower-case extension
 };
 
+// Whether the folder named after a single image may take its pyramid: it
+// is missing or empty, or it is a pyramid of this program's, which holds
+// the marker Tgroup1.txt (written before any tile). Any other folder of
+// that name is the user's: a cut would replace and delete files in it that
+// bear the names of tiles, pieces and documents.
+bool pyramidRootFree(const std::string& root) {
+    struct stat st;
+    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true; // a file there: making R fails
+    if (FileExists(joinPath(root, "Tgroup1.txt"))) return true;
+    std::error_code ec;
+    return std::filesystem::directory_iterator(root, ec) == std::filesystem::directory_iterator() && !ec;
+}
+
 // One run of a cutter: the result being built and the shared steps.
 class Cutter {
 public:
@@ -217,6 +231,9 @@ public:
         if (!job_.singlemode) {
             p = tileNameCollision(job_.images, levels);
             if (!p.empty()) return fail(p);
+        } else if (!pyramidRootFree(root)) {
+            return fail("The folder " + root + " already exists and was not made by this program. Please move or rename "
+                        "it, so that the tiles of " + job_.Projectimage + " are cut into a folder of their own.");
         }
         return true;
     }

@@ -810,18 +810,36 @@ TEST_F(Transform, NamesStartingWithADashAndReopensInTheMiddleOfARun) {
     }
 }
 
+// The final document is opened once the status line says it was written:
+// a message that no program could open it stands below that text, not
+// below the run's progress.
 TEST_F(Transform, AFinalDocumentNoProgramCanOpenIsReported) {
-    const std::string src = tmp.file("pic.tif");
-    orvtest::makeGeoTiff(src, 400, 300, 3, 10, 50, 0.001, 0.001, 4326);
-    openRaster(src);
+    const struct {
+        const char* name;
+        int side;
+        const char* status;
+    } cases[] = {{"pic", 400, "KML files was written successfully..."},
+                 {"big", 2048, "KML files were written successfully..."}};
     w->Check3->setChecked(true);
     opener.answer = false;
-    dialogs.messages.clear();
-    transform();
-    ASSERT_TRUE(fs::exists(tmp.file("pic.kml")));
-    EXPECT_EQ(opener.opened, QStringList{q(tmp.file("pic.kml"))});
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].contains(q(tmp.file("pic.kml")))) << dialogs.messages[0].toStdString();
+    QString statusAtOpen;
+    opener.onOpen = [&](const QString&) { statusAtOpen = w->statlab->text(); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string src = tmp.file(std::string(c.name) + ".tif");
+        const std::string doc = tmp.file(std::string(c.name) + ".kml");
+        orvtest::makeGeoTiff(src, c.side, c.side, 3, 10, 50, 0.001, 0.001, 4326);
+        openRaster(src);
+        opener.opened.clear();
+        dialogs.messages.clear();
+        statusAtOpen.clear();
+        transform();
+        ASSERT_TRUE(fs::exists(doc));
+        EXPECT_EQ(opener.opened, QStringList{q(doc)});
+        EXPECT_EQ(statusAtOpen.toStdString(), c.status);
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(dialogs.messages[0].contains(q(doc))) << dialogs.messages[0].toStdString();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 namespace orvtest {
 
@@ -14,10 +15,12 @@ public:
     ~RecordingOpener() override { orv::Opener::setInstance(nullptr); }
     bool open(const QString& p) override {
         opened << p;
+        if (onOpen) onOpen(p);
         return answer;
     }
     QStringList opened;
     bool answer = true; // false: as if no program could open anything
+    std::function<void(const QString&)> onOpen; // runs as each document is opened
 };
 
 class ScriptedDialogs : public orv::Dialogs {

@@ -235,14 +235,60 @@ TEST(Pyramid1024, CollidingTileNamesAreRefused) {
     EXPECT_TRUE(writer.calls.empty());
 }
 
+// A single image's pyramid goes into a folder named after it. A folder of
+// that name which holds no pyramid of this program's (no Tgroup1.txt) is
+// the user's: the cut is refused, naming it, before anything is written
+// into it, even where a file of it bears the name of a piece the cut would
+// write and then delete. An empty folder of that name takes the pyramid.
+TEST(Pyramid, AUsersFolderAtTheRootsNameIsRefused) {
+    orvtest::TempDir d;
+    const std::string src = d.file("pic.tif");
+    orvtest::makeGeoTiff(src, 1024, 1024, 3, 10, 50, 0.001, 0.001, 4326);
+    const std::string R = d.file("pic");
+    fs::create_directories(R + "/kml");
+    orvtest::writeFile(R + "/notes.txt", "the user's notes");
+    orvtest::writeFile(R + "/kml/pic_0.png", "the user's picture at a piece's name");
+    const auto before = orvtest::folderContents(d.path());
+    for (const int size : {1024, 2048, 4096}) {
+        SCOPED_TRACE(size);
+        CutJob job = singleJob(src, "PNG", "png", " 3");
+        if (size == 4096) job.paths.root4096 = R;
+        else if (size == 2048) job.paths.root2048 = R;
+        else job.paths.group1dir = R;
+        RecordingWriter writer;
+        const CutResult r = cutPyramid(size, job, {writer.fn(), {}});
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.message.find("The folder " + R + " already exists"), std::string::npos) << r.message;
+        EXPECT_EQ(r.statlab, "...");
+        EXPECT_EQ(r.toolRuns, 0);
+        EXPECT_TRUE(writer.calls.empty());
+        EXPECT_TRUE(orvtest::folderContents(d.path()) == before) << "the folder changed";
+    }
+
+    fs::remove_all(R);
+    fs::create_directories(R);
+    CutJob job = singleJob(src, "PNG", "png", " 3");
+    job.paths.group1dir = R;
+    RecordingWriter writer;
+    const CutResult r = Command2_Click(job, {writer.fn(), {}});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(orvtest::readFile(R + "/Tgroup1.txt"), "png\r\n");
+    // Its own pyramid is cut again in place.
+    orvtest::writeFile(R + "/notes.txt", "notes kept beside the pyramid");
+    ASSERT_TRUE(Command2_Click(job, {writer.fn(), {}}).ok);
+    EXPECT_EQ(orvtest::readFile(R + "/notes.txt"), "notes kept beside the pyramid");
+}
+
 TEST(Pyramid4096, FiveLevelsFromQuartersAndPieces) {
     orvtest::TempDir d;
     const std::string src = d.file("pic.tif");
     orvtest::makeGeoTiff(src, 4096, 4096, 1, 10, 50, 0.001, 0.001, 4326);
     CutJob job = singleJob(src, "PNG", "png", " 1");
-    // A quarter left by an earlier run is not cut again.
+    // A quarter left by an earlier run (whose marker is there) is not cut
+    // again.
     const std::string R = d.file("pic");
     fs::create_directories(R + "/Tgroup2/kml");
+    orvtest::writeFile(R + "/Tgroup1.txt", "png\r\n");
     orvtest::makeGeoTiff(R + "/Tgroup2/kml/old_0.png.tif", 2048, 2048, 1, 10, 50, 0.001, 0.001, 4326);
     fs::rename(R + "/Tgroup2/kml/old_0.png.tif", R + "/Tgroup2/kml/old_0.png");
     RecordingWriter writer;
