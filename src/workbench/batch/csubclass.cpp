@@ -92,9 +92,10 @@ protected:
             img.fill(Qt::transparent);
             return img;
         };
-        // The host's own drawing, without its children.
+        // The host's own drawing, without its children, in its place: render
+        // puts the region's top left corner at the offset given.
         QImage own = surface();
-        host->render(&own, QPoint(), QRegion(e->rect()), QWidget::RenderFlags());
+        host->render(&own, e->rect().topLeft(), QRegion(e->rect()), QWidget::RenderFlags());
         QImage background = surface();
         {
             QPainter bp(&background);

@@ -188,6 +188,19 @@ TEST(CSubclass, OnlyTheFaceTakesTheBackgroundOfEachStyle) {
     EXPECT_FALSE(f.tabs.property("ImSubClassed").toBool());
 }
 
+// A part of the page repainted alone (a label's new text, a box ticked)
+// shows the background as the whole page does, also far from its corner.
+TEST(CSubclass, APartRepaintedAloneShowsTheBackgroundToo) {
+    TabFixture f;
+    CSubclass component;
+    component.SubClassMe(&f.tabs, kSolidBackground, QPixmap(), 0x00F6CEBB);
+    const QRect part(f.pagePoint(120, 100), QSize(40, 30));
+    QApplication::processEvents();
+    const QImage img = f.tabs.grab(part).toImage();
+    for (QPoint at : {QPoint(1, 1), QPoint(20, 15), QPoint(38, 28)})
+        EXPECT_EQ(img.pixelColor(at), QColor(187, 206, 246)) << at.x() << "," << at.y();
+}
+
 TEST(CSubclass, AttachingAgainReplacesTheSettingsButColoursGivenAsZeroKeepTheirs) {
     TabFixture f;
     const int children = directChildren(f.tabs);
