@@ -84,7 +84,7 @@ void PointTab::batchfile_Click(int index) {
     if (index < 1 || index > 6) return;
     QColor c = labelColour(batchfile[size_t(index)]);
     // Cancel keeps the label's colour.
-    if (Dialogs::instance().chooseColor(this, c)) setLabelColour(batchfile[size_t(index)], c);
+    if (Dialogs::instance().chooseColor(this, c)) setFillColour(batchfile[size_t(index)], c);
 }
 
 void PointTab::Command31_Click() {
