@@ -229,10 +229,8 @@ void PointTab::Command4_Click() {
 // A click anywhere in the grid offers to rename that column's header.
 void PointTab::MSFlexGrid1_Click(int, int col) {
     if (col < 0 || col >= MSFlexGrid1->columnCount()) return;
-    if (Dialogs::instance().message(this, QStringLiteral("Do you want to rename the header of this column?"),
-                                    MsgButtons::YesNo,
-                                    MsgStyle{QStringLiteral("Rename this column header"), MsgAnswer::No,
-                                             MsgIcon::Critical, helpPagePath()}) != MsgAnswer::Yes)
+    if (!askStopQuestion(this, QStringLiteral("Rename this column header"),
+                         QStringLiteral("Do you want to rename the header of this column?")))
         return;
     QString name;
     if (!Dialogs::instance().inputText(this, programTitle(),
