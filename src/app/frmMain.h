@@ -2,6 +2,7 @@
 // The main window: its controls and values are the shared state of the
 // raster, vector and GPS roads. Controls carry their historical names as
 // member and object names, so other windows and tests find them by name.
+#include "common/formhelpers.h"
 #include "intake/datasetinfo.h"
 #include "intake/inputlists.h"
 #include "intake/outputmark.h"
@@ -50,7 +51,7 @@ QString defaultGoogleEarthPath();
 // Status line text when the style dialog of a conversion was cancelled.
 inline constexpr const char* kConversionCancelled = "Conversion cancelled...";
 // Added to the window's title when it was closed while a run goes on.
-inline constexpr const char* kClosesAfterRun = " - closes when the run ends";
+using orv::kClosesAfterRun;
 
 // The program's settings: INI format, per user, under the application name.
 class QSettings;

@@ -130,14 +130,16 @@ CrsTwinPicker::CrsTwinPicker(QWidget* parent, bool loadLists) : QWidget(parent) 
     Label4 = new QLabel(this);
     named(Label4, "Label4");
     // A long system name must not widen the picker past its frame: it
-    // wraps over the width beside its caption and is shown whole (also in
-    // its tip).
+    // wraps over the frame's width and is shown whole (also in its tip).
+    // Its line is there before a system is chosen, so that choosing one
+    // moves no control.
     for (QLabel* l : {Label2, Label4}) {
         l->setWordWrap(true);
         QSizePolicy p(QSizePolicy::Ignored, QSizePolicy::Preferred);
         p.setHeightForWidth(true);
         l->setSizePolicy(p);
         l->setMinimumWidth(1);
+        l->setMinimumHeight(l->fontMetrics().lineSpacing());
     }
     auto box = [&](QLineEdit*& e, const char* name) {
         e = new QLineEdit(this);

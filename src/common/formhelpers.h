@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces that several windows share: the key rule of the number
-// boxes and the place of a dialog that opens at the top of the screen.
+// boxes, the place of a dialog that opens at the top of the screen, and
+// the title's note of a close put off until a run ends.
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -12,6 +13,10 @@ class QLineEdit;
 class QWidget;
 
 namespace orv {
+
+// Added to a window's title when it was closed while a run goes on: it
+// closes when the run ends.
+inline constexpr const char* kClosesAfterRun = " - closes when the run ends";
 
 // The key rule of a number box. Control characters (Backspace, Ctrl+A,
 // Ctrl+C, Ctrl+V, Ctrl+X, Tab...) always pass; a printable character passes

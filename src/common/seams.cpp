@@ -19,6 +19,11 @@ QString helpPagePath() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ORVHelp.html"));
 }
 
+bool askStopQuestion(QWidget* parent, const QString& caption, const QString& text) {
+    const MsgStyle style{caption, MsgAnswer::No, MsgIcon::Critical, helpPagePath()};
+    return Dialogs::instance().message(parent, text, MsgButtons::YesNo, style) == MsgAnswer::Yes;
+}
+
 bool openForUser(QWidget* parent, const QString& pathOrUrl) {
     if (Opener::instance().open(pathOrUrl)) return true;
     msgBox(parent, QStringLiteral("No program could open ") + pathOrUrl);

@@ -73,6 +73,10 @@ QString helpPagePath();
 // Shortcut for an OK-only message box with the program's title.
 inline void msgBox(QWidget* parent, const QString& text) { Dialogs::instance().message(parent, text); }
 
+// A Yes/No question whose safe answer is No (replacing a file, renaming a
+// column): the stop icon, a Help button, and No for Return. True for Yes.
+bool askStopQuestion(QWidget* parent, const QString& caption, const QString& text);
+
 // Opens a file or address for the user with the opener; when nothing can
 // open it, a message names it. False then.
 bool openForUser(QWidget* parent, const QString& pathOrUrl);

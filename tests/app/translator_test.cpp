@@ -287,9 +287,9 @@ TEST_F(Translator, ARunDisablesTheQueueControlsOfEveryTabAndDefersTheClose) {
 }
 
 // The window manager's close during a run (as the title bar's close button
-// sends it) reaches the window at the run's next wait and is done when the
-// run ends; held back, it would meet the run's closing message box and be
-// dropped.
+// sends it) reaches the window at the run's next wait, is announced in the
+// title and is done when the run ends; held back, it would meet the run's
+// closing message box and be dropped.
 TEST_F(Translator, TitleBarCloseDuringARunClosesTheWindowWhenTheRunEnds) {
     auto w = makeWindow();
     w->show();
@@ -302,6 +302,10 @@ TEST_F(Translator, TitleBarCloseDuringARunClosesTheWindowWhenTheRunEnds) {
     orv::pumpEvents(); // a wait of the run
     EXPECT_TRUE(t->ctx.closeDeferred());
     EXPECT_TRUE(t->isVisible());
+    // The title says so, once however often the user closes.
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(t->windowHandle());
+    orv::pumpEvents();
+    EXPECT_EQ(t->windowTitle(), "ORV Geographical Translator - closes when the run ends");
     t->ctx.endRun();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());

@@ -1,6 +1,7 @@
 #include "catalogue/crspickerview.h"
 #include "fakes.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,7 +149,21 @@ TEST_F(TwinPicker, CaptionsCountAndCodeBoxAsTheFrameShowsThem) {
     EXPECT_EQ(p.Label49->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_TRUE(p.Label49->font().bold());
     EXPECT_FALSE(p.Text2->isEnabled());
+    // The name rows hold their line before a system is chosen: choosing
+    // one moves no control under the mouse.
+    p.resize(330, 480);
+    p.show();
+    QApplication::processEvents();
+    const QRect list = p.List5->geometry(), target = p.Command3->geometry(), clear = p.Command6->geometry();
     pick(p, "4326");
     EXPECT_EQ(p.Text2->text(), "4326");
     EXPECT_FALSE(p.Text2->isEnabled());
+    p.Command2_Click();
+    pick(p, "4326");
+    p.Command3_Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(p.Label2->text().isEmpty());
+    EXPECT_EQ(p.List5->geometry(), list);
+    EXPECT_EQ(p.Command3->geometry(), target);
+    EXPECT_EQ(p.Command6->geometry(), clear);
 }

@@ -10,6 +10,7 @@
 #include "vectortab.h"
 #include "workbench/points/pointtab.h"
 
+#include "common/formhelpers.h"
 #include "common/paths.h"
 #include "common/runner.h"
 #include "common/seams.h"
@@ -229,7 +230,8 @@ void Gtransform::paintEvent(QPaintEvent*) {
 }
 
 void Gtransform::closeEvent(QCloseEvent* e) {
-    if (ctx.running()) { // closes when the run ends
+    if (ctx.running()) { // closes when the run ends, as the title says
+        if (!ctx.closeDeferred()) setWindowTitle(windowTitle() + QString::fromLatin1(kClosesAfterRun));
         ctx.deferClose();
         e->ignore();
         return;

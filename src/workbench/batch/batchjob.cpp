@@ -37,12 +37,16 @@ std::string jobToolErrorsMessage(const std::string& input, const JobResult& r) {
     return m;
 }
 
-JobResult fileAccessFailure(const std::string& reason) {
-    return JobResult::failure(std::string(kFileAccessError) + "\n" + trim(reason));
+std::string fileAccessText(const std::string& reason) { return std::string(kFileAccessError) + "\n" + trim(reason); }
+
+JobResult fileAccessFailure(const std::string& reason) { return JobResult::failure(fileAccessText(reason)); }
+
+std::string workFolderError(const std::string& outDir) {
+    return "Cannot make a work folder in " + outDir + ": " + std::strerror(errno);
 }
 
-std::string jobSkippedText(const std::string& input, const JobResult& r) {
-    return "Skipped " + input + ": " + trim(r.error);
+std::string jobSkippedText(const std::string& input, const std::string& reason) {
+    return "Skipped " + input + ": " + trim(reason);
 }
 
 namespace {
@@ -240,9 +244,8 @@ BatchSummary runJobs(size_t n, const std::function<JobResult(size_t)>& job,
         } catch (const std::exception& e) {
             r = JobResult::failure(std::string("Error : ") + e.what());
         }
-        if (r.skipped) s.skipped.push_back(i);
-        else if (!r.ok) s.failed.push_back(i);
-        else if (!r.toolErrors.empty()) s.warned.push_back(i);
+        if (!r.ok && !r.skipped) s.failed.push_back(i);
+        else if (r.ok && !r.toolErrors.empty()) s.warned.push_back(i);
         if (onDone) onDone(i, r);
     }
     return s;

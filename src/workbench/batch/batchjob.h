@@ -61,15 +61,20 @@ struct JobResult {
 
 // The failure of a job that cannot write into its "Output" folder:
 // kFileAccessError, then on its own line the system's reason.
+std::string fileAccessText(const std::string& reason);
 JobResult fileAccessFailure(const std::string& reason);
+
+// Why the private work folder in outDir could not be made, with the
+// system's reason (to be read right after the attempt).
+std::string workFolderError(const std::string& outDir);
 
 // The reason of a skipped job: "the existing file was kept:" and the
 // files, one a line.
 std::string overwriteKept(const std::vector<std::string>& files);
 
 // The log line of a skipped job: "Skipped <input>: " and the reason (the
-// files that were kept).
-std::string jobSkippedText(const std::string& input, const JobResult& r);
+// files that were kept, as a skipped JobResult's error holds them).
+std::string jobSkippedText(const std::string& input, const std::string& reason);
 
 // Files the user agreed to have written over, each as it was then: a file
 // made or changed since is not covered and is asked about again.
@@ -167,13 +172,12 @@ bool removeFiles(const std::vector<std::string>& files);
 
 // The loop of a queue: for each job i in order, onStart(i, n) (the tab shows
 // "Translating file i+1 from n"), then job(i), then onDone(i, result). A job
-// that fails (or throws) or is skipped is recorded and the loop goes on with
-// the next.
+// that fails (or throws) is recorded, a skipped one is neither failed nor
+// warned, and the loop goes on with the next.
 struct BatchSummary {
     size_t total = 0;
     std::vector<size_t> failed;  // indices of failed jobs
     std::vector<size_t> warned;  // indices of finished jobs whose tool reported errors
-    std::vector<size_t> skipped; // indices of jobs skipped to keep existing files
     bool anyFailed() const { return !failed.empty(); }
 };
 BatchSummary runJobs(size_t n, const std::function<JobResult(size_t)>& job,

@@ -82,26 +82,30 @@ public:
     }
 
 protected:
+    // Only the part to repaint is drawn, in surfaces of its size.
     void paintEvent(QPaintEvent* e) override {
         QWidget* host = parentWidget();
+        const QRect part = e->rect();
         const qreal dpr = devicePixelRatioF();
-        const QSize pixels = (QSizeF(size()) * dpr).toSize();
         auto surface = [&] {
-            QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+            QImage img((QSizeF(part.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
             img.setDevicePixelRatio(dpr);
             img.fill(Qt::transparent);
             return img;
         };
-        // The host's own drawing, without its children.
+        // The host's own drawing of the part, without its children (render
+        // puts the region's top left corner at the offset given).
         QImage own = surface();
-        host->render(&own, QPoint(), QRegion(e->rect()), QWidget::RenderFlags());
+        host->render(&own, QPoint(), QRegion(part), QWidget::RenderFlags());
+        // The background of the whole widget, seen through the part.
         QImage background = surface();
         {
             QPainter bp(&background);
+            bp.translate(-part.topLeft());
             paintBackground(bp, width(), height(), readBackground(host));
         }
         QPainter p(this);
-        p.drawImage(0, 0, faceReplaced(own, faceColour(host), background));
+        p.drawImage(part.topLeft(), faceReplaced(own, faceColour(host), background));
     }
 };
 

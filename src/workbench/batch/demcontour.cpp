@@ -13,9 +13,7 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -260,11 +258,9 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
     if (plan.status != DemContourPlan::Status::Ready) return fail("");
 
     std::string err;
-    if (wb::ensureDir(plan.outputDir, &err).empty()) return fail(wb::fileAccessFailure(err).error);
+    if (wb::ensureDir(plan.outputDir, &err).empty()) return fail(wb::fileAccessText(err));
     wb::JobWorkDir work(plan.outputDir);
-    if (!work.ok())
-        return fail(
-            wb::fileAccessFailure("Cannot make a work folder in " + plan.outputDir + ": " + std::strerror(errno)).error);
+    if (!work.ok()) return fail(wb::fileAccessText(wb::workFolderError(plan.outputDir)));
 
     ToolCommand cmd{"gdal_contour", plan.args, ""};
     cmd.args.push_back(work.file(plan.resultName));
@@ -291,7 +287,7 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
     const wb::JobResult moved = wb::deliverFiles(fresh, plan.outputDir, mayReplace, stale);
     if (moved.skipped) {
         r.skipped = true;
-        r.logLines.push_back(wb::jobSkippedText(req.input, moved));
+        r.logLines.push_back(wb::jobSkippedText(req.input, moved.error));
         r.closing = kDemFinished;
         return r;
     }

@@ -172,7 +172,7 @@ void DemTab::Command27_Click() {
     if (!existing.empty()) {
         if (!askWriteOver(ctx_.window, QString::fromLatin1(kContourFileExists),
                           wb::overwriteQuestion(existing, "contour file"))) {
-            log(q(wb::jobSkippedText(req.input, wb::JobResult::skip(wb::overwriteKept(existing)))));
+            log(q(wb::jobSkippedText(req.input, wb::overwriteKept(existing))));
             return;
         }
         agreed.agree(existing);

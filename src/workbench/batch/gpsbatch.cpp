@@ -7,9 +7,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
-
 namespace orv::wb {
 
 namespace {
@@ -119,7 +116,7 @@ JobResult runGpsJob(const GpsJob& job, const ReplaceCheck& mayReplace) {
     const std::string outDir = ensureOutputDir(job.input, &error);
     if (outDir.empty()) return fileAccessFailure(error);
     JobWorkDir work(outDir);
-    if (!work.ok()) return fileAccessFailure("Cannot make a work folder in " + outDir + ": " + std::strerror(errno));
+    if (!work.ok()) return fileAccessFailure(workFolderError(outDir));
     return job.isChain() ? runChain(job, inFormat, outDir, work, mayReplace)
                          : runDirect(job, inFormat, outDir, work, mayReplace);
 }

@@ -152,7 +152,7 @@ void GpsTab::Command17_Click() {
         [&](size_t i, const wb::JobResult& r) {
             for (const auto& l : r.logLines) log(QString::fromStdString(l));
             if (r.skipped) {
-                log(QString::fromStdString(wb::jobSkippedText(queue[i].input, r)));
+                log(QString::fromStdString(wb::jobSkippedText(queue[i].input, r.error)));
                 return;
             }
             if (r.ok) {

@@ -5,9 +5,7 @@
 namespace orv {
 
 bool askWriteOver(QWidget* parent, const QString& caption, const std::string& question) {
-    const MsgStyle style{caption, MsgAnswer::No, MsgIcon::Critical, helpPagePath()};
-    return Dialogs::instance().message(parent, QString::fromStdString(question), MsgButtons::YesNo, style) ==
-           MsgAnswer::Yes;
+    return askStopQuestion(parent, caption, QString::fromStdString(question));
 }
 
 wb::ReplaceCheck writeOverCheck(QWidget* parent, const QString& caption, const std::string& noun,

@@ -313,7 +313,7 @@ JobFolders::JobFolders(const std::string& inputPath) {
     if (outDir.empty()) return;
     work = std::make_unique<JobWorkDir>(outDir);
     if (!work->ok()) {
-        error = "Cannot make a work folder in " + outDir + ": " + std::strerror(errno);
+        error = workFolderError(outDir);
         return;
     }
     resultDir = work->file("result");
@@ -388,7 +388,7 @@ BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const Raste
             for (const auto& line : r.logLines) say(view.log, line);
             if (r.ok) return;
             if (r.skipped) {
-                say(view.log, jobSkippedText(jobs[i].inputPath, r));
+                say(view.log, jobSkippedText(jobs[i].inputPath, r.error));
                 return;
             }
             const std::string text = jobFailureText(jobs[i].inputPath);

@@ -553,7 +553,7 @@ void RasterTab::Command20_Click() {
     for (const auto& line : r.logLines) logError(q(line));
     if (r.ok) return;
     if (r.skipped) {
-        logError(q(wb::jobSkippedText(j.input, r)));
+        logError(q(wb::jobSkippedText(j.input, r.error)));
         return;
     }
     errorexists->setText(QStringLiteral("1"));

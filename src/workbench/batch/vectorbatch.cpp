@@ -6,9 +6,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
-#include <cstring>
 
 namespace orv::wb {
 
@@ -135,7 +133,7 @@ JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings
     const std::string outDir = ensureOutputDir(job.input, &error);
     if (outDir.empty()) return fileAccessFailure(error);
     JobWorkDir work(outDir);
-    if (!work.ok()) return fileAccessFailure("Cannot make a work folder in " + outDir + ": " + std::strerror(errno));
+    if (!work.ok()) return fileAccessFailure(workFolderError(outDir));
 
     // What ogr2ogr writes: a shapefile for the converter, a plain KML for the
     // rewrite, else the result itself.

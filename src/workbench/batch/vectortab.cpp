@@ -365,7 +365,7 @@ void VectorTab::Command10_Click() {
                     return;
                 }
                 if (r.skipped) {
-                    log(q(wb::jobSkippedText(jobs[i].input, r)));
+                    log(q(wb::jobSkippedText(jobs[i].input, r.error)));
                     return;
                 }
                 log(q(wb::jobFailureText(jobs[i].input)));

@@ -84,7 +84,7 @@ void PointTab::batchfile_Click(int index) {
     if (index < 1 || index > 6) return;
     QColor c = labelColour(batchfile[size_t(index)]);
     // Cancel keeps the label's colour.
-    if (Dialogs::instance().chooseColor(this, c)) setLabelColour(batchfile[size_t(index)], c);
+    if (Dialogs::instance().chooseColor(this, c)) setFillColour(batchfile[size_t(index)], c);
 }
 
 void PointTab::Command31_Click() {
@@ -148,11 +148,8 @@ void PointTab::Command31_Click() {
     ctx_.statlab->clear();
     WorkbenchContext::RunGuard guard(ctx_); // no load, translation, Clear All or second export meanwhile
     pumpEvents();
-    if (FileExists(path) &&
-        Dialogs::instance().message(this, QStringLiteral("The Target File already Exists. Do you want to overwrite ?"),
-                                    MsgButtons::YesNo,
-                                    MsgStyle{QStringLiteral("File already Exists"), MsgAnswer::No, MsgIcon::Critical,
-                                             helpPagePath()}) != MsgAnswer::Yes)
+    if (FileExists(path) && !askStopQuestion(this, QStringLiteral("File already Exists"),
+                                             QStringLiteral("The Target File already Exists. Do you want to overwrite ?")))
         return;
 
     const CellTable grid = gridSnapshot(MSFlexGrid1); // as it stands now

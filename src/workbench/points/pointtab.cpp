@@ -17,11 +17,11 @@
 
 namespace orv {
 
-void PointTab::setLabelColour(QLabel* l, const QColor& c) {
-    QPalette p = l->palette();
+void PointTab::setFillColour(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
     p.setColor(QPalette::Window, c);
-    l->setPalette(p);
-    l->setAutoFillBackground(true);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
 }
 
 QColor PointTab::labelColour(const QLabel* l) { return l->palette().color(QPalette::Window); }
@@ -142,7 +142,7 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
         batchfile[i]->setGeometry(swatchX, y + (pitch - 19) / 2, swatchW, 19);
         batchfile[i]->setObjectName(QStringLiteral("batchfile_%1").arg(i));
         batchfile[i]->setFrameShape(QFrame::Box);
-        setLabelColour(batchfile[i], bgrColor(colours[i - 1].bgr));
+        setFillColour(batchfile[i], bgrColor(colours[i - 1].bgr));
     }
     Label117o = makeHiddenLabel(Frame2, "Label117o");
 
@@ -156,8 +156,9 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
     // The caption of the declaration ends in a line break: its first line
     // stays in view.
     Label81->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // The frame on top hides the one under it, title and all.
-    for (QGroupBox* f : {Frame16, Frame17}) f->setAutoFillBackground(true);
+    // The frame on top hides the one under it, title and all, in the
+    // page's own colour.
+    for (QGroupBox* f : {Frame16, Frame17}) setFillColour(f, translatorBackground());
     Frame16->raise();
     // Under the options the tree cannot be seen, so Tab passes it by until
     // an XML load shows it.
@@ -228,10 +229,8 @@ void PointTab::Command4_Click() {
 // A click anywhere in the grid offers to rename that column's header.
 void PointTab::MSFlexGrid1_Click(int, int col) {
     if (col < 0 || col >= MSFlexGrid1->columnCount()) return;
-    if (Dialogs::instance().message(this, QStringLiteral("Do you want to rename the header of this column?"),
-                                    MsgButtons::YesNo,
-                                    MsgStyle{QStringLiteral("Rename this column header"), MsgAnswer::No,
-                                             MsgIcon::Critical, helpPagePath()}) != MsgAnswer::Yes)
+    if (!askStopQuestion(this, QStringLiteral("Rename this column header"),
+                         QStringLiteral("Do you want to rename the header of this column?")))
         return;
     QString name;
     if (!Dialogs::instance().inputText(this, programTitle(),

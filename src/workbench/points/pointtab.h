@@ -67,9 +67,10 @@ public:
     QPushButton *Command33 = nullptr, *Command4 = nullptr, *Command32 = nullptr, *Command31 = nullptr;
     QPlainTextEdit* Text19 = nullptr; // log
 
-    // The colour a batchfile label holds, and setting it.
+    // The colour a batchfile label holds, and filling a label (or frame)
+    // with a colour.
     static QColor labelColour(const QLabel* l);
-    static void setLabelColour(QLabel* l, const QColor& c);
+    static void setFillColour(QWidget* w, const QColor& c);
 
     void Command4_Click();                  // Clear All
     void Command32_Click();                 // Start Translation

@@ -144,7 +144,7 @@ TEST(BatchJob, DeliveryAsksAboutFilesAndReplacesOnlyItsOwnFolders) {
     EXPECT_EQ(orvtest::readFile(joinPath(out, "roads.kml")), "the user's own");
     EXPECT_TRUE(FileExists(joinPath(out, "roads.kml.aux.xml")));
     EXPECT_FALSE(FileExists(joinPath(out, "roads.gfs"))) << "nothing moves before the answer";
-    EXPECT_EQ(jobSkippedText("/d/roads.shp", r), "Skipped /d/roads.shp: " + r.error);
+    EXPECT_EQ(jobSkippedText("/d/roads.shp", r.error), "Skipped /d/roads.shp: " + r.error);
     // No check at all agrees to nothing.
     EXPECT_TRUE(deliverFiles({joinPath(work, "roads.kml")}, out, {}).skipped);
     answer = true;

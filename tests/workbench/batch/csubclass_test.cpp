@@ -188,6 +188,43 @@ TEST(CSubclass, OnlyTheFaceTakesTheBackgroundOfEachStyle) {
     EXPECT_FALSE(f.tabs.property("ImSubClassed").toBool());
 }
 
+// A part of the page repainted alone (a label's new text, a box ticked)
+// shows the background as the whole page does, in its place, also far from
+// the corner: a solid colour, a picture tiled from the widget's corner, a
+// gradient across the widget.
+TEST(CSubclass, APartRepaintedAloneShowsTheBackgroundInItsPlace) {
+    TabFixture f;
+    QPixmap picture(3, 2);
+    picture.fill(Qt::red);
+    {
+        QPainter p(&picture);
+        p.fillRect(1, 0, 1, 1, Qt::blue);
+        p.fillRect(2, 1, 1, 1, Qt::green);
+    }
+    CSubclass component;
+    const QRect part(f.pagePoint(121, 101), QSize(40, 30));
+    struct {
+        const char* name;
+        int style;
+        QPixmap picture;
+        uint32_t solid, c1, c2;
+        int dir;
+    } cases[] = {
+        {"solid", kSolidBackground, QPixmap(), 0x00F6CEBB, 0, 0, 0},
+        {"picture", kPictureBackground, picture, 0, 0, 0, 0},
+        {"gradient", kGradientBackground, QPixmap(), 0, 0x000000, 0x00FFFFFF, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        component.SubClassMe(&f.tabs, c.style, c.picture, c.solid, c.dir, c.c1, c.c2);
+        QApplication::processEvents();
+        const QImage img = f.tabs.grab(part).toImage();
+        const QImage whole = backgroundOf(f.tabs);
+        for (QPoint at : {QPoint(1, 1), QPoint(20, 15), QPoint(38, 28)})
+            EXPECT_EQ(img.pixelColor(at), whole.pixelColor(part.topLeft() + at)) << at.x() << "," << at.y();
+    }
+}
+
 TEST(CSubclass, AttachingAgainReplacesTheSettingsButColoursGivenAsZeroKeepTheirs) {
     TabFixture f;
     const int children = directChildren(f.tabs);

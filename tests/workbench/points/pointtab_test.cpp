@@ -600,6 +600,12 @@ TEST_F(PointTabTest, HtmlOptionsOnTopOfTheBrowserAtOpen) {
     ASSERT_NE(top, nullptr);
     EXPECT_TRUE(top == tab->Frame16 || tab->Frame16->isAncestorOf(top)) << top->objectName().toStdString();
     EXPECT_EQ(tab->xmlTree->focusPolicy(), Qt::NoFocus);
+    // Each frame hides the other in the page's light blue, not in a grey of its own.
+    for (QGroupBox* f : {tab->Frame16, tab->Frame17}) {
+        const QImage img = f->grab().toImage();
+        // Right of the title, above the frame's line.
+        EXPECT_EQ(img.pixelColor(img.width() - 4, 2), QColor(187, 206, 246)) << f->objectName().toStdString();
+    }
 
     // The caption of the output format list.
     QStringList captions;
