@@ -86,6 +86,29 @@ std::optional<double> DmsToDecimal(const std::string& text) {
     return negative ? -result : result;
 }
 
+bool readAngleText(const std::string& text, double& v) {
+    std::string t = trim(text);
+    if (!t.empty() && std::string("NSEWnsew").find(t.back()) != std::string::npos) {
+        t.pop_back();
+        t = trim(t);
+    }
+    size_t k = !t.empty() && t[0] == '-' ? 1 : 0;
+    int pieces = 0;
+    while (k < t.size()) {
+        size_t end = t.find(' ', k);
+        if (end == std::string::npos) end = t.size();
+        const std::string piece = t.substr(k, end - k);
+        if (++pieces > 3 || !pieceValue(piece) || piece.empty()) return false;
+        k = t.find_first_not_of(' ', end);
+        if (k == std::string::npos) k = t.size();
+    }
+    if (pieces == 0) return false;
+    auto a = DmsToDecimal(text);
+    if (!a || !std::isfinite(*a)) return false;
+    v = *a;
+    return true;
+}
+
 std::string DecimalToDms(double degrees, bool isLatitude) {
     const char hem = hemisphere(degrees, isLatitude);
     double v = std::fabs(degrees);

@@ -15,6 +15,14 @@ namespace orv {
 // "35 30 15 20").
 std::optional<double> DmsToDecimal(const std::string& text);
 
+// The whole text as one angle: a leading "-", then one to three pieces
+// (degrees, minutes, seconds) of digits with at most one point, separated
+// by blanks, then at most one hemisphere letter (N, S, E, W in either case,
+// with or without a blank before it); blanks around the text are allowed.
+// Anything else ("1,5", "3.25e1", "12abc", "N48", an empty text) is no
+// angle: false, and v is left as it was.
+bool readAngleText(const std::string& text, double& v);
+
 // "35 30 00N", "0 30 14.4W": whole degrees, two-digit minutes, seconds with
 // up to two decimals (rounded halves to even, 60 carried into the minutes).
 std::string DecimalToDms(double degrees, bool isLatitude);

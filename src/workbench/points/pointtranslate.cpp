@@ -121,8 +121,9 @@ PointOutput PointTranslator::translateBoxes(const std::string& x, const std::str
     double v[2] = {0, 0};
     const std::string* texts[2] = {&x, &y};
     for (int i = 0; i < 2; ++i)
-        if (!readDecimalText(*texts[i], v[i])) {
-            o.error = trim(*texts[i]).empty() ? "empty cell" : "\"" + *texts[i] + "\" is no number";
+        if (!(srcGeo_ ? readAngleText(*texts[i], v[i]) : readDecimalText(*texts[i], v[i]))) {
+            o.error = trim(*texts[i]).empty() ? "empty cell"
+                                              : "\"" + *texts[i] + (srcGeo_ ? "\" is no angle" : "\" is no number");
             o.badInput = i + 1;
             return o;
         }

@@ -58,11 +58,12 @@ public:
     // number, is refused (badInput says which), never read as 0.
     PointOutput translateText(const std::string& x, const std::string& y, AngleNotation n) const;
 
-    // The point typed into the single point's boxes. Whatever the source,
-    // each text must be, as a whole, one plain decimal number (a leading
-    // "-", digits, at most one "."; degrees for a geographic source): "1,5",
-    // "3.25e1" or "12 30 45" are refused (badInput says which), never read
-    // in part.
+    // The point typed into the single point's boxes. Each text is read as a
+    // whole: for a projected source one plain decimal number (a leading "-",
+    // digits, at most one "."), for a geographic source one angle
+    // (readAngleText: such a number of degrees, or degrees, minutes and
+    // seconds with a hemisphere letter). "1,5" or "3.25e1" are refused
+    // (badInput says which), never read in part.
     PointOutput translateBoxes(const std::string& x, const std::string& y, AngleNotation n) const;
 
 private:

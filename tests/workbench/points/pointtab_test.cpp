@@ -196,35 +196,41 @@ TEST_F(PointTabTest, SinglePoint) {
     EXPECT_EQ(statlab.text(), "...");
 }
 
-// The single point's boxes are read whole, one rule for a geographic and a
-// projected source: a text that is not one plain decimal number (a leading
-// minus, digits, at most one point) is refused naming its box, never read
-// in part ("1,5" as 1, "3.25e1" as 3.25); a failed point empties the
-// target boxes.
-TEST_F(PointTabTest, SinglePointBoxesHoldOnePlainNumber) {
+// The single point's boxes are read whole: a projected source takes one
+// plain decimal number (a leading minus, digits, at most one point), a
+// geographic source one angle (such a number, or pasted degrees, minutes and
+// seconds with a hemisphere letter). Anything else is refused naming its
+// box, never read in part ("1,5" as 1, "3.25e1" as 3.25); a failed point
+// empties the target boxes.
+TEST_F(PointTabTest, SinglePointBoxesAreReadWhole) {
     struct {
         QString src, dst;
         QString x, y;
         QString refused; // the message, empty when the point is translated
+        double lon = NAN, lat = NAN; // the degrees translated, when not the texts themselves
     } cases[] = {
         {"4326", "32633", "", "48", "Source Point, Longitude X: the box is empty"},
         {"4326", "32633", "15", " ", "Source Point, Latitude Y: the box is empty"},
-        {"4326", "32633", "abc", "48", "Source Point, Longitude X: \"abc\" is no number"},
-        {"4326", "32633", "1,5", "48", "Source Point, Longitude X: \"1,5\" is no number"},
-        {"4326", "32633", "15", "3.25e1", "Source Point, Latitude Y: \"3.25e1\" is no number"},
-        {"4326", "32633", "15", "N48", "Source Point, Latitude Y: \"N48\" is no number"},
-        {"4326", "32633", "12 30 45", "48", "Source Point, Longitude X: \"12 30 45\" is no number"},
-        {"4326", "32633", "15W", "48", "Source Point, Longitude X: \"15W\" is no number"},
-        {"4326", "32633", "+15", "48", "Source Point, Longitude X: \"+15\" is no number"},
-        {"4326", "32633", "1.2.3", "48", "Source Point, Longitude X: \"1.2.3\" is no number"},
-        {"4326", "32633", "-", "48", "Source Point, Longitude X: \"-\" is no number"},
-        {"4326", "32633", "15", "4-8", "Source Point, Latitude Y: \"4-8\" is no number"},
+        {"4326", "32633", "abc", "48", "Source Point, Longitude X: \"abc\" is no angle"},
+        {"4326", "32633", "1,5", "48", "Source Point, Longitude X: \"1,5\" is no angle"},
+        {"4326", "32633", "15", "3.25e1", "Source Point, Latitude Y: \"3.25e1\" is no angle"},
+        {"4326", "32633", "15", "N48", "Source Point, Latitude Y: \"N48\" is no angle"},
+        {"4326", "32633", "12abc", "48", "Source Point, Longitude X: \"12abc\" is no angle"},
+        {"4326", "32633", "12 30 45 15", "48", "Source Point, Longitude X: \"12 30 45 15\" is no angle"},
+        {"4326", "32633", "+15", "48", "Source Point, Longitude X: \"+15\" is no angle"},
+        {"4326", "32633", "1.2.3", "48", "Source Point, Longitude X: \"1.2.3\" is no angle"},
+        {"4326", "32633", "-", "48", "Source Point, Longitude X: \"-\" is no angle"},
+        {"4326", "32633", "15", "4-8", "Source Point, Latitude Y: \"4-8\" is no angle"},
+        {"4326", "32633", "15WE", "48", "Source Point, Longitude X: \"15WE\" is no angle"},
         {"32633", "4326", "500100,5", "5300000", "Source Point, Longitude X: \"500100,5\" is no number"},
         {"32633", "4326", "500100", "5.3e6", "Source Point, Latitude Y: \"5.3e6\" is no number"},
         {"32633", "4326", "500100", "inf", "Source Point, Latitude Y: \"inf\" is no number"},
         {"4326", "32633", "1.5", "48", ""},
         {"4326", "32633", "-1.5", "-48.25", ""},
         {"4326", "32633", ".5", "48.", ""},
+        // Pasted degrees, minutes and seconds, as the table cells hold them.
+        {"4326", "32633", "12 30 45", "48 15", "", 12.5125, 48.25},
+        {"4326", "32633", "15W", "33 24 S", "", -15, -33.4},
         {"32633", "4326", "500100.5", "5300000", ""},
         {"32633", "4326", " -500100.5 ", "5300000", ""},
     };
@@ -241,7 +247,8 @@ TEST_F(PointTabTest, SinglePointBoxesHoldOnePlainNumber) {
         tab->Command32_Click();
         if (c.refused.isEmpty()) {
             const PointOutput want = PointTranslator(ctx.selection().source.proj4, ctx.selection().target.proj4)
-                                         .translate(c.x.toDouble(), c.y.toDouble());
+                                         .translate(std::isnan(c.lon) ? c.x.toDouble() : c.lon,
+                                                    std::isnan(c.lat) ? c.y.toDouble() : c.lat);
             ASSERT_TRUE(want.ok) << want.error;
             EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
             EXPECT_EQ(tab->OutX->text().toStdString(), want.outX);
