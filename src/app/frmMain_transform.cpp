@@ -449,9 +449,7 @@ static bool cutRaster(frmMain* w, int size) {
     hooks.cut.writer = orv::superOverlayWriter(settings);
     hooks.cut.status = settings.status;
     hooks.confirm = [w](const std::string& question) {
-        const orv::MsgStyle style{QStringLiteral("Raster File Projection Notification"), orv::MsgAnswer::No,
-                                  orv::MsgIcon::Critical, orv::helpPagePath()};
-        return orv::Dialogs::instance().message(w, q(question), orv::MsgButtons::YesNo, style) == orv::MsgAnswer::Yes;
+        return orv::askStopQuestion(w, QStringLiteral("Raster File Projection Notification"), q(question));
     };
     hooks.replaceDocument = w->replaceQuestion();
     // The format and transparency the tiles are cut with; they are locked

@@ -127,11 +127,10 @@ ReplaceQuestion askUserBeforeReplacing(QWidget* parent) {
     auto agreed = std::make_shared<std::set<std::string>>();
     return [parent, agreed](const std::string& path) {
         if (agreed->count(path)) return true;
-        const MsgStyle style{QStringLiteral("File already Exists"), MsgAnswer::No, MsgIcon::Critical, helpPagePath()};
         const QString text = QStringLiteral("The file %1 already exists and was not written by this program. Do you "
                                             "want to replace it?")
                                  .arg(QString::fromStdString(path));
-        if (Dialogs::instance().message(parent, text, MsgButtons::YesNo, style) != MsgAnswer::Yes) return false;
+        if (!askStopQuestion(parent, QStringLiteral("File already Exists"), text)) return false;
         agreed->insert(path);
         return true;
     };
