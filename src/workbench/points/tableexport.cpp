@@ -73,6 +73,25 @@ std::string uniqueName(const std::string& name, std::set<std::string>& used, boo
     }
 }
 
+// A cell the workbook takes as a number: a plain decimal in the one form a
+// number's text takes when it is read back (no blanks or "+", no leading
+// zeros, no trailing zeros after the point, no "-0"), with at most 15
+// significant digits, so that every reader shows the same text again. Any
+// other cell ("007", "1.50", "1e3", a 19-digit ID) is text.
+bool numberCell(const std::string& s, double& v) {
+    if (s != trim(s) || !readDecimalText(s, v)) return false;
+    const size_t start = s[0] == '-' ? 1 : 0;
+    const size_t point = s.find('.');
+    const std::string whole = s.substr(start, point == std::string::npos ? std::string::npos : point - start);
+    const std::string fraction = point == std::string::npos ? std::string() : s.substr(point + 1);
+    if (whole.empty() || (whole.size() > 1 && whole[0] == '0')) return false;
+    if (point != std::string::npos && (fraction.empty() || fraction.back() == '0')) return false;
+    if (v == 0 && s != "0") return false;
+    const std::string digits = whole + fraction;
+    const size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos || digits.size() - first <= 15;
+}
+
 ExportResult writeWorkbook(const std::string& path, const CellTable& grid) {
     const std::string tmp = tempName(path);
     std::remove(tmp.c_str());
@@ -96,7 +115,7 @@ ExportResult writeWorkbook(const std::string& path, const CellTable& grid) {
                 e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.c_str(), bold);
             else if (text.empty())
                 continue;
-            else if (asNumber(text, v))
+            else if (numberCell(text, v))
                 e = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v, nullptr);
             else
                 e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.c_str(), nullptr);

@@ -493,6 +493,56 @@ TEST(TableExport, EveryFormatReadsBackWithAnIndependentReader) {
     EXPECT_NE(out.find("1|A, B|say \"hi\"|two\nlines|A & <B>|Athína"), std::string::npos) << out;
 }
 
+// A workbook cell is a number only when its text is a plain decimal that
+// reads back as the same text; every other cell keeps its text. Read back
+// from the sheet's XML with Python's zip and XML readers: for each cell its
+// type ("n" or "s") and what it holds.
+TEST(TableExport, WorkbookCellsAreNumbersOnlyWhenTheyReadBackTheSame) {
+    struct {
+        const char* text;
+        bool number;
+    } cases[] = {
+        {"12.5", true},   {"-3", true},    {"0", true},     {"0.1", true},   {"0.00001", true},
+        {"123456789012345", true},         {"-807124.5", true},
+        {"007", false},   {"1.50", false}, {"1e3", false},  {"-0", false},   {".5", false},
+        {"5.", false},    {"+5", false},   {"1,5", false},  {" 12", false},  {"12 ", false},
+        {"1234567890123456789", false},    {"1234567890123456", false},      {"0.30000000000000004", false},
+        {"inf", false},   {"nan", false},  {"12 30 45E", false},
+    };
+    CellTable g = {{"value"}};
+    for (const auto& c : cases) g.push_back({c.text});
+    orvtest::TempDir dir;
+    const std::string path = dir.file("cells.xlsx");
+    ASSERT_TRUE(exportGrid(ExportKind::Excel, path, g).ok);
+    const std::string py =
+        "import sys, zipfile, xml.etree.ElementTree as E\n"
+        "ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "shared = [''.join(t.text or '' for t in si.iter('{%s}t' % ns['m']))\n"
+        "          for si in E.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns)]\n"
+        "for c in E.fromstring(z.read('xl/worksheets/sheet1.xml')).iter('{%s}c' % ns['m']):\n"
+        "    v = c.find('m:v', ns).text\n"
+        "    if c.get('t') == 's': print('s' + shared[int(v)])\n"
+        "    else: print('n' + repr(float(v)))\n";
+    std::string out;
+    ASSERT_EQ(orvtest::runProgram({"/usr/bin/python3", "-c", py, path}, &out), 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1) lines.push_back(out.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), std::size(cases) + 1) << out;
+    EXPECT_EQ(lines[0], "svalue");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string text = cases[i].text;
+        SCOPED_TRACE("\"" + text + "\"");
+        const std::string& got = lines[i + 1];
+        if (!cases[i].number) {
+            EXPECT_EQ(got, "s" + text);
+            continue;
+        }
+        ASSERT_EQ(got.substr(0, 1), "n");
+        EXPECT_EQ(std::stod(got.substr(1)), std::stod(text));
+    }
+}
+
 TEST(TableExport, RefusedAndFailedExportsLeaveTheOldFile) {
     orvtest::TempDir dir;
     // Every name no writer takes is refused with a reason; the unknown ones
