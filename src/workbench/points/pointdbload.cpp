@@ -1,4 +1,5 @@
 #include "pointdbload.h"
+#include "xlsxread.h"
 
 #include "common/numtext.h"
 #include "common/paths.h"
@@ -141,10 +142,26 @@ DatabaseLoadResult loadDbase(const DatabaseLoadRequest& req) {
     return res;
 }
 
+// An .xlsx workbook is read from its own parts, so that every date-time
+// keeps its time of day whatever its number format.
+DatabaseLoadResult loadXlsx(const DatabaseLoadRequest& req) {
+    DatabaseLoadResult res;
+    std::vector<std::string> names;
+    if (!xlsxSheetNames(req.path, names, res.table)) return res;
+    std::string chosen;
+    if (!chooseTable(req, names, chosen, res)) return res;
+    readXlsxSheet(req.path, chosen, req.maxReadBytes, res.table);
+    for (auto& row : res.table.rows)
+        for (auto& v : row) v = cleanValue(std::move(v));
+    return res;
+}
+
 DatabaseLoadResult loadWorkbook(const DatabaseLoadRequest& req) {
+    if (looksLikeXlsx(req.path)) return loadXlsx(req);
+    // An old .xls workbook, through GDAL: the first row holds the names; every
+    // cell is read as the text it shows.
     DatabaseLoadResult res;
     GDALAllRegister();
-    // The first row holds the names; every cell is read as the text it shows.
     for (const char* k : {"OGR_XLSX_HEADERS", "OGR_XLS_HEADERS"}) CPLSetThreadLocalConfigOption(k, "FORCE");
     for (const char* k : {"OGR_XLSX_FIELD_TYPES", "OGR_XLS_FIELD_TYPES"}) CPLSetThreadLocalConfigOption(k, "STRING");
     const char* const drivers[] = {"XLSX", "XLS", nullptr};

@@ -7,6 +7,8 @@
 #include "workbench/points/xmlreader.h"
 #include "workbench/points/xmltable.h"
 
+#include <xlsxwriter.h>
+
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 extern "C" {
@@ -335,6 +337,67 @@ TEST(TableLoad, WorkbooksKeepTextAsTextAndDbaseSkipsDeletedRecords) {
         EXPECT_EQ(d.table.rows[1], (std::vector<std::string>{"Wien", "-2.25"}));
         EXPECT_EQ(d.table.rows[2], (std::vector<std::string>{"Zürich", "0"}));
     }
+}
+
+// Date-times of an .xlsx workbook keep their time of day whatever the
+// cell's number format says of it: a workbook written by libxlsxwriter with
+// one column per format, a date-only cell, and a row left out between two.
+TEST(TableLoad, WorkbookDateTimesKeepTheirTime) {
+    orvtest::TempDir dir;
+    const std::string path = dir.file("times.xlsx");
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Times");
+    struct {
+        const char* format;   // nullptr: built-in format 22 (m/d/yy h:mm)
+        const char* at815;    // 2024-01-31 08:15:00
+        const char* midnight; // 2024-01-31 00:00:00
+    } columns[] = {
+        {"yyyy-mm-dd h:mm:ss", "2024/01/31 08:15:00", "2024/01/31 00:00:00"},
+        {"yyyy-mm-dd hh:mm", "2024/01/31 08:15:00", "2024/01/31 00:00:00"},
+        {"yyyy-mm-dd", "2024/01/31 08:15:00", "2024/01/31"},
+        {"d/m/yy h:mm AM/PM", "2024/01/31 08:15:00", "2024/01/31 00:00:00"},
+        {"[$-409]mmmm d\\, yyyy;@", "2024/01/31 08:15:00", "2024/01/31"},
+        {nullptr, "2024/01/31 08:15:00", "2024/01/31 00:00:00"},
+        {"h:mm", "2024/01/31 08:15:00", "2024/01/31 00:00:00"},
+        {"0.00", "45322.34375", "45322"},
+    };
+    lxw_datetime at815 = {2024, 1, 31, 8, 15, 0}, midnight = {2024, 1, 31, 0, 0, 0};
+    lxw_col_t c = 0;
+    for (const auto& col : columns) {
+        lxw_format* f = workbook_add_format(wb);
+        if (col.format) format_set_num_format(f, col.format);
+        else format_set_num_format_index(f, 22);
+        worksheet_write_string(ws, 0, c, "head", nullptr);
+        worksheet_write_datetime(ws, 1, c, &at815, f);
+        worksheet_write_datetime(ws, 3, c, &midnight, f);
+        ++c;
+    }
+    // A time of day alone under a time format, and text beside the dates.
+    lxw_format* hm = workbook_add_format(wb);
+    format_set_num_format(hm, "h:mm");
+    worksheet_write_number(ws, 1, c, 0.34375, hm);
+    worksheet_write_string(ws, 3, c, "007", nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    DatabaseLoadResult r = loadDatabaseTable(request(7, path, "Times"));
+    ASSERT_TRUE(r.table.ok) << r.table.error;
+    ASSERT_EQ(r.table.rows.size(), 3u);   // row 3 of the sheet is empty
+    ASSERT_EQ(r.table.headers.size(), std::size(columns) + 1);
+    for (size_t i = 0; i < std::size(columns); ++i) {
+        SCOPED_TRACE(columns[i].format ? columns[i].format : "built-in 22");
+        EXPECT_EQ(r.table.rows[0][i], columns[i].at815);
+        EXPECT_EQ(r.table.rows[1][i], "");
+        EXPECT_EQ(r.table.rows[2][i], columns[i].midnight);
+    }
+    EXPECT_EQ(r.table.rows[0].back(), "08:15:00");
+    EXPECT_EQ(r.table.rows[2].back(), "007");
+
+    // A workbook cut short is refused by name.
+    const std::string bytes = orvtest::readFile(path);
+    orvtest::writeFile(dir.file("cut.xlsx"), bytes.substr(0, bytes.size() / 2));
+    DatabaseLoadResult cut = loadDatabaseTable(request(7, dir.file("cut.xlsx"), "Times"));
+    EXPECT_FALSE(cut.table.ok);
+    EXPECT_NE(cut.table.error.find(dir.file("cut.xlsx")), std::string::npos) << cut.table.error;
 }
 
 // GDAL reads what there is of a short table and stops without a word; a
