@@ -26,6 +26,7 @@ extern "C" {
 #include <fstream>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -529,11 +530,21 @@ void paradoxChild(const std::string& path, ChildWriter& out) {
     }
     PX_set_targetencoding(doc, "UTF-8");
     const int records = std::max(PX_get_num_records(doc), 0);
+    // pxlib reads a record the file does not hold as blanks and zeros, so
+    // every record must lie within the file.
+    struct stat st {};
+    const long long size = ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
     out.startTable(size_t(records), size_t(n));
     std::vector<char> data(size_t(recordSize) + 16);
     for (int r = 0; r < records; ++r) {
-        if (!PX_get_record(doc, r, data.data()))
+        int deleted = 0;
+        pxdatablockinfo_t where{};
+        if (!PX_get_record2(doc, r, data.data(), &deleted, &where))
             out.refuse("The Paradox table " + path + " is damaged: record " + std::to_string(r + 1) + " cannot be read.");
+        if (where.recordpos < 0 || where.recordpos + recordSize > size)
+            out.refuse("The Paradox table " + path + " is damaged: its header gives " + std::to_string(records) +
+                       " records, but the file of " + std::to_string(size) + " bytes ends before record " +
+                       std::to_string(r + 1) + ".");
         int offset = 0;
         for (int i = 0; i < n; ++i) {
             out.cell(paradoxValue(doc, fields[i], data.data() + offset));

@@ -279,7 +279,7 @@ TEST(TableLoad, ReaderChildrenStayWithinTheirLimits) {
     } cases[] = {
         {"no time at all", "pts.db", 0, size_t(256) << 20, "could not be read in time"},
         {"byte cap", "pts.db", 20000, 4096, "holds more data than a point table may take"},
-        {"second half cut off", "cut.db", 20000, size_t(256) << 20, "is damaged: record "},
+        {"second half cut off", "cut.db", 20000, size_t(256) << 20, "is damaged: its header gives 12000 records"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -467,6 +467,28 @@ TEST(TableLoad, ParadoxLoadsAndADamagedTableIsRefused) {
     DatabaseLoadResult bad = loadDatabaseTable(request(8, dir.file("bad.db"), ""));
     EXPECT_FALSE(bad.table.ok);
     EXPECT_NE(bad.table.error.find("damaged"), std::string::npos) << bad.table.error;
+
+    // Cut inside its records: the header still promises three, which the
+    // file no longer holds. Cut in the block's unused end, it holds them all.
+    const std::string whole = orvtest::readFile(dir.file("pts.db"));
+    ASSERT_EQ(whole.size(), 4096u);
+    struct {
+        size_t keep;
+        bool loads;
+    } cuts[] = {{2070, false}, {2100, false}, {2120, false}, {2144, true}};
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.keep);
+        orvtest::writeFile(dir.file("cut.db"), whole.substr(0, c.keep));
+        DatabaseLoadResult cut = loadDatabaseTable(request(8, dir.file("cut.db"), ""));
+        EXPECT_EQ(cut.table.ok, c.loads) << cut.table.error;
+        if (c.loads) {
+            EXPECT_EQ(cut.table.rows, p.table.rows);
+            continue;
+        }
+        EXPECT_TRUE(cut.table.rows.empty());
+        EXPECT_NE(cut.table.error.find("The Paradox table " + dir.file("cut.db") + " is damaged"), std::string::npos)
+            << cut.table.error;
+    }
 
     orvtest::writeFile(dir.file("junk.db"), std::string(4096, '\x7f'));
     DatabaseLoadResult junk = loadDatabaseTable(request(8, dir.file("junk.db"), ""));
