@@ -400,6 +400,74 @@ TEST(TableLoad, WorkbookDateTimesKeepTheirTime) {
     EXPECT_NE(cut.table.error.find(dir.file("cut.xlsx")), std::string::npos) << cut.table.error;
 }
 
+// Memo columns show the memo's text from the memo file beside the table,
+// in each layout a dBASE table may have; a memo that cannot be read leaves
+// its cell empty, and the notes name the column and the rows.
+TEST(TableLoad, DbaseMemoColumnsShowTheirText) {
+    // Records: a two-line memo in code page 1252, none, one over two blocks,
+    // one past the end of the memo file.
+    const std::string first = "Z\xFCrich\r\nzweite Zeile", second = std::string(600, 'x');
+    auto table = [](unsigned char version) {
+        std::string bytes = dbaseHeader(4, {{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}});
+        bytes[0] = char(version);
+        for (auto [name, block] : {std::pair{"a", "1"}, {"b", ""}, {"c", "3"}, {"d", "90"}})
+            bytes += std::string(" ") + name + std::string(9, ' ') + std::string(10 - std::strlen(block), ' ') + block;
+        return bytes + "\x1A";
+    };
+    auto pad = [](std::string b, size_t block) { return b + std::string((block - b.size() % block) % block, '\0'); };
+    auto le = [](unsigned v, int n) { std::string b; for (int i = 0; i < n; ++i) b += char(v >> (8 * i) & 0xFF); return b; };
+    auto be = [](unsigned v, int n) { std::string b; for (int i = n - 1; i >= 0; --i) b += char(v >> (8 * i) & 0xFF); return b; };
+    // Memos at blocks 1 and 3 of 512 bytes (dBASE III) ...
+    const std::string dbase3 = pad(le(5, 4), 512) + pad(first + "\x1A\x1A", 512) + std::string(512, '\0') +
+                               pad(second + "\x1A\x1A", 512);
+    // ... of 256 bytes with their lengths (dBASE IV) ...
+    std::string dbase4 = pad(le(6, 4) + std::string(16, '\0') + le(256, 2), 256);
+    const std::string mark("\xFF\xFF\x08\x00", 4);
+    dbase4 += pad(mark + le(unsigned(first.size() + 8), 4) + first, 256) + std::string(256, '\0');
+    dbase4 += pad(mark + le(unsigned(second.size() + 8), 4) + second, 768);
+    // ... and of 256 bytes, big-endian, with their type (FoxPro).
+    std::string fox = pad(be(6, 4) + std::string(2, '\0') + be(256, 2), 256);
+    fox += pad(be(1, 4) + be(unsigned(first.size()), 4) + first, 256) + std::string(256, '\0');
+    fox += pad(be(1, 4) + be(unsigned(second.size()), 4) + second, 768);
+    struct {
+        const char* what;
+        unsigned char version;
+        const char* memoName;   // nullptr: no memo file
+        std::string memo;
+    } cases[] = {
+        {"dBASE III", 0x83, "pts.dbt", dbase3},
+        {"dBASE IV", 0x8B, "pts.dbt", dbase4},
+        {"FoxPro", 0xF5, "PTS.FPT", fox},
+        {"memo file missing", 0x83, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        orvtest::TempDir dir;
+        orvtest::writeFile(dir.file("pts.dbf"), table(c.version));
+        if (c.memoName) orvtest::writeFile(dir.file(c.memoName), c.memo);
+        DatabaseLoadResult r = loadDatabaseTable(request(4, dir.file("pts.dbf"), ""));
+        ASSERT_TRUE(r.table.ok) << r.table.error;
+        ASSERT_EQ(r.table.rows.size(), 4u);
+        EXPECT_EQ(r.table.rows[0][0], "a");
+        EXPECT_EQ(r.table.rows[1][1], "");
+        EXPECT_EQ(r.table.rows[3][1], "");
+        ASSERT_EQ(r.table.notes.size(), 1u);
+        EXPECT_NE(r.table.notes[0].find("Col1 (NOTE)"), std::string::npos) << r.table.notes[0];
+        if (!c.memoName) {
+            EXPECT_EQ(r.table.rows[0][1], "");
+            EXPECT_EQ(r.table.rows[2][1], "");
+            EXPECT_NE(r.table.notes[0].find("is missing"), std::string::npos) << r.table.notes[0];
+            continue;
+        }
+        EXPECT_EQ(r.table.rows[0][1], "Z\xC3\xBCrich\r\nzweite Zeile");
+        EXPECT_EQ(r.table.rows[2][1], second);
+        EXPECT_NE(r.table.notes[0].find("1 memo of the column Col1 (NOTE) cannot be read from " + dir.file(c.memoName) +
+                                        " (row 4)"),
+                  std::string::npos)
+            << r.table.notes[0];
+    }
+}
+
 // GDAL reads what there is of a short table and stops without a word; a
 // table that ends before its header says is refused whole.
 TEST(TableLoad, TruncatedOrLyingDbaseTablesAreRefused) {
