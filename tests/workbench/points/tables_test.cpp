@@ -18,6 +18,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <fcntl.h>
@@ -694,6 +695,24 @@ TEST(TableExport, WorkbookCellsAreNumbersOnlyWhenTheyReadBackTheSame) {
         ASSERT_EQ(got.substr(0, 1), "n");
         EXPECT_EQ(std::stod(got.substr(1)), std::stod(text));
     }
+}
+
+// Every writer works in a private folder: a file of the user's at any name
+// beside the target is left alone, and nothing of the work stays.
+TEST(TableExport, ExportsTouchNoOtherFileOfTheFolder) {
+    orvtest::TempDir dir;
+    HtmlPageOptions html;
+    html.title = html.titleFont = html.headerFont = html.border = "x";
+    for (const char* name : {"t.csv", "t.xml", "t.html", "t.xlsx", "t.sqlite"}) {
+        SCOPED_TRACE(name);
+        const std::string target = dir.file(name), beside = target + ".orvtmp";
+        orvtest::writeFile(beside, "the user's own file");
+        ASSERT_TRUE(exportGrid(exportKindOf(target).kind, target, sampleGrid(), html).ok);
+        EXPECT_TRUE(orvtest::fileExists(target));
+        EXPECT_EQ(orvtest::readFile(beside), "the user's own file");
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".orv-work-"), std::string::npos) << e.path();
 }
 
 TEST(TableExport, RefusedAndFailedExportsLeaveTheOldFile) {
