@@ -38,8 +38,8 @@ text)
   seed blank '\007a b\n1  2\n'
   ;;
 dbf)
-  SRC="$TEXT_SRC $P/pointdbload.cpp src/common/paths.cpp"
-  LIBS=$(pkg-config --cflags --libs gdal libmdb pxlib glib-2.0)
+  SRC="$TEXT_SRC $P/pointdbload.cpp $P/xlsxread.cpp src/common/paths.cpp"
+  LIBS=$(pkg-config --cflags --libs gdal libmdb pxlib expat glib-2.0)
   MAX_LEN=8192
   rm -f "$OUT"/seeds/*
   printf 'name,x,n,d\nAth\303\255na,1.5,3,2004-12-31\nWien,-2.25,,\n' > "$OUT/seeds/pts.csv"

@@ -118,23 +118,20 @@ bool readAll(const std::string& path, std::string& out) {
 }
 
 bool writeFileAtomic(const std::string& path, const std::string& bytes) {
-    std::string tmp = path + ".orvtmp";
+    // Written in a private folder beside the target, never under a fixed
+    // name that a file of the user's may bear.
+    const std::string dir = GetDir(path);
+    WorkFolder work(dir.empty() ? std::string(".") : dir);
+    if (!work.ok()) return false;
+    const std::string tmp = work.file("part");
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) return false;
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
+        out.close();
+        if (!out) return false;
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
 int ConvertUnix2Dos(const std::string& path) {

@@ -84,8 +84,8 @@ int ConvertUnix2Dos(const std::string& path);
 // Reads a text file as lines without their CR/LF ends; false when unreadable.
 bool readTextLines(const std::string& path, std::vector<std::string>& lines);
 
-// Writes bytes to a file through a temporary name in the same folder, then
-// renames it over the target; false (and the target untouched) on failure.
+// Writes bytes to a file in a private work folder beside it, then renames
+// it over the target; false (and the target untouched) on failure.
 bool writeFileAtomic(const std::string& path, const std::string& bytes);
 
 // Joins a folder and a name with one "/".

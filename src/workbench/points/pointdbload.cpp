@@ -1,4 +1,5 @@
 #include "pointdbload.h"
+#include "xlsxread.h"
 
 #include "common/numtext.h"
 #include "common/paths.h"
@@ -22,9 +23,12 @@ extern "C" {
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +127,170 @@ std::string dbaseShortfall(const std::string& path) {
     return {};
 }
 
+// ---- dBASE memo fields ----
+
+// A memo field holds the number of the memo's first block in the memo file
+// beside the table: a .dbt (dBASE III: 512-byte blocks, the text ended by
+// 0x1A; dBASE IV: blocks of the size its header gives, each memo starting
+// with FF FF 08 00 and its length) or a .fpt (FoxPro: big-endian block size,
+// each memo starting with its type and length). Every read is bounded by
+// the file and by kMaxMemo.
+constexpr size_t kMaxMemo = size_t(1) << 20;
+
+struct DbaseField {
+    std::string name;
+    char type = 0;
+};
+
+// The field descriptors of a dBASE header, within its header length.
+std::vector<DbaseField> dbaseFields(const std::string& path, unsigned char& version) {
+    std::ifstream f(path, std::ios::binary);
+    unsigned char h[32] = {0};
+    std::vector<DbaseField> fields;
+    if (!f.read(reinterpret_cast<char*>(h), sizeof h)) return fields;
+    version = h[0];
+    const unsigned headerLength = h[8] | h[9] << 8;
+    for (unsigned at = 32; at + 32 <= headerLength; at += 32) {
+        char d[32];
+        if (!f.read(d, sizeof d) || d[0] == '\r') break;
+        fields.push_back({std::string(d, strnlen(d, 11)), d[11]});
+    }
+    return fields;
+}
+
+// The memo file beside a table: its base name with .dbt or .fpt, the case
+// of the extension aside. Empty when there is none.
+std::string memoFileOf(const std::string& table) {
+    namespace fs = std::filesystem;
+    const fs::path p(table);
+    const std::string base = toLower(p.stem().string());
+    std::error_code ec;
+    std::string found;
+    for (const auto& e : fs::directory_iterator(p.has_parent_path() ? p.parent_path() : fs::path("."), ec)) {
+        const std::string name = toLower(e.path().filename().string());
+        if ((name == base + ".dbt" || name == base + ".fpt") && e.is_regular_file(ec)) {
+            found = e.path().string();
+            if (e.path().stem() == p.stem()) break; // the same case as the table's name first
+        }
+    }
+    return found;
+}
+
+class MemoFile {
+public:
+    MemoFile(const std::string& path, unsigned char dbfVersion) : f_(path, std::ios::binary | std::ios::ate) {
+        fox_ = toLower(GetExtension(path)) == "fpt";
+        size_ = f_ ? static_cast<unsigned long long>(f_.tellg()) : 0;
+        unsigned char h[22] = {0};
+        if (!f_ || size_ < sizeof h || !f_.seekg(0) || !f_.read(reinterpret_cast<char*>(h), sizeof h)) return;
+        if (fox_) block_ = unsigned(h[6]) << 8 | h[7];
+        else if (dbfVersion == 0x8B || dbfVersion == 0xCB) block_ = (h[20] | h[21] << 8) ? (h[20] | h[21] << 8) : 512;
+        else block_ = 512;
+    }
+
+    // The text of the memo starting at block n; false when the file does
+    // not hold it whole or it is no text.
+    bool text(unsigned long long n, std::string& out) {
+        out.clear();
+        if (block_ == 0 || n == 0 || n > size_ / block_) return false;
+        const unsigned long long at = n * block_;
+        unsigned char head[8] = {0};
+        const bool headed = at + 8 <= size_ && read(at, head, 8);
+        if (fox_) {
+            // Type 1 is text; 0 a picture.
+            const unsigned long long type = be32(head), length = be32(head + 4);
+            return headed && type == 1 && length <= kMaxMemo && at + 8 + length <= size_ && take(at + 8, length, out);
+        }
+        if (headed && head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
+            const unsigned long long length = le32(head + 4);
+            return length >= 8 && length - 8 <= kMaxMemo && at + length <= size_ && take(at + 8, length - 8, out);
+        }
+        // dBASE III: up to the end mark.
+        std::vector<char> chunk(512);
+        for (unsigned long long pos = at; pos < size_ && out.size() <= kMaxMemo; pos += chunk.size()) {
+            const size_t want = size_t(std::min<unsigned long long>(chunk.size(), size_ - pos));
+            if (!read(pos, chunk.data(), want)) return false;
+            const char* end = static_cast<const char*>(std::memchr(chunk.data(), 0x1A, want));
+            out.append(chunk.data(), end ? size_t(end - chunk.data()) : want);
+            if (end) return out.size() <= kMaxMemo;
+        }
+        out.clear();
+        return false;
+    }
+
+private:
+    static unsigned long long be32(const unsigned char* b) {
+        return (unsigned long long)b[0] << 24 | b[1] << 16 | b[2] << 8 | b[3];
+    }
+    static unsigned long long le32(const unsigned char* b) {
+        return (unsigned long long)b[3] << 24 | b[2] << 16 | b[1] << 8 | b[0];
+    }
+    bool read(unsigned long long at, void* to, size_t n) {
+        f_.clear();
+        return bool(f_.seekg(std::streamoff(at)).read(static_cast<char*>(to), std::streamsize(n)));
+    }
+    bool take(unsigned long long at, unsigned long long n, std::string& out) {
+        out.resize(size_t(n));
+        return n == 0 || read(at, &out[0], size_t(n));
+    }
+
+    std::ifstream f_;
+    bool fox_ = false;
+    unsigned long long size_ = 0;
+    unsigned block_ = 0;
+};
+
+// Puts each memo's text in place of its block number. Where a memo cannot
+// be read its cell is left empty, and the table's notes name the column.
+void readMemos(const std::string& path, const std::string& encoding, size_t budget, LoadedTable& t) {
+    unsigned char version = 0;
+    const std::vector<DbaseField> fields = dbaseFields(path, version);
+    std::vector<size_t> memoColumns;
+    for (size_t c = 0; c < fields.size() && c < t.headers.size(); ++c)
+        if (fields[c].type == 'M' || fields[c].type == 'm') memoColumns.push_back(c);
+    if (memoColumns.empty()) return;
+    const std::string memoPath = memoFileOf(path);
+    std::optional<MemoFile> memos;
+    if (!memoPath.empty()) memos.emplace(memoPath, version);
+    for (size_t c : memoColumns) {
+        const std::string column = t.headers[c] + " (" + fields[c].name + ")";
+        std::vector<size_t> unread;
+        for (size_t r = 0; r < t.rows.size(); ++r) {
+            std::string& cell = t.rows[r][c];
+            if (cell.empty()) continue;   // no memo
+            const std::string number = cell;
+            cell.clear();
+            const bool digits = number.size() <= 18 && number.find_first_not_of("0123456789") == std::string::npos;
+            const unsigned long long block = digits ? std::stoull(number) : 0;
+            if (digits && block == 0) continue;   // no memo either
+            std::string text;
+            if (digits && memos && memos->text(block, text) && text.size() <= budget) {
+                budget -= text.size();
+                if (!encoding.empty()) {
+                    char* utf8 = CPLRecode(text.c_str(), encoding.c_str(), CPL_ENC_UTF8);
+                    text = utf8;
+                    CPLFree(utf8);
+                }
+                cell = cleanValue(std::move(text));
+                continue;
+            }
+            unread.push_back(r + 1);
+        }
+        if (memoPath.empty() && !unread.empty()) {
+            t.notes.push_back("The memo file of " + path + " (" + baseNameOf(path) +
+                              ".dbt or .fpt) is missing: the memo column " + column + " is left empty.");
+        } else if (!unread.empty()) {
+            std::string rows;
+            for (size_t i = 0; i < unread.size() && i < 10; ++i) rows += (i ? ", " : "") + std::to_string(unread[i]);
+            if (unread.size() > 10) rows += ", ...";
+            t.notes.push_back(std::to_string(unread.size()) + " memo" + (unread.size() > 1 ? "s" : "") +
+                              " of the column " + column + " cannot be read from " + memoPath + " (row" +
+                              (unread.size() > 1 ? "s " : " ") + rows + "): " +
+                              (unread.size() > 1 ? "those cells are" : "that cell is") + " left empty.");
+        }
+    }
+}
+
 DatabaseLoadResult loadDbase(const DatabaseLoadRequest& req) {
     DatabaseLoadResult res;
     GDALAllRegister();
@@ -137,14 +305,35 @@ DatabaseLoadResult loadDbase(const DatabaseLoadRequest& req) {
         fail(res.table, kErrDamaged, shortfall);
         return res;
     }
-    readLayer(*ds->GetLayer(0), res.table);
+    OGRLayer& layer = *ds->GetLayer(0);
+    readLayer(layer, res.table);
+    if (res.table.ok) {
+        const char* enc = layer.GetMetadataItem("SOURCE_ENCODING", "SHAPEFILE");
+        readMemos(req.path, enc ? enc : "", req.maxReadBytes, res.table);
+    }
+    return res;
+}
+
+// An .xlsx workbook is read from its own parts, so that every date-time
+// keeps its time of day whatever its number format.
+DatabaseLoadResult loadXlsx(const DatabaseLoadRequest& req) {
+    DatabaseLoadResult res;
+    std::vector<std::string> names;
+    if (!xlsxSheetNames(req.path, names, res.table)) return res;
+    std::string chosen;
+    if (!chooseTable(req, names, chosen, res)) return res;
+    readXlsxSheet(req.path, chosen, req.maxReadBytes, res.table);
+    for (auto& row : res.table.rows)
+        for (auto& v : row) v = cleanValue(std::move(v));
     return res;
 }
 
 DatabaseLoadResult loadWorkbook(const DatabaseLoadRequest& req) {
+    if (looksLikeXlsx(req.path)) return loadXlsx(req);
+    // An old .xls workbook, through GDAL: the first row holds the names; every
+    // cell is read as the text it shows.
     DatabaseLoadResult res;
     GDALAllRegister();
-    // The first row holds the names; every cell is read as the text it shows.
     for (const char* k : {"OGR_XLSX_HEADERS", "OGR_XLS_HEADERS"}) CPLSetThreadLocalConfigOption(k, "FORCE");
     for (const char* k : {"OGR_XLSX_FIELD_TYPES", "OGR_XLS_FIELD_TYPES"}) CPLSetThreadLocalConfigOption(k, "STRING");
     const char* const drivers[] = {"XLSX", "XLS", nullptr};
@@ -512,11 +701,21 @@ void paradoxChild(const std::string& path, ChildWriter& out) {
     }
     PX_set_targetencoding(doc, "UTF-8");
     const int records = std::max(PX_get_num_records(doc), 0);
+    // pxlib reads a record the file does not hold as blanks and zeros, so
+    // every record must lie within the file.
+    struct stat st {};
+    const long long size = ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
     out.startTable(size_t(records), size_t(n));
     std::vector<char> data(size_t(recordSize) + 16);
     for (int r = 0; r < records; ++r) {
-        if (!PX_get_record(doc, r, data.data()))
+        int deleted = 0;
+        pxdatablockinfo_t where{};
+        if (!PX_get_record2(doc, r, data.data(), &deleted, &where))
             out.refuse("The Paradox table " + path + " is damaged: record " + std::to_string(r + 1) + " cannot be read.");
+        if (where.recordpos < 0 || where.recordpos + recordSize > size)
+            out.refuse("The Paradox table " + path + " is damaged: its header gives " + std::to_string(records) +
+                       " records, but the file of " + std::to_string(size) + " bytes ends before record " +
+                       std::to_string(r + 1) + ".");
         int offset = 0;
         for (int i = 0; i < n; ++i) {
             out.cell(paradoxValue(doc, fields[i], data.data() + offset));

@@ -1,6 +1,6 @@
 #pragma once
 // Point tables from database and workbook files: Access (.mdb), dBASE III,
-// IV and 5 (.dbf), Excel workbooks (.xls) and Paradox (.db), chosen by the
+// IV and 5 (.dbf), Excel workbooks (.xlsx and .xls) and Paradox (.db), chosen by the
 // loader dialog's entries 1 and 4 to 8. A damaged file, a table over the
 // cell limit or one too large for memory is refused with a message.
 #include "pointtable.h"

@@ -148,8 +148,9 @@ void PointTab::Command31_Click() {
     ctx_.statlab->clear();
     WorkbenchContext::RunGuard guard(ctx_); // no load, translation, Clear All or second export meanwhile
     pumpEvents();
-    if (FileExists(path) && !askStopQuestion(this, QStringLiteral("File already Exists"),
-                                             QStringLiteral("The Target File already Exists. Do you want to overwrite ?")))
+    if (FileExists(path) &&
+        !askStopQuestion(this, QStringLiteral("File already Exists"),
+                         QStringLiteral("The Target File [ %1 ] already Exists. Do you want to overwrite it?").arg(chosen)))
         return;
 
     const CellTable grid = gridSnapshot(MSFlexGrid1); // as it stands now

@@ -40,56 +40,70 @@ constexpr int kNoSuchTable = 3078;
 } // namespace
 
 void PointTab::Command33_Click() {
-    Command4_Click();
     QStringList filters;
     for (const char* f : kPointLoadFilters) filters << QString::fromLatin1(f);
     int index = lastFilter_;
     const QString file = Dialogs::instance().openFile(this, QStringLiteral("Open Text File"), QString(), filters, &index);
+    // The tab is reset only once a table has been read: Escape here or at
+    // the table prompt, and a file that cannot be read, leave the table
+    // there is (and its translated rows) as they are.
     if (file.isEmpty()) return;
     lastFilter_ = index;
     const std::string path = file.toStdString();
-    // Until a table replaces it, the grid is as the window opened it, and
-    // only a table that was loaded puts the tab into table mode: a load
-    // that loads nothing (refused, failed, a table prompt left empty, an
-    // XML file without records) leaves it translating single points.
-    resetGrid(MSFlexGrid1);
     if (const std::string refusal = openRefusal(path); !refusal.empty()) {
         msgBox(this, q(refusal));
         return;
     }
-    // A load is a run: the window stays open and the other commands wait
-    // while the readers pump events.
-    WorkbenchContext::RunGuard guard(ctx_);
-    NoRedraw off(MSFlexGrid1);
-    bool loaded = false;
-    switch (readerForFilter(index + 1)) {
-    case PointReader::Text: loaded = loadText(path); break;
-    case PointReader::Xml: loaded = loadXml(path); break;
-    case PointReader::Database: loaded = loadDatabase(index + 1, path); break;
-    case PointReader::None: break;
+    LoadedTable t;
+    std::unique_ptr<clsXMLParser> parser;
+    XmlTableLayout layout;
+    bool read = false;
+    {
+        // A load is a run: the window stays open and the other commands
+        // wait while the readers pump events.
+        WorkbenchContext::RunGuard guard(ctx_);
+        switch (readerForFilter(index + 1)) {
+        case PointReader::Text: read = readText(path, t); break;
+        case PointReader::Xml: read = readXml(path, parser, layout); break;
+        case PointReader::Database: read = readDatabase(index + 1, path, t); break;
+        case PointReader::None: break;
+        }
     }
-    if (loaded) batchfile[0]->setText(file);
-}
-
-bool PointTab::showTable(const LoadedTable& t) {
-    if (!t.hasColumns) return false;
+    if (!read) return;
+    // "Clear All", and the grid as the window opened it until the table
+    // replaces it. Only a table with columns puts the tab into table mode:
+    // an XML file without records leaves it translating single points.
+    Command4_Click();
+    resetGrid(MSFlexGrid1);
+    NoRedraw off(MSFlexGrid1);
+    if (parser) {
+        xmlnodes = layout.nodes;
+        xmldoc = std::move(parser);
+        showXmlTree(layout);
+        t = std::move(layout.table);
+    }
+    if (!t.hasColumns) return;
     applyLoadedTable(MSFlexGrid1, t, mappingBoxes());
-    return true;
+    batchfile[0]->setText(file);
+    if (t.notes.empty()) return;
+    QStringList notes;
+    for (const std::string& n : t.notes) {
+        appendLog(q(n));
+        notes << q(n);
+    }
+    msgBox(this, notes.join(QLatin1Char('\n')));
 }
 
-bool PointTab::loadText(const std::string& path) {
+bool PointTab::readText(const std::string& path, LoadedTable& t) {
     std::string shown;
     const char sep = separatorFor(Combo13->currentText().toStdString(), &shown);
     if (!shown.empty()) Combo13->setCurrentText(q(shown));
-    LoadedTable t = readTextTable(path, {sep, Check6->isChecked()});
-    if (!t.ok) {
-        reportError(t.errorNumber, q(t.error));
-        return false;
-    }
-    return showTable(t);
+    t = readTextTable(path, {sep, Check6->isChecked()});
+    if (!t.ok) reportError(t.errorNumber, q(t.error));
+    return t.ok;
 }
 
-bool PointTab::loadDatabase(int filterPosition, const std::string& path) {
+bool PointTab::readDatabase(int filterPosition, const std::string& path, LoadedTable& t) {
     DatabaseLoadRequest req;
     req.filterPosition = filterPosition;
     req.path = path;
@@ -117,30 +131,31 @@ bool PointTab::loadDatabase(int filterPosition, const std::string& path) {
             reportError(r.table.errorNumber, q(r.table.error));
         return false;
     }
-    return showTable(r.table);
+    t = std::move(r.table);
+    return true;
 }
 
-bool PointTab::loadXml(const std::string& path) {
+// The file is parsed into a reader of its own: until it has been read, the
+// tree keeps showing the document before it, and its nodes still answer.
+bool PointTab::readXml(const std::string& path, std::unique_ptr<clsXMLParser>& parser, XmlTableLayout& layout) {
     Frame17->show();
     Frame16->hide();
     xmlTree->setFocusPolicy(Qt::StrongFocus);
     QApplication::processEvents();
-    // The previous document's elements go before its reader does.
-    xmlnodes.clear();
-    xmldoc = std::make_unique<clsXMLParser>();
-    if (!xmldoc->Parse(path)) {
-        const XmlParseError& e = xmldoc->lastError();
+    parser = std::make_unique<clsXMLParser>();
+    if (!parser->Parse(path)) {
+        const XmlParseError& e = parser->lastError();
         reportError(e.number, q(e.message));
+        parser.reset();
         return false;
     }
-    XmlTableLayout l = layoutXmlTable(*xmldoc->ParentNode());
-    if (!l.table.ok) {
-        reportError(l.table.errorNumber, q(l.table.error));
+    layout = layoutXmlTable(*parser->ParentNode());
+    if (!layout.table.ok) {
+        reportError(layout.table.errorNumber, q(layout.table.error));
+        parser.reset();
         return false;
     }
-    xmlnodes = l.nodes;
-    showXmlTree(l);
-    return showTable(l.table);
+    return true;
 }
 
 } // namespace orv

@@ -73,7 +73,7 @@ void PointTab::Command32_Click() {
 void PointTab::translateSinglePoint(const PointTranslator& t) {
     status(QString());
     QApplication::processEvents();
-    const PointOutput o = t.translateBoxes(s(InX->text()), s(InY->text()), notation());
+    const PointOutput o = t.translateText(s(InX->text()), s(InY->text()), notation());
     if (!o.ok) {
         // No earlier result stays beside input that gave none.
         clearResults({OutX, OutY});

@@ -98,11 +98,11 @@ private:
     void status(const QString& text);
     void translateSinglePoint(const PointTranslator& t);
     void translateTable(const std::string& srcDef, const std::string& dstDef);
-    // Each loader tells whether it put a table into the grid.
-    bool loadText(const std::string& path);
-    bool loadXml(const std::string& path);
-    bool loadDatabase(int filterPosition, const std::string& path);
-    bool showTable(const LoadedTable& t);
+    // Each reader tells whether it read the file; it reports its own
+    // failures and leaves the tab as it was.
+    bool readText(const std::string& path, LoadedTable& t);
+    bool readXml(const std::string& path, std::unique_ptr<clsXMLParser>& parser, XmlTableLayout& layout);
+    bool readDatabase(int filterPosition, const std::string& path, LoadedTable& t);
     void showXmlTree(const XmlTableLayout& l);
     void connectExport();
 

@@ -20,6 +20,9 @@ struct LoadedTable {
     bool hasColumns = false;
     std::vector<std::string> headers;              // the N input columns
     std::vector<std::vector<std::string>> rows;    // each padded to N cells
+    // What the user is to be told of a table that loaded with some cells
+    // left empty (a memo that cannot be read), one line each.
+    std::vector<std::string> notes;
 };
 
 // The most cells (rows times columns) a loaded table may hold. A real point

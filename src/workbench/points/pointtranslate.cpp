@@ -10,24 +10,6 @@ namespace orv {
 
 namespace {
 
-// An angle text as the boxes and cells hold it. A text with no number at
-// its start (empty, or beginning with a letter) is refused, never read as 0.
-bool readAngle(const std::string& text, double& v, std::string& why) {
-    std::string t = trim(text);
-    if (!t.empty() && t[0] == '-') t.erase(0, 1);
-    if (t.empty() || !((t[0] >= '0' && t[0] <= '9') || t[0] == '.')) {
-        why = t.empty() && trim(text).empty() ? "empty cell" : "\"" + text + "\" is no angle";
-        return false;
-    }
-    auto a = DmsToDecimal(text);
-    if (!a || !std::isfinite(*a)) {
-        why = "\"" + text + "\" is no angle";
-        return false;
-    }
-    v = *a;
-    return true;
-}
-
 std::string angleText(double v, bool latitude, AngleNotation n) {
     switch (n) {
     case AngleNotation::DMS: return DecimalToDms(v, latitude);
@@ -91,28 +73,6 @@ PointOutput PointTranslator::translate(double x, double y, AngleNotation n) cons
 }
 
 PointOutput PointTranslator::translateText(const std::string& x, const std::string& y, AngleNotation n) const {
-    PointOutput o;
-    if (!ok_) {
-        o.error = error_;
-        return o;
-    }
-    double vx = 0, vy = 0;
-    auto read = [&](const std::string& t, double& v, int which) {
-        bool ok;
-        if (srcGeo_) {
-            ok = readAngle(t, v, o.error);
-        } else {
-            ok = readPlainNumber(t, v);
-            if (!ok) o.error = trim(t).empty() ? "empty cell" : "\"" + t + "\" is no number";
-        }
-        if (!ok) o.badInput = which;
-        return ok;
-    };
-    if (!read(x, vx, 1) || !read(y, vy, 2)) return o;
-    return translate(vx, vy, n);
-}
-
-PointOutput PointTranslator::translateBoxes(const std::string& x, const std::string& y, AngleNotation n) const {
     PointOutput o;
     if (!ok_) {
         o.error = error_;
@@ -215,7 +175,13 @@ PointTableResult translatePointTable(const PointTableRequest& req) {
             o.state = RowState::Failed;
             o.reason = p.error;
             ++res.failed;
-            res.log.push_back("row " + std::to_string(r) + ": " + p.error);
+            // A cell that is no coordinate is named by its column.
+            std::string where = "row " + std::to_string(r);
+            if (p.badInput != 0) {
+                const int col = p.badInput == 1 ? c.inX : c.inY;
+                where += ", column " + (size_t(col) < headers.size() && !headers[col].empty() ? headers[col] : colName(col));
+            }
+            res.log.push_back(where + ": " + p.error);
         }
         res.rows.push_back(o);
     }

@@ -52,19 +52,14 @@ public:
     // A point given as numbers (degrees for a geographic source).
     PointOutput translate(double x, double y, AngleNotation n = AngleNotation::DD) const;
 
-    // A point given as texts. A geographic source reads degrees, minutes and
-    // seconds with hemisphere letters ("12 30 45E", "-12.5"); a projected one
-    // reads plain numbers. An empty text, or one that does not start with a
-    // number, is refused (badInput says which), never read as 0.
+    // A point given as texts: the single point's boxes and every row of a
+    // point table. Each text is read as a whole: for a projected source one
+    // plain decimal number (a leading "-", digits, at most one "."), for a
+    // geographic source one angle (readAngleText: such a number of degrees,
+    // or degrees, minutes and seconds with a hemisphere letter). An empty
+    // text, "1,5", "3.25e1" or "12abc" is refused (badInput says which),
+    // never read in part or as 0.
     PointOutput translateText(const std::string& x, const std::string& y, AngleNotation n) const;
-
-    // The point typed into the single point's boxes. Each text is read as a
-    // whole: for a projected source one plain decimal number (a leading "-",
-    // digits, at most one "."), for a geographic source one angle
-    // (readAngleText: such a number of degrees, or degrees, minutes and
-    // seconds with a hemisphere letter). "1,5" or "3.25e1" are refused
-    // (badInput says which), never read in part.
-    PointOutput translateBoxes(const std::string& x, const std::string& y, AngleNotation n) const;
 
 private:
     std::unique_ptr<PointTransformer> tr_;
@@ -118,12 +113,14 @@ struct PointTableResult {
     ResolvedColumns columns;
     std::vector<RowOutcome> rows;   // one per data row, in order
     int translated = 0, failed = 0;
-    std::vector<std::string> log;   // "row n: reason", one per failed row
+    std::vector<std::string> log;   // "row n, column name: reason", one per failed row
 };
 
 // Translates every data row. Rows whose two input cells are empty are
-// skipped; a row with one empty or unreadable cell, or one PROJ cannot move,
-// fails with empty outputs and a log line; the others are translated.
+// skipped; a row with one empty or unreadable cell (read as translateText
+// reads it), or one PROJ cannot move, fails with empty outputs and a log
+// line naming the row and, for a cell, its column; the others are
+// translated.
 PointTableResult translatePointTable(const PointTableRequest& req);
 
 // The closing text of a table run: kTableDoneText with the counts.

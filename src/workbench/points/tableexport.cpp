@@ -28,14 +28,15 @@ std::string cell(const CellTable& g, size_t r, size_t c) {
 }
 size_t columnCount(const CellTable& g) { return g.empty() ? 0 : g[0].size(); }
 
-// The temporary name a file is written under before it replaces the target.
-std::string tempName(const std::string& path) { return path + ".orvtmp"; }
+// A private folder beside the target, where a file is written whole before
+// it replaces the target.
+std::string targetDir(const std::string& path) {
+    const std::string dir = GetDir(path);
+    return dir.empty() ? std::string(".") : dir;
+}
 
 ExportResult replaceWith(const std::string& tmp, const std::string& path) {
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return {false, "Cannot write " + path + "."};
-    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) return {false, "Cannot write " + path + "."};
     return {true, {}};
 }
 
@@ -73,9 +74,29 @@ std::string uniqueName(const std::string& name, std::set<std::string>& used, boo
     }
 }
 
+// A cell the workbook takes as a number: a plain decimal in the one form a
+// number's text takes when it is read back (no blanks or "+", no leading
+// zeros, no trailing zeros after the point, no "-0"), with at most 15
+// significant digits, so that every reader shows the same text again. Any
+// other cell ("007", "1.50", "1e3", a 19-digit ID) is text.
+bool numberCell(const std::string& s, double& v) {
+    if (s != trim(s) || !readDecimalText(s, v)) return false;
+    const size_t start = s[0] == '-' ? 1 : 0;
+    const size_t point = s.find('.');
+    const std::string whole = s.substr(start, point == std::string::npos ? std::string::npos : point - start);
+    const std::string fraction = point == std::string::npos ? std::string() : s.substr(point + 1);
+    if (whole.empty() || (whole.size() > 1 && whole[0] == '0')) return false;
+    if (point != std::string::npos && (fraction.empty() || fraction.back() == '0')) return false;
+    if (v == 0 && s != "0") return false;
+    const std::string digits = whole + fraction;
+    const size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos || digits.size() - first <= 15;
+}
+
 ExportResult writeWorkbook(const std::string& path, const CellTable& grid) {
-    const std::string tmp = tempName(path);
-    std::remove(tmp.c_str());
+    const WorkFolder work(targetDir(path));
+    if (!work.ok()) return {false, "Cannot write " + path + "."};
+    const std::string tmp = work.file("book.xlsx");
     lxw_workbook* wb = workbook_new(tmp.c_str());
     if (!wb) return {false, "Cannot write " + path + "."};
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
@@ -96,7 +117,7 @@ ExportResult writeWorkbook(const std::string& path, const CellTable& grid) {
                 e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.c_str(), bold);
             else if (text.empty())
                 continue;
-            else if (asNumber(text, v))
+            else if (numberCell(text, v))
                 e = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v, nullptr);
             else
                 e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.c_str(), nullptr);
@@ -109,16 +130,14 @@ ExportResult writeWorkbook(const std::string& path, const CellTable& grid) {
         worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), double(widths[c]), nullptr);
     lxw_error closed = workbook_close(wb);
     if (error.empty() && closed != LXW_NO_ERROR) error = std::string("Cannot write the workbook: ") + lxw_strerror(closed);
-    if (!error.empty()) {
-        std::remove(tmp.c_str());
-        return {false, error};
-    }
+    if (!error.empty()) return {false, error};
     return replaceWith(tmp, path);
 }
 
 ExportResult writeDatabase(const std::string& path, const CellTable& grid) {
-    const std::string tmp = tempName(path);
-    std::remove(tmp.c_str());
+    const WorkFolder work(targetDir(path));
+    if (!work.ok()) return {false, "Cannot write " + path + "."};
+    const std::string tmp = work.file("table.sqlite");
     const std::vector<std::string> names =
         databaseColumnNames(grid.empty() ? std::vector<std::string>{} : grid[0]);
     sqlite3* db = nullptr;
@@ -162,7 +181,6 @@ ExportResult writeDatabase(const std::string& path, const CellTable& grid) {
         if (error.empty()) check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "write the database");
     }
     if (check(sqlite3_close(db), "close the database") && error.empty()) return replaceWith(tmp, path);
-    std::remove(tmp.c_str());
     return {false, error};
 }
 

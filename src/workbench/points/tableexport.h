@@ -2,8 +2,9 @@
 // The point table's export: comma-separated text, an HTML page, a workbook
 // (.xlsx), simple XML and a database file with the table "PointsTable".
 // Every writer takes a snapshot of the grid (row 0 the headers, then the
-// records), writes the whole file under a temporary name and renames it
-// over the target, so a failed export leaves an existing file as it was.
+// records), writes the whole file in a private folder beside the target and
+// renames it over the target, so a failed export leaves an existing file as
+// it was and no other file of the folder is touched.
 #include "pointtable.h"
 
 #include <string>

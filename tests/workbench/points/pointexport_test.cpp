@@ -82,7 +82,8 @@ TEST_F(PointExport, ExistingFilesAreKeptUnlessReplacedWhole) {
     EXPECT_EQ(orvtest::readFile(dir.file("keep.xml")), old);
     ASSERT_EQ(dialogs.shown.size(), 1);
     const auto& asked = dialogs.shown.last();
-    EXPECT_EQ(asked.text, "The Target File already Exists. Do you want to overwrite ?");
+    EXPECT_EQ(asked.text.toStdString(),
+              "The Target File [ " + dir.file("keep.xml") + " ] already Exists. Do you want to overwrite it?");
     EXPECT_EQ(asked.style.caption, "File already Exists");
     EXPECT_EQ(asked.style.defaultButton, MsgAnswer::No);
     EXPECT_EQ(asked.style.icon, MsgIcon::Critical);

@@ -1,5 +1,6 @@
 #include "workbench/points/pointtab.h"
 #include "workbench/points/pointtranslate.h"
+#include "workbench/points/pointgrid.h"
 #include "workbench/batch/wbcontext.h"
 #include "catalogue/crspickerview.h"
 #include "fakes.h"
@@ -464,19 +465,18 @@ TEST_F(PointTabTest, XmlLoadBrowserAndFailure) {
     tab->xmlTree_NodeClick(t->topLevelItem(0));
     EXPECT_EQ(tab->Label81->text(), "encoding: UTF-8\r\n");
 
-    // A file that does not parse: the error report, the old tree stays but
-    // its nodes no longer answer a click, and the tab is back to single
-    // points.
+    // A file that does not parse: the error report; the table, the tree and
+    // its nodes stay as they were.
     dialogs.messages.clear();
     load(bad, kXml);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0], "Error Number 43 Mismatched tag: 'b' at line 2 [10]");
     EXPECT_TRUE(tab->Text19->toPlainText().endsWith("\nError :43 Mismatched tag: 'b' at line 2 [10]"));
     EXPECT_EQ(t->topLevelItemCount(), 2);
-    EXPECT_EQ(cell(1, 0), "");
+    EXPECT_EQ(cell(2, 1), "4");
     tab->xmlTree_NodeClick(k7);
-    EXPECT_EQ(tab->Label81->text(), "encoding: UTF-8\r\n");
-    EXPECT_EQ(tab->batchfile[0]->text(), "");
+    EXPECT_EQ(tab->Label81->text(), "Y: 4");
+    EXPECT_EQ(tab->batchfile[0]->text().toStdString(), f);
 }
 
 TEST_F(PointTabTest, DatabaseEntriesAndCancel) {
@@ -492,12 +492,35 @@ TEST_F(PointTabTest, DatabaseEntriesAndCancel) {
     EXPECT_EQ(dialogs.lastFilters.value(8), "Simple XML (*.xml)");
     EXPECT_EQ(dialogs.lastFilters.value(6), "Excel (*.xls *.xlsx)");   // the export's own workbooks load back
 
-    // A cancelled dialog: Clear All and nothing else.
+    // A cancelled dialog changes nothing.
     dialogs.messages.clear();
     tab->Command33_Click();
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(cell(0, 0), "Longitude (X In)");
     EXPECT_EQ(tab->batchfile[0]->text(), "");
+}
+
+// A table that loads with memo cells left empty says so, in a message and
+// in the log.
+TEST_F(PointTabTest, ALoadTellsOfMemosLeftEmpty) {
+    // dBASE III with memo: NAME C 4, NOTE M 10; one record whose memo is at
+    // block 1 of a .dbt that is not there.
+    std::string h(32, '\0');
+    h[0] = char(0x83), h[4] = 1, h[8] = char(97), h[10] = 15;
+    for (auto [name, type, len] : {std::tuple{"NAME", 'C', 4}, {"NOTE", 'M', 10}}) {
+        std::string d(32, '\0');
+        d.replace(0, 4, name);
+        d[11] = type, d[16] = char(len);
+        h += d;
+    }
+    orvtest::writeFile(dir.file("memo.dbf"), h + "\r" + " Graz         1" + "\x1A");
+    load(dir.file("memo.dbf"), kDbase3);
+    EXPECT_EQ(cell(1, 0), "Graz");
+    EXPECT_EQ(cell(1, 1), "");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("the memo column Col1 (NOTE) is left empty"))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(tab->Text19->toPlainText().endsWith(dialogs.messages[0]));
 }
 
 // A load is a run: while the table prompt is up (and the readers pump
@@ -527,10 +550,11 @@ TEST_F(PointTabTest, ALoadHoldsTheRun) {
     EXPECT_EQ(cell(1, 0), "12 30 45E");
 }
 
-// A load that loads nothing leaves the tab translating single points, with
-// the grid as the window opened it; a load that loads a table replaces the
-// whole grid, leaving no row or column of the table before it.
-TEST_F(PointTabTest, LoadsThatLoadNothingLeaveSinglePointMode) {
+// The tab is reset only once a table has been read: Escape at the file
+// dialog or at the table prompt, and a file that cannot be read, keep the
+// table there is with its translated rows; an XML file without records is
+// read, and leaves the tab translating single points on the empty grid.
+TEST_F(PointTabTest, LoadsThatReadNoTableKeepTheCurrentOne) {
     const std::string wide = dir.file("wide.csv");
     orvtest::writeFile(wide, "a,b,c,d,e,f,g,h\n1,2,3,4,5,6,7,8\n1,2,3,4,5,6,7,8\n1,2,3,4,5,6,7,8\n");
     const std::string mismatched = dir.file("mismatched.xml"), cut = dir.file("cut.dbf"), book = dir.file("pts.xlsx"),
@@ -544,40 +568,55 @@ TEST_F(PointTabTest, LoadsThatLoadNothingLeaveSinglePointMode) {
     systems("4326", "32633");
     tab->Combo13->setCurrentText("Comma {,}");
     tab->Check6->setChecked(true);
+    load(wide, kCsv);
+    ASSERT_EQ(tab->MSFlexGrid1->columnCount(), 10);
+    map("a", "b", "Col8", "Col9");
+    tab->Command32_Click();
+    const CellTable translated = gridSnapshot(tab->MSFlexGrid1);
+    ASSERT_FALSE(cell(1, 8).isEmpty());
+    const QString log = tab->Text19->toPlainText();
     struct {
         const char* what;
-        std::string path;
+        std::string path;     // empty: the file dialog is left with Escape
         int filter;
-        const char* answer;   // to the table prompt; nullptr: none asked
-        QString message;      // the start of the last message shown
+        const char* answer;   // to the table prompt; nullptr: Escape there, or none asked
+        QString message;      // the start of the last message shown; empty: none
     } loads[] = {
+        {"file dialog left with Escape", "", kCsv, nullptr, ""},
+        {"Table Name left with Escape", book, kWorkbook, nullptr, "Please Select the table you want to load! [Points]"},
+        {"Table Name answered with an empty Return", book, kWorkbook, "",
+         "Please Select the table you want to load! [Points]"},
         {"XML with a mismatched tag", mismatched, kXml, nullptr, "Error Number 43 Mismatched tag: 'x'"},
         {"dBASE table with its end cut off", cut, kDbase3, nullptr, "Error Number 3049 "},
-        {"workbook, Table Name answered with an empty Return", book, kWorkbook, "",
-         "Please Select the table you want to load! [Points]"},
-        {"XML without records", empty, kXml, nullptr, ""},
     };
     for (const auto& l : loads) {
         SCOPED_TRACE(l.what);
-        load(wide, kCsv);
-        ASSERT_EQ(tab->MSFlexGrid1->columnCount(), 10);
-        ASSERT_FALSE(tab->batchfile[0]->text().isEmpty());
         dialogs.messages.clear();
         if (l.answer) dialogs.texts.push_back(QString::fromLatin1(l.answer));
-        load(l.path, l.filter);
-        if (!l.message.isEmpty()) {
-            ASSERT_FALSE(dialogs.messages.isEmpty());
-            EXPECT_TRUE(dialogs.messages.last().startsWith(l.message)) << dialogs.messages.last().toStdString();
-        }
-        EXPECT_EQ(tab->batchfile[0]->text(), "");
-        EXPECT_EQ(tab->MSFlexGrid1->rowCount(), 20);
-        EXPECT_EQ(tab->MSFlexGrid1->columnCount(), 20);
-        EXPECT_EQ(cell(0, 0), "Longitude (X In)");
-        for (int c = 4; c < 10; ++c) EXPECT_EQ(cell(0, c), "") << c;
-        EXPECT_EQ(cell(1, 0), "");
-
-        expectSinglePointMode();
+        if (l.path.empty()) tab->Command33_Click();
+        else load(l.path, l.filter);
+        if (l.message.isEmpty()) EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+        else EXPECT_TRUE(dialogs.messages.value(dialogs.messages.size() - 1).startsWith(l.message))
+            << dialogs.messages.join('|').toStdString();
+        EXPECT_EQ(gridSnapshot(tab->MSFlexGrid1), translated);
+        EXPECT_EQ(tab->batchfile[0]->text().toStdString(), wide);
+        EXPECT_EQ(tab->Combo14->currentText(), "Longitude");
+        EXPECT_TRUE(tab->Text19->toPlainText().startsWith(log));
     }
+    // The table is still there to translate again and to export.
+    dialogs.messages.clear();
+    tab->Command32_Click();
+    EXPECT_EQ(dialogs.messages, QStringList({"Translation is Done! Rows translated: 3, failed: 0."}));
+
+    // An XML file without records is read: the empty grid, single points.
+    load(empty, kXml);
+    EXPECT_EQ(tab->batchfile[0]->text(), "");
+    EXPECT_EQ(tab->MSFlexGrid1->rowCount(), 20);
+    EXPECT_EQ(tab->MSFlexGrid1->columnCount(), 20);
+    EXPECT_EQ(cell(0, 0), "Longitude (X In)");
+    for (int c = 4; c < 10; ++c) EXPECT_EQ(cell(0, c), "") << c;
+    EXPECT_EQ(cell(1, 0), "");
+    expectSinglePointMode();
 
     // A narrower, shorter table after the wide one: only its own rows and
     // columns; a table of headers only is its header row alone.

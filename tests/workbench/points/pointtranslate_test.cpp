@@ -247,8 +247,89 @@ TEST(PointTranslation, TableRunFromATextFile) {
     EXPECT_TRUE(r.rows[3].outX.empty() && r.rows[3].outY.empty());
     ASSERT_EQ(r.log.size(), 2u);
     EXPECT_EQ(r.log[0].rfind("row 4: ", 0), 0u) << r.log[0];
-    EXPECT_EQ(r.log[1], "row 7: empty cell");
+    EXPECT_EQ(r.log[1], "row 7, column lat: empty cell");
     EXPECT_EQ(orvtest::readFile(file), bytes);
+}
+
+// Table cells are read whole, as the single point's boxes are: one plain
+// decimal or one angle for a geographic source, one plain decimal for a
+// projected one. Any other cell fails its row, naming the row and column;
+// the rows that translate agree with cs2cs.
+TEST(PointTranslation, TableCellsAreReadWholeAgainstCs2cs) {
+    struct Cell {
+        const char *x, *y;
+        double lon, lat;        // what the cells mean
+        const char* failure;    // the log line's start when the row fails
+    } cases[] = {
+        {"1.5", "52.25", 1.5, 52.25, nullptr},
+        {"-1.5", "52.25", -1.5, 52.25, nullptr},
+        {"1 30 00W", "52 15 00N", -1.5, 52.25, nullptr},
+        {"1 30W", " 52 15 N ", -1.5, 52.25, nullptr},
+        {"1,5", "52.25", 0, 0, "row 5, column lon: \"1,5\" is no angle"},
+        {"1.5", "52,25", 0, 0, "row 6, column lat: \"52,25\" is no angle"},
+        {"3.25e1", "52.25", 0, 0, "row 7, column lon: \"3.25e1\" is no angle"},
+        {"12abc", "52.25", 0, 0, "row 8, column lon: \"12abc\" is no angle"},
+        {"N1.5", "52.25", 0, 0, "row 9, column lon: "},
+        {"1.5", "", 0, 0, "row 10, column lat: empty cell"},
+    };
+    orvtest::TempDir dir;
+    std::string text = "id;lon;lat\n";
+    for (const Cell& c : cases) text += std::string("007;") + c.x + ";" + c.y + "\n";
+    orvtest::writeFile(dir.file("pts.txt"), text);
+    LoadedTable t = readTextTable(dir.file("pts.txt"), {';', true});
+    ASSERT_TRUE(t.ok) << t.error;
+    PointTableRequest req;
+    req.srcDef = def(4326);
+    req.dstDef = def(32630);
+    req.cells.push_back(gridHeaders(t));
+    for (auto row : t.rows) {
+        row.resize(req.cells[0].size());
+        req.cells.push_back(row);
+    }
+    req.mapping = {"lon", "lat", "Col3", "Col4"};
+    const PointTableResult r = translatePointTable(req);
+    ASSERT_TRUE(r.ok) << r.message;
+    ASSERT_EQ(r.rows.size(), std::size(cases));
+    EXPECT_EQ(r.translated, 4);
+    EXPECT_EQ(r.failed, 6);
+    size_t logged = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Cell& c = cases[i];
+        SCOPED_TRACE(std::string(c.x) + " / " + c.y);
+        if (c.failure) {
+            EXPECT_EQ(r.rows[i].state, RowState::Failed);
+            EXPECT_TRUE(r.rows[i].outX.empty() && r.rows[i].outY.empty());
+            ASSERT_LT(logged, r.log.size());
+            EXPECT_EQ(r.log[logged++].rfind(c.failure, 0), 0u) << r.log[logged - 1];
+            continue;
+        }
+        ASSERT_EQ(r.rows[i].state, RowState::Translated) << r.rows[i].reason;
+        const auto want = cs2cs(req.srcDef, req.dstDef, c.lon, c.lat);
+        EXPECT_NEAR(std::stod(r.rows[i].outX), want.first, 1e-6);
+        EXPECT_NEAR(std::stod(r.rows[i].outY), want.second, 1e-6);
+    }
+    EXPECT_EQ(logged, r.log.size());
+
+    // A projected source takes one plain decimal only.
+    req.srcDef = def(32630);
+    req.dstDef = def(4326);
+    req.cells = {{"x", "y", "Col2", "Col3"},
+                 {"807124.5", "5798389.44", "", ""},
+                 {"807124,5", "5798389.44", "", ""},
+                 {"8.071245e5", "5798389.44", "", ""},
+                 {"807124.5", "5798389.44m", "", ""},
+                 {"807124 30", "5798389.44", "", ""}};
+    req.mapping = {"x", "y", "Col2", "Col3"};
+    const PointTableResult p = translatePointTable(req);
+    ASSERT_TRUE(p.ok) << p.message;
+    EXPECT_EQ(p.translated, 1);
+    EXPECT_EQ(p.failed, 4);
+    const auto back = cs2cs(req.srcDef, req.dstDef, 807124.5, 5798389.44);
+    EXPECT_NEAR(std::stod(p.rows[0].outX), back.first, 1e-9);
+    EXPECT_NEAR(std::stod(p.rows[0].outY), back.second, 1e-9);
+    ASSERT_EQ(p.log.size(), 4u);
+    EXPECT_EQ(p.log[0], "row 2, column x: \"807124,5\" is no number");
+    EXPECT_EQ(p.log[2], "row 4, column y: \"5798389.44m\" is no number");
 }
 
 TEST(PointTranslation, TableRunRefusals) {

@@ -7,6 +7,8 @@
 #include "workbench/points/xmlreader.h"
 #include "workbench/points/xmltable.h"
 
+#include <xlsxwriter.h>
+
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 extern "C" {
@@ -16,6 +18,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <fcntl.h>
@@ -277,7 +280,7 @@ TEST(TableLoad, ReaderChildrenStayWithinTheirLimits) {
     } cases[] = {
         {"no time at all", "pts.db", 0, size_t(256) << 20, "could not be read in time"},
         {"byte cap", "pts.db", 20000, 4096, "holds more data than a point table may take"},
-        {"second half cut off", "cut.db", 20000, size_t(256) << 20, "is damaged: record "},
+        {"second half cut off", "cut.db", 20000, size_t(256) << 20, "is damaged: its header gives 12000 records"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,6 +337,135 @@ TEST(TableLoad, WorkbooksKeepTextAsTextAndDbaseSkipsDeletedRecords) {
         EXPECT_EQ(d.table.rows[0], (std::vector<std::string>{"Athína", "1.5"}));
         EXPECT_EQ(d.table.rows[1], (std::vector<std::string>{"Wien", "-2.25"}));
         EXPECT_EQ(d.table.rows[2], (std::vector<std::string>{"Zürich", "0"}));
+    }
+}
+
+// Date-times of an .xlsx workbook keep their time of day whatever the
+// cell's number format says of it: a workbook written by libxlsxwriter with
+// one column per format, a date-only cell, and a row left out between two.
+TEST(TableLoad, WorkbookDateTimesKeepTheirTime) {
+    orvtest::TempDir dir;
+    const std::string path = dir.file("times.xlsx");
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Times");
+    struct {
+        const char* format;   // nullptr: built-in format 22 (m/d/yy h:mm)
+        const char* at815;    // 2024-01-31 08:15:00
+        const char* midnight; // 2024-01-31 00:00:00
+    } columns[] = {
+        {"yyyy-mm-dd h:mm:ss", "2024/01/31 08:15:00", "2024/01/31 00:00:00"},
+        {"yyyy-mm-dd hh:mm", "2024/01/31 08:15:00", "2024/01/31 00:00:00"},
+        {"yyyy-mm-dd", "2024/01/31 08:15:00", "2024/01/31"},
+        {"d/m/yy h:mm AM/PM", "2024/01/31 08:15:00", "2024/01/31 00:00:00"},
+        {"[$-409]mmmm d\\, yyyy;@", "2024/01/31 08:15:00", "2024/01/31"},
+        {nullptr, "2024/01/31 08:15:00", "2024/01/31 00:00:00"},
+        {"h:mm", "2024/01/31 08:15:00", "2024/01/31 00:00:00"},
+        {"0.00", "45322.34375", "45322"},
+    };
+    lxw_datetime at815 = {2024, 1, 31, 8, 15, 0}, midnight = {2024, 1, 31, 0, 0, 0};
+    lxw_col_t c = 0;
+    for (const auto& col : columns) {
+        lxw_format* f = workbook_add_format(wb);
+        if (col.format) format_set_num_format(f, col.format);
+        else format_set_num_format_index(f, 22);
+        worksheet_write_string(ws, 0, c, "head", nullptr);
+        worksheet_write_datetime(ws, 1, c, &at815, f);
+        worksheet_write_datetime(ws, 3, c, &midnight, f);
+        ++c;
+    }
+    // A time of day alone under a time format, and text beside the dates.
+    lxw_format* hm = workbook_add_format(wb);
+    format_set_num_format(hm, "h:mm");
+    worksheet_write_number(ws, 1, c, 0.34375, hm);
+    worksheet_write_string(ws, 3, c, "007", nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    DatabaseLoadResult r = loadDatabaseTable(request(7, path, "Times"));
+    ASSERT_TRUE(r.table.ok) << r.table.error;
+    ASSERT_EQ(r.table.rows.size(), 3u);   // row 3 of the sheet is empty
+    ASSERT_EQ(r.table.headers.size(), std::size(columns) + 1);
+    for (size_t i = 0; i < std::size(columns); ++i) {
+        SCOPED_TRACE(columns[i].format ? columns[i].format : "built-in 22");
+        EXPECT_EQ(r.table.rows[0][i], columns[i].at815);
+        EXPECT_EQ(r.table.rows[1][i], "");
+        EXPECT_EQ(r.table.rows[2][i], columns[i].midnight);
+    }
+    EXPECT_EQ(r.table.rows[0].back(), "08:15:00");
+    EXPECT_EQ(r.table.rows[2].back(), "007");
+
+    // A workbook cut short is refused by name.
+    const std::string bytes = orvtest::readFile(path);
+    orvtest::writeFile(dir.file("cut.xlsx"), bytes.substr(0, bytes.size() / 2));
+    DatabaseLoadResult cut = loadDatabaseTable(request(7, dir.file("cut.xlsx"), "Times"));
+    EXPECT_FALSE(cut.table.ok);
+    EXPECT_NE(cut.table.error.find(dir.file("cut.xlsx")), std::string::npos) << cut.table.error;
+}
+
+// Memo columns show the memo's text from the memo file beside the table,
+// in each layout a dBASE table may have; a memo that cannot be read leaves
+// its cell empty, and the notes name the column and the rows.
+TEST(TableLoad, DbaseMemoColumnsShowTheirText) {
+    // Records: a two-line memo in code page 1252, none, one over two blocks,
+    // one past the end of the memo file.
+    const std::string first = "Z\xFCrich\r\nzweite Zeile", second = std::string(600, 'x');
+    auto table = [](unsigned char version) {
+        std::string bytes = dbaseHeader(4, {{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}});
+        bytes[0] = char(version);
+        for (auto [name, block] : {std::pair{"a", "1"}, {"b", ""}, {"c", "3"}, {"d", "90"}})
+            bytes += std::string(" ") + name + std::string(9, ' ') + std::string(10 - std::strlen(block), ' ') + block;
+        return bytes + "\x1A";
+    };
+    auto pad = [](std::string b, size_t block) { return b + std::string((block - b.size() % block) % block, '\0'); };
+    auto le = [](unsigned v, int n) { std::string b; for (int i = 0; i < n; ++i) b += char(v >> (8 * i) & 0xFF); return b; };
+    auto be = [](unsigned v, int n) { std::string b; for (int i = n - 1; i >= 0; --i) b += char(v >> (8 * i) & 0xFF); return b; };
+    // Memos at blocks 1 and 3 of 512 bytes (dBASE III) ...
+    const std::string dbase3 = pad(le(5, 4), 512) + pad(first + "\x1A\x1A", 512) + std::string(512, '\0') +
+                               pad(second + "\x1A\x1A", 512);
+    // ... of 256 bytes with their lengths (dBASE IV) ...
+    std::string dbase4 = pad(le(6, 4) + std::string(16, '\0') + le(256, 2), 256);
+    const std::string mark("\xFF\xFF\x08\x00", 4);
+    dbase4 += pad(mark + le(unsigned(first.size() + 8), 4) + first, 256) + std::string(256, '\0');
+    dbase4 += pad(mark + le(unsigned(second.size() + 8), 4) + second, 768);
+    // ... and of 256 bytes, big-endian, with their type (FoxPro).
+    std::string fox = pad(be(6, 4) + std::string(2, '\0') + be(256, 2), 256);
+    fox += pad(be(1, 4) + be(unsigned(first.size()), 4) + first, 256) + std::string(256, '\0');
+    fox += pad(be(1, 4) + be(unsigned(second.size()), 4) + second, 768);
+    struct {
+        const char* what;
+        unsigned char version;
+        const char* memoName;   // nullptr: no memo file
+        std::string memo;
+    } cases[] = {
+        {"dBASE III", 0x83, "pts.dbt", dbase3},
+        {"dBASE IV", 0x8B, "pts.dbt", dbase4},
+        {"FoxPro", 0xF5, "PTS.FPT", fox},
+        {"memo file missing", 0x83, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        orvtest::TempDir dir;
+        orvtest::writeFile(dir.file("pts.dbf"), table(c.version));
+        if (c.memoName) orvtest::writeFile(dir.file(c.memoName), c.memo);
+        DatabaseLoadResult r = loadDatabaseTable(request(4, dir.file("pts.dbf"), ""));
+        ASSERT_TRUE(r.table.ok) << r.table.error;
+        ASSERT_EQ(r.table.rows.size(), 4u);
+        EXPECT_EQ(r.table.rows[0][0], "a");
+        EXPECT_EQ(r.table.rows[1][1], "");
+        EXPECT_EQ(r.table.rows[3][1], "");
+        ASSERT_EQ(r.table.notes.size(), 1u);
+        EXPECT_NE(r.table.notes[0].find("Col1 (NOTE)"), std::string::npos) << r.table.notes[0];
+        if (!c.memoName) {
+            EXPECT_EQ(r.table.rows[0][1], "");
+            EXPECT_EQ(r.table.rows[2][1], "");
+            EXPECT_NE(r.table.notes[0].find("is missing"), std::string::npos) << r.table.notes[0];
+            continue;
+        }
+        EXPECT_EQ(r.table.rows[0][1], "Z\xC3\xBCrich\r\nzweite Zeile");
+        EXPECT_EQ(r.table.rows[2][1], second);
+        EXPECT_NE(r.table.notes[0].find("1 memo of the column Col1 (NOTE) cannot be read from " + dir.file(c.memoName) +
+                                        " (row 4)"),
+                  std::string::npos)
+            << r.table.notes[0];
     }
 }
 
@@ -404,6 +536,28 @@ TEST(TableLoad, ParadoxLoadsAndADamagedTableIsRefused) {
     DatabaseLoadResult bad = loadDatabaseTable(request(8, dir.file("bad.db"), ""));
     EXPECT_FALSE(bad.table.ok);
     EXPECT_NE(bad.table.error.find("damaged"), std::string::npos) << bad.table.error;
+
+    // Cut inside its records: the header still promises three, which the
+    // file no longer holds. Cut in the block's unused end, it holds them all.
+    const std::string whole = orvtest::readFile(dir.file("pts.db"));
+    ASSERT_EQ(whole.size(), 4096u);
+    struct {
+        size_t keep;
+        bool loads;
+    } cuts[] = {{2070, false}, {2100, false}, {2120, false}, {2144, true}};
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.keep);
+        orvtest::writeFile(dir.file("cut.db"), whole.substr(0, c.keep));
+        DatabaseLoadResult cut = loadDatabaseTable(request(8, dir.file("cut.db"), ""));
+        EXPECT_EQ(cut.table.ok, c.loads) << cut.table.error;
+        if (c.loads) {
+            EXPECT_EQ(cut.table.rows, p.table.rows);
+            continue;
+        }
+        EXPECT_TRUE(cut.table.rows.empty());
+        EXPECT_NE(cut.table.error.find("The Paradox table " + dir.file("cut.db") + " is damaged"), std::string::npos)
+            << cut.table.error;
+    }
 
     orvtest::writeFile(dir.file("junk.db"), std::string(4096, '\x7f'));
     DatabaseLoadResult junk = loadDatabaseTable(request(8, dir.file("junk.db"), ""));
@@ -491,6 +645,74 @@ TEST(TableExport, EveryFormatReadsBackWithAnIndependentReader) {
               0);
     EXPECT_EQ(out.substr(0, out.find('\n')), "id|id_2|a_b|x\"y|a_b_2|Col4");
     EXPECT_NE(out.find("1|A, B|say \"hi\"|two\nlines|A & <B>|Athína"), std::string::npos) << out;
+}
+
+// A workbook cell is a number only when its text is a plain decimal that
+// reads back as the same text; every other cell keeps its text. Read back
+// from the sheet's XML with Python's zip and XML readers: for each cell its
+// type ("n" or "s") and what it holds.
+TEST(TableExport, WorkbookCellsAreNumbersOnlyWhenTheyReadBackTheSame) {
+    struct {
+        const char* text;
+        bool number;
+    } cases[] = {
+        {"12.5", true},   {"-3", true},    {"0", true},     {"0.1", true},   {"0.00001", true},
+        {"123456789012345", true},         {"-807124.5", true},
+        {"007", false},   {"1.50", false}, {"1e3", false},  {"-0", false},   {".5", false},
+        {"5.", false},    {"+5", false},   {"1,5", false},  {" 12", false},  {"12 ", false},
+        {"1234567890123456789", false},    {"1234567890123456", false},      {"0.30000000000000004", false},
+        {"inf", false},   {"nan", false},  {"12 30 45E", false},
+    };
+    CellTable g = {{"value"}};
+    for (const auto& c : cases) g.push_back({c.text});
+    orvtest::TempDir dir;
+    const std::string path = dir.file("cells.xlsx");
+    ASSERT_TRUE(exportGrid(ExportKind::Excel, path, g).ok);
+    const std::string py =
+        "import sys, zipfile, xml.etree.ElementTree as E\n"
+        "ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "shared = [''.join(t.text or '' for t in si.iter('{%s}t' % ns['m']))\n"
+        "          for si in E.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns)]\n"
+        "for c in E.fromstring(z.read('xl/worksheets/sheet1.xml')).iter('{%s}c' % ns['m']):\n"
+        "    v = c.find('m:v', ns).text\n"
+        "    if c.get('t') == 's': print('s' + shared[int(v)])\n"
+        "    else: print('n' + repr(float(v)))\n";
+    std::string out;
+    ASSERT_EQ(orvtest::runProgram({"/usr/bin/python3", "-c", py, path}, &out), 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1) lines.push_back(out.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), std::size(cases) + 1) << out;
+    EXPECT_EQ(lines[0], "svalue");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string text = cases[i].text;
+        SCOPED_TRACE("\"" + text + "\"");
+        const std::string& got = lines[i + 1];
+        if (!cases[i].number) {
+            EXPECT_EQ(got, "s" + text);
+            continue;
+        }
+        ASSERT_EQ(got.substr(0, 1), "n");
+        EXPECT_EQ(std::stod(got.substr(1)), std::stod(text));
+    }
+}
+
+// Every writer works in a private folder: a file of the user's at any name
+// beside the target is left alone, and nothing of the work stays.
+TEST(TableExport, ExportsTouchNoOtherFileOfTheFolder) {
+    orvtest::TempDir dir;
+    HtmlPageOptions html;
+    html.title = html.titleFont = html.headerFont = html.border = "x";
+    for (const char* name : {"t.csv", "t.xml", "t.html", "t.xlsx", "t.sqlite"}) {
+        SCOPED_TRACE(name);
+        const std::string target = dir.file(name), beside = target + ".orvtmp";
+        orvtest::writeFile(beside, "the user's own file");
+        ASSERT_TRUE(exportGrid(exportKindOf(target).kind, target, sampleGrid(), html).ok);
+        EXPECT_TRUE(orvtest::fileExists(target));
+        EXPECT_EQ(orvtest::readFile(beside), "the user's own file");
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".orv-work-"), std::string::npos) << e.path();
 }
 
 TEST(TableExport, RefusedAndFailedExportsLeaveTheOldFile) {
