@@ -130,20 +130,21 @@ CrsTwinPicker::CrsTwinPicker(QWidget* parent, bool loadLists) : QWidget(parent) 
     Label4 = new QLabel(this);
     named(Label4, "Label4");
     // A long system name must not widen the picker past its frame: it
-    // wraps over the frame's width and is shown whole (also in its tip).
-    // Its line is there before a system is chosen, so that choosing one
-    // moves no control.
+    // wraps over the frame's width onto a second line, and its tip shows it
+    // whole. Both lines are there before a system is chosen, so that
+    // choosing one moves no control.
     for (QLabel* l : {Label2, Label4}) {
         l->setWordWrap(true);
-        QSizePolicy p(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        p.setHeightForWidth(true);
-        l->setSizePolicy(p);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         l->setMinimumWidth(1);
-        l->setMinimumHeight(l->fontMetrics().lineSpacing());
+        l->setFixedHeight(2 * l->fontMetrics().lineSpacing());
     }
+    // The chosen systems' codes and definitions are state, never shown.
     auto box = [&](QLineEdit*& e, const char* name) {
         e = new QLineEdit(this);
         e->setReadOnly(true);
+        e->hide();
         named(e, name);
     };
     box(Text4, "Text4");
@@ -170,18 +171,14 @@ CrsTwinPicker::CrsTwinPicker(QWidget* parent, bool loadLists) : QWidget(parent) 
     g->addWidget(Text2, r, 1);
     g->addWidget(Command2, r, 2);
     g->addWidget(Command3, r++, 3);
-    // Each side: its caption over the whole width, its name under it, then
-    // the definition, the code and the clear button.
-    g->addWidget(caption("Label3", "Source Coordinate system:"), r++, 0, 1, 4);
-    g->addWidget(Label2, r++, 0, 1, 4);
-    g->addWidget(Text1, r, 0, 1, 2);
-    g->addWidget(Text4, r, 2);
+    // Each side: its caption with the clear button beside it, the name of
+    // the chosen system under them over the whole width.
+    g->addWidget(caption("Label3", "Source Coordinate system:"), r, 0, 1, 3);
     g->addWidget(Command5, r++, 3);
-    g->addWidget(caption("Label5", "Target Coordinate system:"), r++, 0, 1, 4);
-    g->addWidget(Label4, r++, 0, 1, 4);
-    g->addWidget(Text3, r, 0, 1, 2);
-    g->addWidget(Text5, r, 2);
+    g->addWidget(Label2, r++, 0, 1, 4);
+    g->addWidget(caption("Label5", "Target Coordinate system:"), r, 0, 1, 3);
     g->addWidget(Command6, r++, 3);
+    g->addWidget(Label4, r++, 0, 1, 4);
 
     if (loadLists) loadCrsPicker(controls(), this);
     Label51->hide();

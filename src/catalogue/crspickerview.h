@@ -63,8 +63,9 @@ public:
     QLineEdit* Text2 = nullptr; // picked code
     QPushButton *Command2 = nullptr, *Command3 = nullptr, *Command5 = nullptr, *Command6 = nullptr;
     QPushButton* filterproj = nullptr;
-    // The selection as shown: source name, code, definition; target the same.
+    // The names of the chosen source and target systems, as shown.
     QLabel *Label2 = nullptr, *Label4 = nullptr;
+    // Hidden state: the codes and definitions of the source and the target.
     QLineEdit *Text4 = nullptr, *Text1 = nullptr, *Text5 = nullptr, *Text3 = nullptr;
 
 signals:

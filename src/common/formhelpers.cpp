@@ -38,4 +38,8 @@ void placeAtTopCentre(QWidget* w) {
     w->move(topCentre(w->frameGeometry().size(), area));
 }
 
+void chainTabOrder(const std::vector<QWidget*>& widgets) {
+    for (size_t i = 1; i < widgets.size(); ++i) QWidget::setTabOrder(widgets[i - 1], widgets[i]);
+}
+
 } // namespace orv

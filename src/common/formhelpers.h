@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <string>
+#include <vector>
 
 class QKeyEvent;
 class QLineEdit;
@@ -38,5 +39,9 @@ QPoint topCentre(const QSize& frame, const QRect& area);
 // Puts a window at the top centre of its screen's free area, first making
 // it smaller where it is larger than that area and can shrink.
 void placeAtTopCentre(QWidget* w);
+
+// Puts the widgets into the Tab order one after the other, in the order
+// given; the other widgets of the window keep their places.
+void chainTabOrder(const std::vector<QWidget*>& widgets);
 
 } // namespace orv

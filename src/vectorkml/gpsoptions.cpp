@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -32,8 +31,8 @@ template <class T> T* named(QWidget* parent, const char* name) {
 }
 
 QScrollBar* bar(QWidget* parent, const char* name, int maximum) {
-    auto* b = named<QScrollBar>(parent, name);
-    b->setOrientation(Qt::Vertical);
+    auto* b = new ValueBar(Qt::Vertical, parent);
+    b->setObjectName(QString::fromLatin1(name));
     b->setRange(0, maximum);
     b->setSingleStep(1);
     b->setPageStep(1);
@@ -67,6 +66,7 @@ Section section(const QString& title) {
 }
 
 void colourRow(Section& s, GpsColorBox* box) {
+    box->setFixedSize(40, 17);
     s.grid->addWidget(new QLabel(QStringLiteral("color:")), s.row, 0);
     s.grid->addWidget(box, s.row, 1, 1, 2);
     ++s.row;
@@ -156,28 +156,6 @@ void addIconPictures(QComboBox* combo, int count) {
     combo->setMaxVisibleItems(8);
 }
 
-// ---- colour box -----------------------------------------------------------
-
-GpsColorBox::GpsColorBox(QWidget* parent) : QLabel(parent) {
-    setAutoFillBackground(true);
-    setFrameShape(QFrame::Box);
-    setFixedSize(40, 17);
-    setCursor(Qt::PointingHandCursor);
-    setColor(Qt::white);
-}
-
-void GpsColorBox::setColor(const QColor& c) {
-    color_ = c;
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, c);
-    setPalette(pal);
-}
-
-void GpsColorBox::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) emit clicked();
-    QLabel::mousePressEvent(e);
-}
-
 // ---- dialog ---------------------------------------------------------------
 
 GPSOptions::GPSOptions(QWidget* parent) : QDialog(parent) {
@@ -234,7 +212,14 @@ GPSOptions::GPSOptions(QWidget* parent) : QDialog(parent) {
         QScrollBar *labelScaleBar, *labelOpacityBar, *iconScaleBar, *iconOpacityBar, *lineWidthBar, *lineOpacityBar;
         QComboBox* pictures;
     };
-    auto frame = [](const QString& title, const KindControls& k) {
+    // Tab goes through the frames from left to right, each from top to
+    // bottom, then along the buttons.
+    std::vector<QWidget*> tabOrder;
+    auto frame = [&tabOrder](const QString& title, const KindControls& k) {
+        tabOrder.insert(tabOrder.end(), {k.labelColor, k.labelScaleBar, k.labelOpacityBar, k.iconColor,
+                                         k.iconScaleBar, k.iconOpacityBar});
+        if (k.lineColor) tabOrder.insert(tabOrder.end(), {k.lineColor, k.lineWidthBar, k.lineOpacityBar});
+        tabOrder.push_back(k.pictures);
         auto* box = new QGroupBox(title);
         auto* v = new QVBoxLayout(box);
         Section label = section(QStringLiteral("Label"));
@@ -279,6 +264,8 @@ GPSOptions::GPSOptions(QWidget* parent) : QDialog(parent) {
     row->addLayout(wptColumn);
     auto* top = new QVBoxLayout(this);
     top->addWidget(outer);
+    tabOrder.insert(tabOrder.end(), {Command39, Command36, Command29, Command37});
+    chainTabOrder(tabOrder);
 
     // Scroll bars rewrite their texts; the line bars of either frame set
     // the texts of both.
@@ -369,10 +356,7 @@ GpsKmlStyle GPSOptions::gpsKmlStyle() const {
 }
 
 void GPSOptions::chooseColor(GpsColorBox* box, GpsColorBox* twin) {
-    QColor c = box->color();
-    if (!Dialogs::instance().chooseColor(this, c) || !c.isValid()) return;
-    box->setColor(c);
-    if (twin) twin->setColor(c);
+    if (box->chooseColor(this) && twin) twin->setColor(box->color());
 }
 
 void GPSOptions::Command39_Click() { accept(); }

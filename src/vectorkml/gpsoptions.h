@@ -3,6 +3,7 @@
 // styles of the GPS-to-KML conversion. OK keeps the values for the next
 // showing and the conversion; Cancel and the close box drop every change.
 #include "gpskml.h"
+#include "common/stylecontrols.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -15,21 +16,9 @@ class QScrollBar;
 
 namespace orv {
 
-// A colour box: a label whose background is the colour; a click asks for
-// another colour.
-class GpsColorBox : public QLabel {
-    Q_OBJECT
-public:
-    explicit GpsColorBox(QWidget* parent = nullptr);
-    QColor color() const { return color_; }
-    void setColor(const QColor& c);
-signals:
-    void clicked();
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-private:
-    QColor color_;
-};
+// A colour box: its background is the colour; a click, Space or Return
+// asks for another colour.
+using GpsColorBox = ColourSwatch;
 
 // Picture n (1..86) of the icon lists, showing the icon of name n.
 QPixmap gpsIconPicture(int n);

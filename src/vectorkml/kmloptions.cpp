@@ -43,7 +43,7 @@ W* named(W* w, const char* name) {
 }
 
 QScrollBar* scrollBar(const char* name, int min, int max, int step, int value) {
-    auto* s = named(new QScrollBar(Qt::Vertical), name);
+    auto* s = named(new orv::ValueBar(Qt::Vertical), name);
     s->setRange(min, max);
     s->setSingleStep(step);
     s->setPageStep(step);
@@ -74,12 +74,14 @@ QString kmlOptions::lodText(int value) {
     return v == 0 ? QStringLiteral("-1") : QString::number(v);
 }
 
-std::uint32_t kmlOptions::labelColour(const QLabel* l) { return l->property("colour").toUInt(); }
+std::uint32_t kmlOptions::labelColour(const orv::ColourSwatch* l) {
+    const QColor c = l->color();
+    return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
+           (static_cast<std::uint32_t>(c.blue()) << 16);
+}
 
-void kmlOptions::setLabelColour(QLabel* l, std::uint32_t c) {
-    l->setProperty("colour", c);
-    const QColor qc(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    l->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid black;").arg(qc.name()));
+void kmlOptions::setLabelColour(orv::ColourSwatch* l, std::uint32_t c) {
+    l->setColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
 }
 
 kmlOptions::kmlOptions(QWidget* parent, std::string* wanttocancel) : QDialog(parent), wanttocancel_(wanttocancel) {
@@ -124,10 +126,9 @@ kmlOptions::kmlOptions(QWidget* parent, std::string* wanttocancel) : QDialog(par
     auto* colours = new QGroupBox("Color Settings ");
     auto* cl = new QGridLayout(colours);
     auto colourLabel = [&](const char* name) {
-        auto* l = named(new QLabel, name);
+        auto* l = named(new orv::ColourSwatch, name);
         l->setMinimumSize(40, 20);
-        l->installEventFilter(this);
-        setLabelColour(l, 0xFFFFFF);
+        connect(l, &orv::ColourSwatch::clicked, this, [this, l] { l->chooseColor(this); });
         return l;
     };
     Label14 = colourLabel("Label14");
@@ -153,7 +154,7 @@ kmlOptions::kmlOptions(QWidget* parent, std::string* wanttocancel) : QDialog(par
     Combo6->addItems({"Filled", "Outlined", "Filled+Outlined"});
     struct Row {
         const char* caption;
-        QLabel* colour;
+        orv::ColourSwatch* colour;
         const char* scaleCaption;
         QWidget* scale;
         QScrollBar* scaleBar;
@@ -287,6 +288,9 @@ kmlOptions::kmlOptions(QWidget* parent, std::string* wanttocancel) : QDialog(par
     Command13->setToolTip("Asign  SQL Statement/ Color/ Fade/LOD/ Regions to the Class");
     MSFlexGrid1 = named(new QTableWidget(kGridRows, 9), "MSFlexGrid1");
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab move on to the next control, not to the next cell:
+    // the arrow keys move within the grid.
+    MSFlexGrid1->setTabKeyNavigation(false);
     // Four columns, so that the dialog fits a 1280-pixel screen.
     struct Cell {
         QWidget* w;
@@ -315,6 +319,15 @@ kmlOptions::kmlOptions(QWidget* parent, std::string* wanttocancel) : QDialog(par
         buttons->addWidget(b);
     }
     top->addLayout(buttons);
+
+    // Tab goes as the eye reads: the head, each colour row from left to
+    // right, the heights, the level of detail, the classes, the buttons.
+    orv::chainTabOrder({Geometrytype, Option1[0], Option1[1], Combo1, ImageCombo3, Label14, VScroll1, VScroll3,
+                        Label11, VScroll2, VScroll4, Label30, VScroll6, VScroll5, Label31, Combo6, VScroll8, Check3,
+                        Option2[0], Combo8, Option2[1], Text4, Combo9, Check2, Check1, VScroll9, VScroll7,
+                        VScroll10, VScroll11, Combo4, Combo2, Text1, Command9, Command3, Command4, Command6,
+                        Command15, Text2, Combo3, Combo5, ImageCombo1, Command13, MSFlexGrid1, Command39, Command37,
+                        Command29, Command36});
 
     // The editable list also reports an activation whenever its text box
     // loses the focus: only a geometry other than the one the grid was made
@@ -346,16 +359,6 @@ bool kmlOptions::eventFilter(QObject* o, QEvent* e) {
     // The height takes up to six digits; editing keys always work.
     if (o == Text4 && e->type() == QEvent::KeyPress)
         return orv::boxRefusesKey(Text4, static_cast<QKeyEvent*>(e), "0123456789", 6);
-    if (e->type() == QEvent::MouseButtonPress) {
-        for (QLabel* l : {Label14, Label11, Label30, Label31}) {
-            if (o != l) continue;
-            QColor c(labelColour(l) & 0xFF, (labelColour(l) >> 8) & 0xFF, (labelColour(l) >> 16) & 0xFF);
-            if (orv::Dialogs::instance().chooseColor(this, c) && c.isValid())
-                setLabelColour(l, static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
-                                      (static_cast<std::uint32_t>(c.blue()) << 16));
-            return true;
-        }
-    }
     return QDialog::eventFilter(o, e);
 }
 
@@ -616,7 +619,7 @@ void kmlOptions::reject() {
 }
 
 void kmlOptions::resetStyle() {
-    for (QLabel* l : {Label14, Label11, Label30, Label31}) setLabelColour(l, 0xFFFFFF);
+    for (orv::ColourSwatch* l : {Label14, Label11, Label30, Label31}) setLabelColour(l, 0xFFFFFF);
     for (QScrollBar* b : {VScroll1, VScroll2, VScroll6}) b->setValue(29);
     for (QLabel* l : {Label21, Label15, Label26}) l->setText("1.1");
     for (QScrollBar* b : {VScroll3, VScroll4, VScroll5, VScroll8}) b->setValue(0);

@@ -17,6 +17,7 @@
 //         if (runVectorConversion(this, job).ok) statlab = "Processing is finished...";
 //     }
 //     if (dlg->unloadRequested()) { delete dlg; dlg = nullptr; }
+#include "common/stylecontrols.h"
 #include "intake/datasetinfo.h"
 #include "vectorkml/vectorconvert.h"
 
@@ -90,7 +91,7 @@ public:
     QRadioButton* Option1[2];
     QComboBox* Combo1;
     QComboBox* ImageCombo3;
-    QLabel *Label14, *Label11, *Label30, *Label31;   // icon, label, line, area colour
+    orv::ColourSwatch *Label14, *Label11, *Label30, *Label31; // icon, label, line, area colour
     QLabel *Label21, *Label15, *Label26;             // icon scale, label scale, line width
     QLabel *Label23, *Label17, *Label24, *Label37;   // opacities
     QScrollBar *VScroll1, *VScroll2, *VScroll6;      // scales
@@ -125,8 +126,8 @@ public:
     std::vector<orv::StyleClass> classes;   // the rows filled, in order
 
     // The colour a colour label holds (red in the low byte).
-    static std::uint32_t labelColour(const QLabel* l);
-    static void setLabelColour(QLabel* l, std::uint32_t colour);
+    static std::uint32_t labelColour(const orv::ColourSwatch* l);
+    static void setLabelColour(orv::ColourSwatch* l, std::uint32_t colour);
 
     // The displayed texts of the scroll bars.
     static QString scaleText(int value);    // (40 - value) / 10

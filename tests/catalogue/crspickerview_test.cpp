@@ -167,3 +167,46 @@ TEST_F(TwinPicker, CaptionsCountAndCodeBoxAsTheFrameShowsThem) {
     EXPECT_EQ(p.Command3->geometry(), target);
     EXPECT_EQ(p.Command6->geometry(), clear);
 }
+
+// The chosen systems are shown by name; their codes and definitions are
+// state that is never shown. A pick moves no control, a long name included
+// (it wraps onto the second line kept for it).
+TEST_F(TwinPicker, ChosenSystemsShowTheirNamesAndHideCodesAndDefinitions) {
+    CrsTwinPicker p;
+    p.resize(330, 480);
+    p.show();
+    QApplication::processEvents();
+    QString longName, longCode;
+    for (int i = 0; i < p.List5->count() && longName.isEmpty(); ++i)
+        if (p.List5->item(i)->text().size() > 48 && p.List5->item(i)->text().size() < 80) {
+            longName = p.List5->item(i)->text();
+            longCode = p.List6->item(i)->text().trimmed();
+        }
+    ASSERT_FALSE(longName.isEmpty());
+    QList<QWidget*> others{p.List5, p.Text2, p.Command2, p.Command3, p.Command5, p.Command6,
+                           p.findChild<QLabel*>("Label3"), p.findChild<QLabel*>("Label5")};
+    QList<QRect> before;
+    for (QWidget* o : others) before << o->geometry();
+
+    pick(p, longCode);
+    p.Command2_Click();
+    pick(p, "4326");
+    p.Command3_Click();
+    QApplication::processEvents();
+
+    for (QLineEdit* state : {p.Text1, p.Text3, p.Text4, p.Text5}) EXPECT_TRUE(state->isHidden()) << state->objectName().toStdString();
+    EXPECT_EQ(p.Text4->text(), longCode);
+    EXPECT_EQ(p.Text5->text(), "4326");
+    EXPECT_FALSE(p.Text1->text().isEmpty());
+    for (QWidget* shown : std::initializer_list<QWidget*>{p.Label2, p.Label4, p.Text2})
+        EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
+    EXPECT_EQ(p.Label2->text(), longName);
+    EXPECT_EQ(p.Label4->text(), "WGS 84");
+    EXPECT_EQ(p.Text2->text(), "4326");
+    for (int i = 0; i < others.size(); ++i) EXPECT_EQ(others[i]->geometry(), before[i]) << others[i]->objectName().toStdString();
+    // Each name stands under its own caption.
+    const QRect source = p.findChild<QLabel*>("Label3")->geometry(), target = p.findChild<QLabel*>("Label5")->geometry();
+    EXPECT_GE(p.Label2->geometry().top(), source.bottom());
+    EXPECT_LE(p.Label2->geometry().bottom(), target.top());
+    EXPECT_GE(p.Label4->geometry().top(), target.bottom());
+}

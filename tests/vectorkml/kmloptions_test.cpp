@@ -7,6 +7,7 @@
 #include "testutil.h"
 #include "vkml_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -425,5 +426,30 @@ TEST(kmlOptions, IconPickersShowPicturesWithoutText) {
             EXPECT_EQ(c->itemIcon(i).pixmap(32, 32).toImage(), orv::gpsIconPicture(i + 1).toImage()) << i;
         }
         EXPECT_NE(c->itemIcon(0).pixmap(32, 32).toImage(), c->itemIcon(1).pixmap(32, 32).toImage());
+    }
+}
+
+// The class grid keeps the arrow keys; Tab and Shift+Tab move on to the
+// controls beside it.
+TEST(kmlOptions, TabAndShiftTabLeaveTheClassGrid) {
+    orvtest::TempDir dir;
+    kmlOptions d;
+    d.setDataset(towns(dir.path()));
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.Option1[1]->click();
+    ASSERT_TRUE(d.Frame4->isEnabled());
+    QTableWidget* g = d.MSFlexGrid1;
+    for (auto [key, mod, next] : {std::tuple{Qt::Key_Tab, Qt::NoModifier, d.Command39},
+                                  std::tuple{Qt::Key_Backtab, Qt::ShiftModifier, d.Command13}}) {
+        g->setFocus();
+        g->setCurrentCell(0, 0);
+        QTest::keyClick(g, Qt::Key_Right);
+        QTest::keyClick(g, Qt::Key_Down);
+        EXPECT_EQ(g->currentRow(), 1);
+        EXPECT_EQ(g->currentColumn(), 1);
+        EXPECT_TRUE(g->hasFocus());
+        QTest::keyClick(g, key, mod);
+        EXPECT_EQ(QApplication::focusWidget(), next) << (mod ? "Shift+Tab" : "Tab");
     }
 }

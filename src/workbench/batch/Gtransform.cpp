@@ -104,8 +104,7 @@ Gtransform::Gtransform(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(main
     lay->setContentsMargins(4, 4, 4, 4);
     picker = new CrsTwinPicker(Frame1, false); // Form_Load fills it
     // Narrow boxes and buttons leave the captions their room.
-    for (QWidget* w : std::initializer_list<QWidget*>{picker->Text2, picker->Text4, picker->Text5})
-        w->setMaximumWidth(64);
+    picker->Text2->setMaximumWidth(64);
     for (QWidget* w : std::initializer_list<QWidget*>{picker->Command2, picker->Command3}) w->setMaximumWidth(56);
     for (QWidget* w : std::initializer_list<QWidget*>{picker->Command5, picker->Command6}) w->setMaximumWidth(28);
     for (QComboBox* c : {picker->Combo6, picker->Combo7, picker->Combo9}) {

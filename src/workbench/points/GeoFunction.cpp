@@ -147,10 +147,10 @@ GeoFunction::GeoFunction(QWidget* parent) : QDialog(parent) {
         COMMAND1[i]->setObjectName(QStringLiteral("COMMAND1_%1").arg(i));
         Text2[i] = box(units, "Text2", true);
         Text2[i]->setObjectName(QStringLiteral("Text2_%1").arg(i));
-        const int row = i % 6, col = (i / 6) * 3;
-        grid->addWidget(Text1[i], row, col);
-        grid->addWidget(COMMAND1[i], row, col + 1);
-        grid->addWidget(Text2[i], row, col + 2);
+        // One row per conversion, top to bottom in index order.
+        grid->addWidget(Text1[i], i, 0);
+        grid->addWidget(COMMAND1[i], i, 1);
+        grid->addWidget(Text2[i], i, 2);
         connect(COMMAND1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
     root->addWidget(units);
@@ -161,6 +161,14 @@ GeoFunction::GeoFunction(QWidget* parent) : QDialog(parent) {
     bottom->addWidget(Command29);
     bottom->addWidget(Command37);
     root->addLayout(bottom);
+
+    // Tab goes through each panel as it is read: its boxes, then its buttons.
+    std::vector<QWidget*> tabOrder{InY, InX, OutY, OutX, BearingA, Text7, Command32, Command5,
+                                   Text3, Text4, Text8, Text9, Text6, Text5, Command2, Command3};
+    for (int i = 0; i < 12; ++i) tabOrder.insert(tabOrder.end(), {Text1[i], COMMAND1[i], Text2[i]});
+    tabOrder.insert(tabOrder.end(), {Command4, Command29, Command37});
+    orv::chainTabOrder(tabOrder);
+    InY->setFocus(); // where the calculator opens
 
     connect(Command32, &QPushButton::clicked, this, &GeoFunction::Command32_Click);
     connect(Command5, &QPushButton::clicked, this, &GeoFunction::Command5_Click);

@@ -7,14 +7,13 @@
 #include "common/paths.h"
 #include "common/runner.h"
 #include "common/seams.h"
+#include "common/stylecontrols.h"
 #include "workbench/batch/wbcontext.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -37,24 +36,6 @@ const ExportFilter kExportFilters[5] = {
     {"Database (*.sqlite)", "Microsoft Access Database"},
 };
 
-// Clicks on the colour labels, which have no click of their own.
-class LabelClicks : public QObject {
-public:
-    LabelClicks(PointTab* tab) : QObject(tab), tab_(tab) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            for (int i = 1; i <= 6; ++i)
-                if (watched == tab_->batchfile[size_t(i)]) {
-                    tab_->batchfile_Click(i);
-                    return true;
-                }
-        return false;
-    }
-private:
-    PointTab* tab_;
-};
-
 Rgb rgbOf(const QLabel* l) {
     const QColor c = PointTab::labelColour(l);
     return Rgb{c.red(), c.green(), c.blue()};
@@ -65,11 +46,9 @@ Rgb rgbOf(const QLabel* l) {
 void PointTab::connectExport() {
     connect(Command31, &QPushButton::clicked, this, [this] { Command31_Click(); });
     connect(Combo18, &QComboBox::currentTextChanged, this, [this] { Combo18_Click(); });
-    auto* clicks = new LabelClicks(this);
-    for (int i = 1; i <= 6; ++i) {
-        batchfile[size_t(i)]->installEventFilter(clicks);
-        batchfile[size_t(i)]->setCursor(Qt::PointingHandCursor);
-    }
+    for (int i = 1; i <= 6; ++i)
+        connect(static_cast<ColourSwatch*>(batchfile[size_t(i)]), &ColourSwatch::clicked, this,
+                [this, i] { batchfile_Click(i); });
 }
 
 void PointTab::Combo18_Click() {
@@ -82,9 +61,8 @@ void PointTab::Combo18_Click() {
 
 void PointTab::batchfile_Click(int index) {
     if (index < 1 || index > 6) return;
-    QColor c = labelColour(batchfile[size_t(index)]);
     // Cancel keeps the label's colour.
-    if (Dialogs::instance().chooseColor(this, c)) setFillColour(batchfile[size_t(index)], c);
+    static_cast<ColourSwatch*>(batchfile[size_t(index)])->chooseColor(this);
 }
 
 void PointTab::Command31_Click() {

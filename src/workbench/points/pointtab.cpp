@@ -2,6 +2,7 @@
 #include "pointgrid.h"
 
 #include "common/seams.h"
+#include "common/stylecontrols.h"
 #include "workbench/batch/tabparts.h"
 #include "workbench/batch/wbcontext.h"
 
@@ -138,11 +139,12 @@ PointTab::PointTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ct
     for (int i = 1; i <= 6; ++i) {
         const int y = 20 + (i - 1) * pitch;
         caption(colours[i - 1].caption, rightX, y, rightW);
-        batchfile[i] = makeCaption(Frame16, QString(), 0, 0, 0, 0);
-        batchfile[i]->setGeometry(swatchX, y + (pitch - 19) / 2, swatchW, 19);
-        batchfile[i]->setObjectName(QStringLiteral("batchfile_%1").arg(i));
-        batchfile[i]->setFrameShape(QFrame::Box);
-        setFillColour(batchfile[i], bgrColor(colours[i - 1].bgr));
+        auto* swatch = new ColourSwatch(Frame16);
+        swatch->setGeometry(swatchX, y + (pitch - 19) / 2, swatchW, 19);
+        swatch->setObjectName(QStringLiteral("batchfile_%1").arg(i));
+        swatch->setAccessibleName(QString::fromLatin1(colours[i - 1].caption));
+        swatch->setColor(bgrColor(colours[i - 1].bgr));
+        batchfile[i] = swatch;
     }
     Label117o = makeHiddenLabel(Frame2, "Label117o");
 

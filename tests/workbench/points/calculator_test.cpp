@@ -3,8 +3,10 @@
 #include "workbench/points/unitconv.h"
 #include "common/numtext.h"
 #include "fakes.h"
+#include "tabchain.h"
 #include "testutil.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -175,4 +177,36 @@ TEST(GeoFunctionWindow, PanelsComputeClearAndReportErrors) {
     QTest::mouseClick(w.Command29, Qt::LeftButton);
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_TRUE(opener.opened[0].endsWith("ORVHelp.html"));
+}
+
+// The units panel is one column of twelve rows, top to bottom in index
+// order; Tab goes through each row's box, button and result in that order,
+// after the two panels above it, their boxes before their buttons.
+TEST(GeoFunctionWindow, UnitRowsStandInOneColumnInIndexOrder) {
+    GeoFunction w;
+    w.show();
+    QApplication::processEvents();
+    auto at = [&w](QWidget* c) { return c->mapTo(&w, QPoint(0, 0)); };
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(at(w.Text1[i]).x(), at(w.Text1[0]).x());
+        EXPECT_EQ(at(w.COMMAND1[i]).y(), at(w.Text1[i]).y());
+        EXPECT_EQ(at(w.Text2[i]).y(), at(w.Text1[i]).y());
+        EXPECT_LT(at(w.Text1[i]).x(), at(w.COMMAND1[i]).x());
+        EXPECT_LT(at(w.COMMAND1[i]).x(), at(w.Text2[i]).x());
+        if (i > 0) EXPECT_GT(at(w.Text1[i]).y(), at(w.Text1[i - 1]).y());
+    }
+    EXPECT_LE(w.sizeHint().height(), 1024 - 80) << "fits a 1280 x 1024 screen";
+
+    const QStringList order = orvtest::walkTabChain(&w).forward;
+    ASSERT_FALSE(order.isEmpty());
+    EXPECT_EQ(order.first(), "InY");
+    EXPECT_LT(order.indexOf("Text7"), order.indexOf("Command32"));
+    EXPECT_LT(order.indexOf("Command3"), order.indexOf("Text1_0"));
+    for (int i = 0; i < 12; ++i) {
+        const int box = static_cast<int>(order.indexOf(QStringLiteral("Text1_%1").arg(i)));
+        EXPECT_EQ(order.indexOf(QStringLiteral("COMMAND1_%1").arg(i)), box + 1) << i;
+        EXPECT_EQ(order.indexOf(QStringLiteral("Text2_%1").arg(i)), box + 2) << i;
+        if (i > 0) EXPECT_EQ(order.indexOf(QStringLiteral("Text2_%1").arg(i - 1)), box - 1) << i;
+    }
 }

@@ -701,7 +701,8 @@ TEST_F(PointTabTest, TheKeyboardLeavesTheGridAndReachesExport) {
     const QStringList want{"InX",      "InY",      "OutX",     "OutY",      "Option1_2", "MSFlexGrid1",
                            "Check6",   "Combo14",  "Combo15",  "Combo16",   "Combo17",   "Combo13",
                            "Combo18",  "Text26_0", "Combo20_0", "Combo21",  "Combo20_3", "Combo20_2",
-                           "Combo20_5", "Command33", "Command4", "Command32", "Command31"};
+                           "Combo20_5", "batchfile_1", "batchfile_2", "batchfile_3", "batchfile_4", "batchfile_5",
+                           "batchfile_6", "Command33", "Command4", "Command32", "Command31"};
     EXPECT_EQ(walk, want);
     pages.removeTab(1);
     tab->setParent(nullptr);
