@@ -169,14 +169,19 @@ orv::GPSOptions* frmMain::gpsOptionsDialog() {
 // While a run goes on, every command that could change the loaded data or
 // end the program is disabled (the window still processes events between
 // tool runs); nested runs of the list drivers keep the lock until the outer
-// run ends.
+// run ends. Transform comes back as the run leaves it: enabled when data is
+// loaded, disabled after a reset (a list run ends with one).
 void frmMain::lockRun() {
+    const bool outer = runDepth_++ == 0;
+    if (outer) {
+        runReplaceQuestion_ = orv::askUserBeforeReplacing(this);
+        lockSaved_.clear();
+        for (QObject* o : std::initializer_list<QObject*>{Command25, menstartr}) lockSaved_.emplace_back(o, enabledOf(o));
+    }
     for (QObject* o : std::initializer_list<QObject*>{mnuFileOpen, mnuErdas, mnuFileNew, mnuFileClose, Command25,
                                                       menstartr})
         setEnabledOf(o, false);
-    if (runDepth_++ > 0) return;
-    runReplaceQuestion_ = orv::askUserBeforeReplacing(this);
-    lockSaved_.clear();
+    if (!outer) return;
     for (QObject* o : std::initializer_list<QObject*>{
              Command6, Command21, Command10, Command18, Command40, Command8, Command5, meopgps, Command7, Command39,
              mn1, mnuEditCut, Command37, mnuFileExit, Command11, Command12, Command13, Command15, Command16, Command17,
@@ -222,8 +227,7 @@ void frmMain::enable25_Click() {
     if (outer) orv::pumpEvents();
     unlockRun();
     if (!outer) return;
-    for (QObject* o : std::initializer_list<QObject*>{mnuFileOpen, mnuErdas, mnuFileNew, mnuFileClose, Command25,
-                                                      menstartr})
+    for (QObject* o : std::initializer_list<QObject*>{mnuFileOpen, mnuErdas, mnuFileNew, mnuFileClose})
         setEnabledOf(o, true);
     // A close asked for during the run happens once the run has returned.
     if (closeAfterRun_) {

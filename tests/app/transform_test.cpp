@@ -637,6 +637,48 @@ TEST_F(Transform, EmptyLayerInAVectorListLeavesTheProjectBoxAlone) {
     EXPECT_LT(p.north, 45.9);
 }
 
+// A list run empties the window; Transform and Tools > Start Transformation
+// then wait for the next open, as after File > New.
+TEST_F(Transform, AListRunLeavesTransformDisabledUntilTheNextOpen) {
+    for (const bool rasters : {true, false}) {
+        SCOPED_TRACE(rasters ? "rasters" : "vectors");
+        const std::string dir = tmp.file(rasters ? "rasters" : "vectors");
+        fs::create_directories(dir);
+        w->mnuFileClose_Click();
+        w->Check3->setChecked(false);
+        (rasters ? w->Check5 : w->Check7)->setChecked(true);
+        for (const char* name : {"a", "b"}) {
+            if (rasters) {
+                openNewRaster(dir + "/" + name + ".tif", 1100, 600, 4326);
+                w->Command11_Click();
+            } else {
+                makePoints(dir + "/" + name + ".shp", 4326, {{15.0, 45.0}, {15.2, 45.2}});
+                openVector(dir + "/" + name + ".shp");
+                w->Command15_Click();
+            }
+            pickCode("4326");
+        }
+        ASSERT_EQ((rasters ? w->List1 : w->List9)->count(), 2) << dialogs.messages.join("\n").toStdString();
+        ASSERT_TRUE(w->menstartr->isEnabled());
+        dialogs.messages.clear();
+        {
+            StyleDialogAnswerer answer;
+            w->menstartr->trigger();
+        }
+        ASSERT_TRUE(dialogs.messages.contains("Project files were written successfully..."))
+            << dialogs.messages.join("\n").toStdString();
+        EXPECT_FALSE(w->Command25->isEnabled());
+        EXPECT_FALSE(w->menstartr->isEnabled());
+        dialogs.messages.clear();
+        w->menstartr->trigger();
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    }
+    // The next open enables them again.
+    openNewRaster(tmp.file("next.tif"), 300, 200, 4326);
+    EXPECT_TRUE(w->Command25->isEnabled());
+    EXPECT_TRUE(w->menstartr->isEnabled());
+}
+
 // ---------------------------------------------------------------- repeated runs and input during a run
 
 namespace {
