@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/runner.h"
 #include "common/seams.h"
+#include "intake/rasteropen.h"
 #include "intake/reproject.h"
 #include "superoverlay/projectkml.h"
 #include "superoverlay/singleoverlay.h"
@@ -335,8 +336,8 @@ void frmMain::Command25_Click() {
 bool frmMain::prepareAndCut() {
     const orv::CropWindow* crop = rasterInputs.currentCrop();
     const bool cropOn = crop && crop->on() && !Check5->isChecked();
-    const orv::Preparation p =
-        orv::preparationFor(s(Text1->text()), cropOn, s(Label1->text()), s(Label2->text()));
+    const orv::Preparation p = orv::preparationFor(s(Text1->text()), cropOn, s(Label1->text()), s(Label2->text()),
+                                                   orv::rasterIsNorthUp(s(Projectimage->text())));
     if ((p.reproject || p.crop) && !mayWritePreparedDocument(p.reproject)) {
         statlab->setText(QStringLiteral("..."));
         return false;
@@ -619,8 +620,9 @@ void frmMain::Command19_Click() {
             if (i < rasterInputs.transparent.size()) Check4->setChecked(rasterInputs.transparent[i] == "1");
             const orv::CropWindow* crop = rasterInputs.currentCrop();
             // A row whose document would replace a file the user keeps is
-            // not run.
-            if (code != "4326") {
+            // not run. A row that is not north-up is warped as one outside
+            // WGS 84 is.
+            if (code != "4326" || !orv::rasterIsNorthUp(s(Projectimage->text()))) {
                 Text1->setText(q(code));
                 ready = mayWritePreparedDocument(true) && Command4_Click();
             } else if (crop && crop->on()) {
