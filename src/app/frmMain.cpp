@@ -934,16 +934,16 @@ void frmMain::Command16_Click() {
 void frmMain::Command13_Click() {
     orv::clearRasters(rasterInputs);
     showInputLists();
-    Command25->setEnabled(false);
-    menstartr->setEnabled(false);
+    enableAfterRun(Command25, false);
+    enableAfterRun(menstartr, false);
     Label15->clear();
 }
 
 void frmMain::Command17_Click() {
     orv::clearVectors(vectorInputs);
     showInputLists();
-    Command25->setEnabled(false);
-    menstartr->setEnabled(false);
+    enableAfterRun(Command25, false);
+    enableAfterRun(menstartr, false);
     Label50->clear();
 }
 
@@ -1171,8 +1171,8 @@ void frmMain::mnuFileClose_Click() {
     rasterloaded = 0;
     singlemode = 0;
     pyr4096 = pyr2048 = pyr1024 = 0;
-    Command25->setEnabled(false);
-    menstartr->setEnabled(false);
+    enableAfterRun(Command25, false);
+    enableAfterRun(menstartr, false);
     enableAfterRun(Command38, false);
     enableAfterRun(mnuViewmenfittscreen, false);
     Combo1->setCurrentText(QStringLiteral("256x256"));

@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/runner.h"
 #include "common/seams.h"
+#include "intake/rasteropen.h"
 #include "intake/reproject.h"
 #include "superoverlay/projectkml.h"
 #include "superoverlay/singleoverlay.h"
@@ -169,14 +170,19 @@ orv::GPSOptions* frmMain::gpsOptionsDialog() {
 // While a run goes on, every command that could change the loaded data or
 // end the program is disabled (the window still processes events between
 // tool runs); nested runs of the list drivers keep the lock until the outer
-// run ends.
+// run ends. Transform comes back as the run leaves it: enabled when data is
+// loaded, disabled after a reset (a list run ends with one).
 void frmMain::lockRun() {
+    const bool outer = runDepth_++ == 0;
+    if (outer) {
+        runReplaceQuestion_ = orv::askUserBeforeReplacing(this);
+        lockSaved_.clear();
+        for (QObject* o : std::initializer_list<QObject*>{Command25, menstartr}) lockSaved_.emplace_back(o, enabledOf(o));
+    }
     for (QObject* o : std::initializer_list<QObject*>{mnuFileOpen, mnuErdas, mnuFileNew, mnuFileClose, Command25,
                                                       menstartr})
         setEnabledOf(o, false);
-    if (runDepth_++ > 0) return;
-    runReplaceQuestion_ = orv::askUserBeforeReplacing(this);
-    lockSaved_.clear();
+    if (!outer) return;
     for (QObject* o : std::initializer_list<QObject*>{
              Command6, Command21, Command10, Command18, Command40, Command8, Command5, meopgps, Command7, Command39,
              mn1, mnuEditCut, Command37, mnuFileExit, Command11, Command12, Command13, Command15, Command16, Command17,
@@ -222,8 +228,7 @@ void frmMain::enable25_Click() {
     if (outer) orv::pumpEvents();
     unlockRun();
     if (!outer) return;
-    for (QObject* o : std::initializer_list<QObject*>{mnuFileOpen, mnuErdas, mnuFileNew, mnuFileClose, Command25,
-                                                      menstartr})
+    for (QObject* o : std::initializer_list<QObject*>{mnuFileOpen, mnuErdas, mnuFileNew, mnuFileClose})
         setEnabledOf(o, true);
     // A close asked for during the run happens once the run has returned.
     if (closeAfterRun_) {
@@ -331,8 +336,8 @@ void frmMain::Command25_Click() {
 bool frmMain::prepareAndCut() {
     const orv::CropWindow* crop = rasterInputs.currentCrop();
     const bool cropOn = crop && crop->on() && !Check5->isChecked();
-    const orv::Preparation p =
-        orv::preparationFor(s(Text1->text()), cropOn, s(Label1->text()), s(Label2->text()));
+    const orv::Preparation p = orv::preparationFor(s(Text1->text()), cropOn, s(Label1->text()), s(Label2->text()),
+                                                   orv::rasterIsNorthUp(s(Projectimage->text())));
     if ((p.reproject || p.crop) && !mayWritePreparedDocument(p.reproject)) {
         statlab->setText(QStringLiteral("..."));
         return false;
@@ -615,8 +620,9 @@ void frmMain::Command19_Click() {
             if (i < rasterInputs.transparent.size()) Check4->setChecked(rasterInputs.transparent[i] == "1");
             const orv::CropWindow* crop = rasterInputs.currentCrop();
             // A row whose document would replace a file the user keeps is
-            // not run.
-            if (code != "4326") {
+            // not run. A row that is not north-up is warped as one outside
+            // WGS 84 is.
+            if (code != "4326" || !orv::rasterIsNorthUp(s(Projectimage->text()))) {
                 Text1->setText(q(code));
                 ready = mayWritePreparedDocument(true) && Command4_Click();
             } else if (crop && crop->on()) {

@@ -21,15 +21,13 @@ char g_tempPath[4096];
 std::atomic<bool> g_tempActive{false};
 
 // The output file under a new unique name beside the target (target +
-// ".XXXXXX"), written in large blocks.
+// ".XXXXXX"), written in large blocks. Its errors name the target: the
+// temporary name means nothing to the user and is gone after the failure.
 class DxfOut {
 public:
-    explicit DxfOut(const std::string& target) : path_(target + ".XXXXXX") {
+    explicit DxfOut(const std::string& target) : target_(target), path_(target + ".XXXXXX") {
         fd_ = ::mkstemp(path_.data());
-        if (fd_ < 0) {
-            path_ = target;
-            fail(errno);
-        }
+        if (fd_ < 0) fail(errno);
         // The drawing gets the usual permissions of a new file, not mkstemp's.
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -73,7 +71,8 @@ public:
 
 private:
     static constexpr size_t kBlock = 1 << 20;
-    [[noreturn]] void fail(int err) { throw EGIS_Exception(kMsgWriting, path_, err); }
+    [[noreturn]] void fail(int err) { throw EGIS_Exception(kMsgWriting, target_, err); }
+    std::string target_;
     std::string path_;
     int fd_ = -1;
     std::string buf_;

@@ -64,6 +64,7 @@ std::string PathWithoutExtension(const std::string& path);
 std::string NameWithoutExtension(const std::string& path);
 std::string AbsolutePath(const std::string& path);
 bool FileExists(const std::string& path);  // exists and is no folder
+bool IsFolder(const std::string& path);
 // The side file of a shapefile: `base` (the main file's path without its
 // extension) with the extension `ext` ("dbf") in any letter case, the
 // lower-case name first; base + "." + ext when there is none.

@@ -132,8 +132,19 @@ int runProgram(Console& con, bool terminal, int argc, char** argv) {
         ShowUsage(con);
         return kExitUsage;
     }
+    // A folder at either name is said to be one: "File not found" would send
+    // the user looking for a file that is not missing.
+    const std::string folderMessage = "Is a folder, not a file: ";
+    if (IsFolder(cl.shapefilePath)) {
+        ShowError(con, folderMessage + cl.shapefilePath);
+        return kExitFailed;
+    }
     if (!FileExists(cl.shapefilePath)) {
         ShowError(con, "File not found: " + cl.shapefilePath);
+        return kExitFailed;
+    }
+    if (IsFolder(cl.dxfPath)) {
+        ShowError(con, folderMessage + cl.dxfPath);
         return kExitFailed;
     }
     if (!FileExists(cl.dxfPath)) {
@@ -156,14 +167,17 @@ int runProgram(Console& con, bool terminal, int argc, char** argv) {
             // No thread for the bar: convert without it.
         }
     }
-    auto endBar = [&] {
+    // Without a terminal there is no bar: "Done" ends a conversion that did
+    // not fail. A failure's error line is then the last word, as it is on a
+    // terminal, where it stands below the bar's "Done".
+    auto endBar = [&](bool failed = false) {
         if (bar) {
             bar->Stop();
             bar.reset();
-        } else {
-            con.Write("Done");
+            con.WriteLn();
+        } else if (!failed) {
+            con.WriteLn("Done");
         }
-        con.WriteLn();
     };
     try {
         LayerSHP layer(cl.shapefilePath);
@@ -183,12 +197,12 @@ int runProgram(Console& con, bool terminal, int argc, char** argv) {
         endBar();
         return kExitInterrupted;
     } catch (const EGIS_Exception& e) {
-        endBar();
+        endBar(true);
         ShowError(con, "Error while converting");
         con.Flush();
         ReportException(e.className(), program, e.what());
     } catch (const std::exception& e) {
-        endBar();
+        endBar(true);
         ShowError(con, "Error while converting");
         con.Flush();
         ReportException("Exception", program, e.what());

@@ -49,19 +49,42 @@ void GetImageInfo(DatasetInfo& info) {
     }
 }
 
+CornerBox cornerBox(const double t[6], double w, double h) {
+    CornerBox b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const double px : {0.0, w})
+        for (const double py : {0.0, h}) {
+            const double x = t[0] + px * t[1] + py * t[2], y = t[3] + px * t[4] + py * t[5];
+            b.west = std::min(b.west, x), b.east = std::max(b.east, x);
+            b.south = std::min(b.south, y), b.north = std::max(b.north, y);
+        }
+    return b;
+}
+
+bool isNorthUp(const double t[6]) { return t[1] > 0 && t[5] < 0 && t[2] == 0 && t[4] == 0; }
+
+bool readGeoTransform(const std::string& path, double t[6]) {
+    if (path.empty() || !openRefusal(path).empty()) return false;
+    GDALAllRegister();
+    QuietErrors quiet;
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    if (!ds) return false;
+    const bool ok = GDALGetGeoTransform(ds, t) == CE_None;
+    GDALClose(ds);
+    return ok;
+}
+
+bool rasterIsNorthUp(const std::string& path) {
+    double t[6];
+    return !readGeoTransform(path, t) || isNorthUp(t);
+}
+
 std::string geoTransformProblem(const double t[6], int w, int h) {
     for (int i = 0; i < 6; ++i)
         if (!std::isfinite(t[i])) return "its georeference holds a value that is no number";
     if (t[1] == 0 || t[5] == 0) return "its pixel size is 0";
-    double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
-    for (const double px : {0.0, double(w)})
-        for (const double py : {0.0, double(h)}) {
-            const double x = t[0] + px * t[1] + py * t[2], y = t[3] + px * t[4] + py * t[5];
-            xmin = std::min(xmin, x), xmax = std::max(xmax, x);
-            ymin = std::min(ymin, y), ymax = std::max(ymax, y);
-        }
-    const double width = xmax - xmin, height = ymax - ymin;
-    if (!std::isfinite(xmin) || !std::isfinite(xmax) || !std::isfinite(ymin) || !std::isfinite(ymax) ||
+    const CornerBox b = cornerBox(t, w, h);
+    const double width = b.east - b.west, height = b.north - b.south;
+    if (!std::isfinite(b.west) || !std::isfinite(b.east) || !std::isfinite(b.south) || !std::isfinite(b.north) ||
         !std::isfinite(width) || !std::isfinite(height) || !std::isfinite(width * height))
         return "its extent is too large to be a number";
     return std::string();
@@ -124,7 +147,8 @@ RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const Ca
     GetImageInfo(d);
 
     double t[6] = {0, 1, 0, 0, 0, 1};  // what a raster without geotransform reads as
-    if (GDALGetGeoTransform(ds, t) != CE_None) {
+    const bool hasGeoTransform = GDALGetGeoTransform(ds, t) == CE_None;
+    if (!hasGeoTransform) {
         t[0] = 0; t[1] = 1; t[2] = 0; t[3] = 0; t[4] = 0; t[5] = 1;
     }
     // A pixel size of 0 keeps its own refusal below (the window resets).
@@ -151,12 +175,25 @@ RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const Ca
         }
     }
 
-    d.xmin = blankRealText(t[0]);
-    d.ymax = blankRealText(t[3]);
-    d.pixelx = blankRealText(t[1]);
-    d.pixely = blankRealText(-1 * t[5]);
-    d.xmax = blankRealText(w * t[1] + t[0]);
-    d.ymin = blankRealText(t[3] - std::fabs(t[5]) * h);
+    if (hasGeoTransform && !isNorthUp(t) && t[1] != 0 && t[5] != 0) {
+        // South-up, mirrored or rotated: the captions give the box that holds
+        // the whole raster and the pixel's size on the ground, as the
+        // north-up raster that gdalwarp makes of it will have them.
+        const CornerBox b = cornerBox(t, w, h);
+        d.xmin = blankRealText(b.west);
+        d.ymax = blankRealText(b.north);
+        d.pixelx = blankRealText(std::hypot(t[1], t[4]));
+        d.pixely = blankRealText(std::hypot(t[2], t[5]));
+        d.xmax = blankRealText(b.east);
+        d.ymin = blankRealText(b.south);
+    } else {
+        d.xmin = blankRealText(t[0]);
+        d.ymax = blankRealText(t[3]);
+        d.pixelx = blankRealText(t[1]);
+        d.pixely = blankRealText(-1 * t[5]);
+        d.xmax = blankRealText(w * t[1] + t[0]);
+        d.ymin = blankRealText(t[3] - std::fabs(t[5]) * h);
+    }
     GDALClose(ds);
 
     // A geographic system on WGS 84 named the ESRI way is EPSG 4326.

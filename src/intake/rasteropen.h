@@ -44,6 +44,27 @@ RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const Ca
 // downstream takes differences and products of them).
 std::string geoTransformProblem(const double t[6], int w, int h);
 
+// Whether the geotransform t lays the raster out north-up: columns west to
+// east, rows north to south, no rotation terms. The extent captions, the
+// crop and the cutters take a raster so; any other (south-up, mirrored,
+// rotated) is placed only through gdalwarp, which writes it north-up.
+bool isNorthUp(const double t[6]);
+
+// The geotransform of the raster at path; false when it cannot be opened
+// or carries none.
+bool readGeoTransform(const std::string& path, double t[6]);
+
+// False only for a raster whose geotransform is readable and not north-up:
+// one that cannot be read, or has no geotransform, has nothing to turn.
+bool rasterIsNorthUp(const std::string& path);
+
+// The box that holds the four corners of a raster of w by h pixels under t:
+// west, south, east, north.
+struct CornerBox {
+    double west = 0, south = 0, east = 0, north = 0;
+};
+CornerBox cornerBox(const double t[6], double w, double h);
+
 // The message for a base name holding a blank.
 extern const char* const kNoSpacesMessage;
 

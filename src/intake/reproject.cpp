@@ -4,6 +4,7 @@
 #include "common/numtext.h"
 #include "common/paths.h"
 #include "outputmark.h"
+#include "rasteropen.h"
 
 #include <optional>
 
@@ -77,7 +78,17 @@ ReprojectResult reprojectToWgs84(const ReprojectInput& in) {
         }
         // The window's edges bow once turned into degrees: the box holds its
         // four corners and points along each edge.
-        const WindowCorners c = cropWindowCorners(in);
+        WindowCorners c = cropWindowCorners(in);
+        double gt[6];
+        if (in.cropOption == "True" && readGeoTransform(input, gt) && !isNorthUp(gt)) {
+            // A raster that is not north-up: the pixel window's corners go
+            // through the whole geotransform, the box holds all four.
+            const double a = VbVal(in.cropXmin), b = VbVal(in.cropYmax);
+            const double shifted[6] = {gt[0] + a * gt[1] + b * gt[2], gt[1], gt[2],
+                                       gt[3] + a * gt[4] + b * gt[5], gt[4], gt[5]};
+            const CornerBox k = cornerBox(shifted, VbVal(in.cropXmax), VbVal(in.cropYmin));
+            c = {k.west, k.north, k.east, k.south};
+        }
         if (!(c.ulx < c.lrx && c.lry < c.uly)) {
             r.error = "The crop window is empty.";
             return r;

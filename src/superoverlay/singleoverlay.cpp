@@ -96,7 +96,9 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     GeoBox box{in.west, in.south, in.east, in.north};
     const std::vector<std::string> common{"-co", "COMPRESS=LZW", "-co", "WORLDFILE=ON"};
 
-    const bool reproject = code != "4326";
+    // A raster that is not north-up is warped as one outside WGS 84 is: its
+    // own rows would show it flipped or misplaced.
+    const bool reproject = code != "4326" || !rasterIsNorthUp(in.projectimage);
     const bool translate = !reproject && ext != "tif" && ext != "jpg" && ext != "gif" && ext != "png";
     // The document is named after the raster it shows, the reprojected one
     // after a reprojection.

@@ -1,7 +1,8 @@
 #pragma once
 // The single-overlay writer: a raster under 1999 pixels on both sides is
 // shown in Google Earth without a pyramid, as one GroundOverlay. A raster
-// not in EPSG 4326 is first reprojected to WGS 84 with gdalwarp, one in 4326
+// not in EPSG 4326, or not north-up (south-up, mirrored, rotated), is first
+// reprojected to WGS 84 with gdalwarp, one in 4326
 // but not in a TIFF, JPEG, GIF or PNG file translated to GeoTIFF with
 // gdal_translate. Either output, "<name>_.tif", carries this program's mark
 // (intake/outputmark.h): an existing file of that name is replaced only when

@@ -2,6 +2,7 @@
 
 #include "common/numtext.h"
 #include "common/paths.h"
+#include "intake/rasteropen.h"
 
 namespace orv {
 
@@ -39,6 +40,12 @@ RouteResult cutLoadedRaster(const DatasetInfo& info, const TileOutput& out, cons
     if (info.epsgcode != "4326")
         return refuse("The raster must be in geographic WGS 84 (EPSG 4326) to be cut into tiles.");
     if (info.Projectimage.empty()) return refuse("No raster is loaded.");
+    // Tiles are cut and placed by the raster's rows and columns: one that is
+    // not north-up would be flipped or misplaced.
+    if (!rasterIsNorthUp(info.Projectimage))
+        return refuse("The raster " + info.Projectimage +
+                      " is not north-up (its rows run south to north, or it is mirrored or rotated): it must be "
+                      "reprojected to WGS 84 before it is cut into tiles.");
     if (!mayWriteDocument(joinPath(info.projdir, info.imagename + ".kml"), hooks.replaceDocument)) return refuse("");
     if (hooks.cut.status) hooks.cut.status("Processing please wait...");
 

@@ -26,9 +26,9 @@ bool isSmallRaster(const std::string& xsize, const std::string& ysize) {
 }
 
 Preparation preparationFor(const std::string& epsgcode, bool cropWindowOn, const std::string& xsize,
-                           const std::string& ysize) {
+                           const std::string& ysize, bool northUp) {
     Preparation p;
-    const bool wgs84 = epsgcode == "4326";
+    const bool wgs84 = epsgcode == "4326" && northUp;
     if (!wgs84 && (cropWindowOn || !isSmallRaster(xsize, ysize))) p.reproject = true;
     if (wgs84 && cropWindowOn) p.crop = true;
     return p;

@@ -39,13 +39,15 @@ TransformRoute chooseRoute(const RouteInput& in);
 
 // Whether the loaded raster is to be reprojected or cropped before it is
 // cut. A small raster outside WGS 84 without a crop window is reprojected
-// by the single-overlay writer itself.
+// by the single-overlay writer itself. A raster that is not north-up
+// (south-up, mirrored, rotated) goes as one outside WGS 84: only gdalwarp
+// places it, and its crop window is applied by the reprojection.
 struct Preparation {
     bool reproject = false;
     bool crop = false;
 };
 Preparation preparationFor(const std::string& epsgcode, bool cropWindowOn, const std::string& xsize,
-                           const std::string& ysize);
+                           const std::string& ysize, bool northUp = true);
 
 enum class CutRoute { SingleOverlay, Cut4096, Cut2048, Cut1024, Slicer };
 

@@ -257,14 +257,29 @@ bool restyleGpsKml(const std::string& kmlIn, const GpsKmlStyle& style, const std
 }
 
 namespace {
-GpsKmlResult& fileAccessFailure(GpsKmlResult& res) {
+// Failures name the GPS file (and the file that could not be written), as
+// the raster and vector roads name theirs.
+GpsKmlResult& fileAccessFailure(GpsKmlResult& res, const std::string& what) {
     res.outcome = GpsKmlResult::Outcome::Failed;
-    res.message = kGpsFileAccessError;
+    res.message = std::string(kGpsFileAccessError) + "\n" + what;
     res.status = kGpsFileAccessError;
     res.resetWindow = true;
     return res;
 }
+
+GpsKmlResult& transformFailure(GpsKmlResult& res, const std::string& gpsfile, const std::string& why) {
+    res.outcome = GpsKmlResult::Outcome::Failed;
+    res.message = std::string(kGpsTransformError) + "\nThe GPS file " + gpsfile + " could not be converted.";
+    if (!why.empty()) res.message += "\n" + why;
+    res.status = kGpsTransformError;
+    return res;
+}
 } // namespace
+
+GpsKmlResult gpsTransformFailure(const std::string& gpsfile, const std::string& why) {
+    GpsKmlResult res;
+    return transformFailure(res, gpsfile, why);
+}
 
 GpsKmlRequest gpsKmlRequest(const DatasetInfo& info, const GpsKmlStyle& style) {
     GpsKmlRequest req;
@@ -294,25 +309,19 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
     const std::string base = res.parts.imagename;
     const std::string resultKml = joinPath(dir, base + ".kml");
     if (resultKml == req.gpsfile) {
-        res.message = "The GPS file would be overwritten by its own KML. Please choose a file that is not KML.";
+        res.message = "The GPS file " + req.gpsfile +
+                      " would be overwritten by its own KML. Please choose a file that is not KML.";
         res.status = kGpsTransformError;
         return res;
     }
-    if (!FileExists(req.gpsfile)) {
-        res.message = std::string(kGpsTransformError) + "\nThe file " + req.gpsfile + " does not exist.";
-        res.status = kGpsTransformError;
-        return res;
-    }
+    if (!FileExists(req.gpsfile)) return transformFailure(res, req.gpsfile, "The file does not exist.");
 
     // gpsbabel writes an empty KML for a format it cannot read.
     const std::string refusal = gpsbabelReadRefusal(gpsbabelFormat, "");
-    if (!refusal.empty()) {
-        res.message = std::string(kGpsTransformError) + "\n" + refusal;
-        res.status = kGpsTransformError;
-        return res;
-    }
+    if (!refusal.empty()) return transformFailure(res, req.gpsfile, refusal);
 
-    if (::access(dir.c_str(), W_OK) != 0) return fileAccessFailure(res);
+    if (::access(dir.c_str(), W_OK) != 0)
+        return fileAccessFailure(res, "The folder " + dir + " of the GPS file " + req.gpsfile + " cannot be written.");
     if (!mayWriteDocument(resultKml, req.replaceDocument)) {
         res.outcome = GpsKmlResult::Outcome::Declined;
         res.status = "...";
@@ -323,11 +332,7 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
     // folder (fresh, so nothing older passes for this run's output), never
     // beside the GPS file, where a file of the user's may bear its name.
     WorkFolder work(privateWorkRoot());
-    if (!work.ok()) {
-        res.message = std::string(kGpsTransformError) + "\nCannot make a work folder in " + privateWorkRoot() + ".";
-        res.status = kGpsTransformError;
-        return res;
-    }
+    if (!work.ok()) return transformFailure(res, req.gpsfile, "Cannot make a work folder in " + privateWorkRoot() + ".");
     const std::string babelKml = work.file(base + "t.kml");
 
     // The input goes by its own name, relative to the GPS file's folder;
@@ -339,26 +344,16 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
                      "kml", "-F", babelKml},
                     ""};
     RunResult run = WriteRunBat(dir, {cmd}, Preamble::Short);
-    if (!run.ok || !FileExists(babelKml)) {
-        res.message = kGpsTransformError;
-        if (!run.ok && !run.message.empty()) res.message += "\n" + run.message;
-        res.status = kGpsTransformError;
-        return res;
-    }
+    if (!run.ok || !FileExists(babelKml))
+        return transformFailure(res, req.gpsfile, run.ok ? std::string("gpsbabel wrote no KML.") : run.message);
 
     std::string in, out, err;
-    if (!readWhole(babelKml, in)) {
-        return fileAccessFailure(res);
-    }
+    if (!readWhole(babelKml, in))
+        return fileAccessFailure(res, "The KML that gpsbabel wrote of " + req.gpsfile + " cannot be read.");
     const std::string palette = req.paletteBase.empty() ? gpsIconPaletteSetting() : req.paletteBase;
-    if (!restyleGpsKml(in, req.style, base, palette, out, &err)) {
-        res.message = std::string(kGpsTransformError) + "\n" + err;
-        res.status = kGpsTransformError;
-        return res;
-    }
-    if (!writeFileAtomic(resultKml, withKmlMark(out))) {
-        return fileAccessFailure(res);
-    }
+    if (!restyleGpsKml(in, req.style, base, palette, out, &err)) return transformFailure(res, req.gpsfile, err);
+    if (!writeFileAtomic(resultKml, withKmlMark(out)))
+        return fileAccessFailure(res, "Unable to write " + resultKml + ", the document of " + req.gpsfile + ".");
     pumpEvents();
     res.outcome = GpsKmlResult::Outcome::Done;
     res.status = kGpsFinished;

@@ -113,6 +113,9 @@ extern const char* const kGpsTransformError;  // "Error 14, Unable to transform 
 extern const char* const kGpsFileAccessError;
 extern const char* const kGpsFinished;         // "Processing is finished..."
 
+// The failure "Error 14, ..." of the GPS file, naming it, with the reason.
+GpsKmlResult gpsTransformFailure(const std::string& gpsfile, const std::string& why);
+
 // Runs gpsbabel with the given input format on the GPS file and writes the
 // restyled "<base>.kml" beside it. Does not open the result.
 GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& gpsbabelFormat);

@@ -37,11 +37,7 @@ GpsKmlResult gpsToKml(const GpsKmlRequest& req) {
     const bool listed = req.gpsid >= 1 && req.gpsid <= static_cast<int>(list.size());
     const std::string refusal =
         gpsbabelReadRefusal(*format, listed ? list[static_cast<size_t>(req.gpsid - 1)].text : std::string());
-    if (!refusal.empty()) {
-        res.message = std::string(kGpsTransformError) + "\n" + refusal;
-        res.status = kGpsTransformError;
-        return res;
-    }
+    if (!refusal.empty()) return gpsTransformFailure(req.gpsfile, refusal);
     res = convertGpsWithFormat(req, *format);
     if (res.outcome == GpsKmlResult::Outcome::Done) openForUser(nullptr, QString::fromStdString(res.kmlFile));
     return res;

@@ -254,6 +254,88 @@ TEST_P(RasterRoute, MakesItsFiles) {
 INSTANTIATE_TEST_SUITE_P(Routes, RasterRoute, ::testing::ValuesIn(kRasterCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Rasters in EPSG 4326 that are not north-up reach the globe as gdalwarp
+// turns them, on the single overlay, the pyramid and in a list: the
+// document's box is the one gdalinfo gives gdalwarp's north-up raster, and
+// what is shown or cut is that raster, never the file's rows as they lie.
+const double kSouthUp[6] = {10, 0.0005, 0, 49, 0, 0.0005};
+const double kRotated[6] = {10, 0.0004, 0.00015, 51, 0.0001, -0.00045};
+struct TurnedCase {
+    const char* name;
+    int width, height;
+    const double* gt;
+    bool list;             // run as the one row of a raster list
+    const char* route;
+    const char* shown;     // the raster shown or cut, in the case's folder
+    const char* document;  // the document of the raster
+    int pyramid;           // 0: one overlay; -1: the slicer's chunks
+};
+const TurnedCase kTurnedCases[] = {
+    {"southup", 800, 600, kSouthUp, false, "reprojection, single overlay", "southup_.tif", "southup_.kml", 0},
+    {"rotated", 800, 600, kRotated, false, "reprojection, single overlay", "rotated_.tif", "rotated_.kml", 0},
+    {"southup2048", 2048, 2048, kSouthUp, false, "reprojection, 2048 cutter", "southup2048.img", "southup2048.kml",
+     2048},
+    {"rotatedbig", 2000, 1100, kRotated, false, "reprojection, slicer", "rotatedbig.img", "rotatedbig.kml", -1},
+    {"listrow", 1100, 600, kSouthUp, true, "raster list", "listrow.img", "listrow.kml", 0},
+};
+
+void PrintTo(const TurnedCase& c, std::ostream* os) { *os << c.name; }
+
+class TurnedRaster : public Transform, public ::testing::WithParamInterface<TurnedCase> {};
+
+TEST_P(TurnedRaster, IsPlacedAsGdalwarpPlacesIt) {
+    const TurnedCase& c = GetParam();
+    const std::string dir = tmp.file(c.name);
+    fs::create_directories(dir);
+    const std::string src = dir + "/" + c.name + ".tif";
+    orvtest::makeGeoTiff(src, c.width, c.height, 3, c.gt, 4326);
+    w->Check3->setChecked(false);
+    if (c.list) w->Check5->setChecked(true);
+    openRaster(src);
+    ASSERT_EQ(w->statlab->text(), "Image loaded...");
+    if (c.list) {
+        w->Command11_Click();
+        pickCode("4326");
+        ASSERT_EQ(w->List1->count(), 1);
+    }
+    ASSERT_EQ(w->Text1->text(), "4326");
+    transform();
+    EXPECT_EQ(w->lastRoute, c.route);
+    if (c.list) EXPECT_EQ(dialogs.messages, QStringList{"Project files were written successfully..."});
+    else EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+
+    const std::string ref = dir + "/ref/ref.tif";
+    fs::create_directories(dir + "/ref");
+    ASSERT_EQ(orvtest::runProgram({"gdalwarp", "-q", "-t_srs", "WGS84", src, ref}), 0);
+    const orvtest::GdalinfoFacts want = orvtest::gdalinfoFacts(ref);
+    const orvtest::GdalinfoFacts shown = orvtest::gdalinfoFacts(dir + "/" + c.shown);
+    ASSERT_TRUE(want.ok && shown.ok);
+    EXPECT_TRUE(shown.northUp);
+    EXPECT_EQ(shown.checksums, want.checksums);
+
+    const std::string doc = dir + "/" + c.document;
+    ASSERT_TRUE(fs::exists(doc));
+    const KmlFacts f = kmlFacts(doc);
+    // gdalinfo prints corners to 7 decimals.
+    EXPECT_NEAR(f.north, want.north, 1e-6);
+    EXPECT_NEAR(f.south, want.south, 1e-6);
+    EXPECT_NEAR(f.east, want.east, 1e-6);
+    EXPECT_NEAR(f.west, want.west, 1e-6);
+    if (c.pyramid != 0) {
+        orvtest::KmlCheckOptions o;
+        o.pyramidSize =
+            c.pyramid > 0 ? c.pyramid : orv::chunkSize(w->Label1->text().toInt(), w->Label2->text().toInt());
+        o.quality = "LOW";
+        o.requireGeoreference = true;
+        o.georefTolerance = 1e-6;
+        const auto rep = orvtest::checkSuperOverlay(doc, o);
+        EXPECT_TRUE(rep.ok()) << rep.summary();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, TurnedRaster, ::testing::ValuesIn(kTurnedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Transform, VectorAndGpsFilesGoToTheirConversions) {
     // A vector: its style dialog, then the conversion beside it. While the
     // dialog is up nothing that changes the data or ends the program works.
@@ -635,6 +717,48 @@ TEST_F(Transform, EmptyLayerInAVectorListLeavesTheProjectBoxAlone) {
     EXPECT_NEAR(p.south, 45.15, 0.01);
     EXPECT_LT(p.east, 15.7);
     EXPECT_LT(p.north, 45.9);
+}
+
+// A list run empties the window; Transform and Tools > Start Transformation
+// then wait for the next open, as after File > New.
+TEST_F(Transform, AListRunLeavesTransformDisabledUntilTheNextOpen) {
+    for (const bool rasters : {true, false}) {
+        SCOPED_TRACE(rasters ? "rasters" : "vectors");
+        const std::string dir = tmp.file(rasters ? "rasters" : "vectors");
+        fs::create_directories(dir);
+        w->mnuFileClose_Click();
+        w->Check3->setChecked(false);
+        (rasters ? w->Check5 : w->Check7)->setChecked(true);
+        for (const char* name : {"a", "b"}) {
+            if (rasters) {
+                openNewRaster(dir + "/" + name + ".tif", 1100, 600, 4326);
+                w->Command11_Click();
+            } else {
+                makePoints(dir + "/" + name + ".shp", 4326, {{15.0, 45.0}, {15.2, 45.2}});
+                openVector(dir + "/" + name + ".shp");
+                w->Command15_Click();
+            }
+            pickCode("4326");
+        }
+        ASSERT_EQ((rasters ? w->List1 : w->List9)->count(), 2) << dialogs.messages.join("\n").toStdString();
+        ASSERT_TRUE(w->menstartr->isEnabled());
+        dialogs.messages.clear();
+        {
+            StyleDialogAnswerer answer;
+            w->menstartr->trigger();
+        }
+        ASSERT_TRUE(dialogs.messages.contains("Project files were written successfully..."))
+            << dialogs.messages.join("\n").toStdString();
+        EXPECT_FALSE(w->Command25->isEnabled());
+        EXPECT_FALSE(w->menstartr->isEnabled());
+        dialogs.messages.clear();
+        w->menstartr->trigger();
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    }
+    // The next open enables them again.
+    openNewRaster(tmp.file("next.tif"), 300, 200, 4326);
+    EXPECT_TRUE(w->Command25->isEnabled());
+    EXPECT_TRUE(w->menstartr->isEnabled());
 }
 
 // ---------------------------------------------------------------- repeated runs and input during a run

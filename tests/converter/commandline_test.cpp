@@ -47,12 +47,18 @@ TEST(CommandLine, TableOfArgumentsNamesMessagesAndExitCodes) {
         {{"missing"}, "", "\nFile not found: missing.shp\n", 1, ""},
         {{"a.dbf"}, "", "File not found: a.dbf.shp\n", 1, ""},
         {{"-o", "missing.shp"}, "", "File not found: missing.shp\n", 1, ""},
+        {{"dir.shp"}, "", "\nIs a folder, not a file: dir.shp\n", 1, ""},
+        {{"-o", "dir"}, "", "\nIs a folder, not a file: dir.shp\n", 1, ""},
+        {{"a.shp", "out"}, "", "\nIs a folder, not a file: out.dxf\n", 1, ""},
+        {{"-o", "a.shp", "out.dxf"}, "", "\nIs a folder, not a file: out.dxf\n", 1, ""},
     };
     for (const Case& c : cases) {
         TempDir dir;
         writePointShapefile(dir.file("a"));
         writePointShapefile(dir.file("up"), ".SHP");
         ::mkdir(dir.file("sub dir").c_str(), 0755);
+        ::mkdir(dir.file("dir.shp").c_str(), 0755);
+        ::mkdir(dir.file("out.dxf").c_str(), 0755);
         if (!c.existingDxf.empty()) writeFile(dir.file(c.existingDxf), "old");
         const auto before = listDir(dir.path());
 
@@ -143,7 +149,8 @@ TEST(CommandLine, ShapesWithoutATableRowAreCountedOnOneLine) {
 }
 
 // Past the file-size limit the write fails like any other: the error is
-// reported, the old drawing stays and no temporary file is left behind.
+// reported naming the drawing, the old drawing stays and no temporary file
+// is left behind.
 TEST(CommandLine, FileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {
     TempDir dir;
     std::vector<std::string> records;
@@ -153,8 +160,14 @@ TEST(CommandLine, FileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {
     writeFile(dir.file("big.dxf"), "old");
     const RunResult r = run({"prlimit", "--fsize=65536", DROVIK_EXE, "-o", "big.shp"}, dir.path());
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("Error while converting"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("0032 Error during writing file"), std::string::npos) << r.err;
+    // The error is the last word of the redirected output, with no "Done"
+    // that a reader of the log could take for success.
+    const std::string tail = "\n\nError while converting\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_EQ(r.out.find("Done"), std::string::npos) << r.out;
+    // The report names the drawing, not the temporary file it was written as.
+    EXPECT_NE(r.err.find("0032 Error during writing file \"big.dxf\" (code "), std::string::npos) << r.err;
     EXPECT_EQ(readFile(dir.file("big.dxf")), "old");
     EXPECT_TRUE(temporaryLeftovers(dir.path(), "big.dxf").empty()) << listDir(dir.path()).size();
 }

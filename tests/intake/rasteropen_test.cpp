@@ -1,4 +1,5 @@
 #include "intake/rasteropen.h"
+#include "common/numtext.h"
 #include "testutil.h"
 
 #include <gdal.h>
@@ -160,4 +161,41 @@ TEST(RasterOpen, SizeClasses) {
         EXPECT_EQ(info.pyr2048, c.p2048) << c.w << "x" << c.h;
         EXPECT_EQ(info.pyr1024, c.p1024) << c.w << "x" << c.h;
     }
+}
+
+// The extent captions hold the whole raster as gdalinfo places it, whatever
+// way its rows run; the roads that place overlays learn from
+// rasterIsNorthUp that only gdalwarp may place one that is not north-up.
+TEST(RasterOpen, ExtentIsWhereGdalinfoPutsTheCornersWhateverTheOrientation) {
+    struct Case {
+        const char* name;
+        double gt[6];
+        bool northUp;
+        const char* pixelx;  // the pixel's size on the ground
+        const char* pixely;
+    } cases[] = {
+        {"north-up", {10, 0.01, 0, 51, 0, -0.02}, true, " 0.01", " 0.02"},
+        {"south-up", {10, 0.01, 0, 49, 0, 0.02}, false, " 0.01", " 0.02"},
+        {"mirrored", {13, -0.01, 0, 51, 0, -0.02}, false, " 0.01", " 0.02"},
+        {"rotated", {10, 0.008, 0.006, 51, 0.006, -0.008}, false, " 0.01", " 0.01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvtest::TempDir d;
+        const std::string path = d.file("scan.tif");
+        orvtest::makeGeoTiff(path, 300, 100, 3, c.gt, 4326);
+        DatasetInfo info;
+        ASSERT_EQ(openRaster(path, info).status, RasterOpenStatus::Loaded);
+        EXPECT_EQ(rasterIsNorthUp(path), c.northUp);
+        const orvtest::GdalinfoFacts g = orvtest::gdalinfoFacts(path);
+        ASSERT_TRUE(g.ok);
+        EXPECT_NEAR(VbVal(info.xmin), g.west, 1e-9);
+        EXPECT_NEAR(VbVal(info.xmax), g.east, 1e-9);
+        EXPECT_NEAR(VbVal(info.ymin), g.south, 1e-9);
+        EXPECT_NEAR(VbVal(info.ymax), g.north, 1e-9);
+        EXPECT_EQ(info.pixelx, c.pixelx);
+        EXPECT_EQ(info.pixely, c.pixely);
+    }
+    // Without a geotransform there is nothing to turn.
+    EXPECT_TRUE(rasterIsNorthUp("/nonexistent/scan.tif"));
 }

@@ -1,4 +1,5 @@
 #include "intake/reproject.h"
+#include "intake/rasteropen.h"
 #include "catalogue/transform.h"
 #include "common/numtext.h"
 #include "testutil.h"
@@ -141,6 +142,54 @@ TEST(Reprojection, PixelWindowOfTheWholeRasterIsItsExtent) {
     EXPECT_EQ(k.uly, 5000000);
     EXPECT_EQ(k.lrx, 500000 + 2048 * 10);
     EXPECT_EQ(k.lry, 5000000 - 2048 * 10);
+}
+
+// A raster that is not north-up comes out north-up, and a pixel window
+// counts in its own rows and columns: the box is the window's footprint as
+// gdal_translate -srcwin cuts it and gdalinfo places it.
+TEST(Reprojection, RasterNotNorthUpComesOutNorthUpAndItsPixelWindowIsItsOwn) {
+    struct Case {
+        const char* name;
+        double gt[6];
+    } cases[] = {
+        {"south-up", {10, 0.01, 0, 49, 0, 0.01}},
+        {"rotated", {10, 0.008, 0.003, 51, 0.002, -0.009}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvtest::TempDir dir("warp");
+        orvtest::makeGeoTiff(dir.file("turned.tif"), 300, 200, 1, c.gt, 4326);
+        ASSERT_EQ(orvtest::runProgram({"gdal_translate", "-q", "-srcwin", "10", "20", "100", "50",
+                                       dir.file("turned.tif"), dir.file("window.tif")}),
+                  0);
+        const orvtest::GdalinfoFacts want = orvtest::gdalinfoFacts(dir.file("window.tif"));
+        ASSERT_TRUE(want.ok);
+        orv::DatasetInfo info;
+        ASSERT_EQ(orv::openRaster(dir.file("turned.tif"), info).status, orv::RasterOpenStatus::Loaded);
+        orv::ReprojectInput in;
+        in.projdir = dir.path();
+        in.filename = "turned.tif";
+        in.imagename = "turned";
+        in.epsgcode = "4326";
+        in.xmin = info.xmin, in.ymax = info.ymax, in.pixelx = info.pixelx, in.pixely = info.pixely;
+        in.cropCheck = "1";
+        in.cropOption = "True";
+        in.cropXmin = "10", in.cropYmax = "20", in.cropXmax = "100", in.cropYmin = "50";
+        const orv::ReprojectResult r = orv::reprojectToWgs84(in);
+        ASSERT_TRUE(r.ok) << r.error << r.run.log;
+        EXPECT_NEAR(r.west, want.west, 1e-6);
+        EXPECT_NEAR(r.south, want.south, 1e-6);
+        EXPECT_NEAR(r.east, want.east, 1e-6);
+        EXPECT_NEAR(r.north, want.north, 1e-6);
+        const orvtest::GdalinfoFacts got = orvtest::gdalinfoFacts(r.outputPath);
+        ASSERT_TRUE(got.ok);
+        EXPECT_TRUE(got.northUp);
+        const Extent e = extentOf(r.outputPath);
+        EXPECT_NEAR(e.west, want.west, e.px);
+        EXPECT_NEAR(e.north, want.north, e.py);
+        EXPECT_NEAR(e.east, want.east, e.px);
+        EXPECT_NEAR(e.south, want.south, e.py);
+    }
 }
 
 TEST(Reprojection, CommandPassesEveryNameAsOneArgument) {

@@ -1,5 +1,7 @@
 #include "superoverlay/singleoverlay.h"
 
+#include "intake/rasteropen.h"
+
 #include "fakes.h"
 #include "kmlcheck.h"
 #include "pyramid_fixture.h"
@@ -110,6 +112,54 @@ TEST(SingleOverlay, ReprojectedWithGdalwarp) {
         EXPECT_NEAR(std::stod(between(doc, "<west>", "<")), g.west, 1e-9);
         EXPECT_NEAR(std::stod(between(doc, "<east>", "<")), g.east, 1e-9);
         EXPECT_NEAR(std::stod(between(doc, "<south>", "<")), g.south, 1e-9);
+    }
+}
+
+// A raster in 4326 that is not north-up is warped like one in another
+// system: the document's box and the overlay's pixels are those of the
+// real gdalwarp's north-up raster, never the rows of the file placed as
+// they lie.
+TEST(SingleOverlay, RasterNotNorthUpIsShownAsGdalwarpTurnsIt) {
+    struct Case {
+        const char* name;
+        const char* file;
+        double gt[6];
+    } cases[] = {
+        {"south-up", "su.tif", {10, 0.01, 0, 49, 0, 0.01}},
+        {"rotated", "rot.tif", {10, 0.008, 0.003, 51, 0.002, -0.009}},
+        {"south-up, not a TIFF", "su.img", {10, 0.01, 0, 49, 0, 0.01}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp("orv-single");
+        orvtest::makeGeoTiff(tmp.file("src.tif"), 300, 200, 3, c.gt, 4326);
+        ASSERT_EQ(orvtest::runProgram({"gdal_translate", "-q", "-of", fs::path(c.file).extension() == ".img" ? "HFA" : "GTiff",
+                                       tmp.file("src.tif"), tmp.file(c.file)}),
+                  0);
+        fs::remove(tmp.file("src.tif"));
+        DatasetInfo info;
+        ASSERT_EQ(openRaster(tmp.file(c.file), info).status, RasterOpenStatus::Loaded);
+        info.epsgcode = "4326";
+        const SingleOverlayResult r = writeSingleOverlay(singleOverlayInputFrom(info));
+        ASSERT_TRUE(r.ok) << r.message << r.run.log;
+        EXPECT_EQ(r.conversion, SingleOverlayConversion::Reprojected);
+        const std::string base = fs::path(c.file).stem().string();
+        EXPECT_EQ(r.shownRaster, tmp.file(base + "_.tif"));
+        EXPECT_EQ(r.document, tmp.file(base + "_.kml"));
+
+        TempDir ref("orv-ref");
+        ASSERT_EQ(orvtest::runProgram({"gdalwarp", "-q", "-t_srs", "WGS84", tmp.file(c.file), ref.file("ref.tif")}), 0);
+        const orvtest::GdalinfoFacts want = orvtest::gdalinfoFacts(ref.file("ref.tif"));
+        const orvtest::GdalinfoFacts got = orvtest::gdalinfoFacts(r.shownRaster);
+        ASSERT_TRUE(want.ok && got.ok);
+        EXPECT_TRUE(got.northUp);
+        EXPECT_EQ(got.checksums, want.checksums);
+        // gdalinfo prints corners to 7 decimals; a pixel is 0.01 degrees.
+        const std::string doc = orvtest::readFile(r.document);
+        EXPECT_NEAR(std::stod(between(doc, "<LatLonBox>\r\n<north>", "<")), want.north, 1e-6);
+        EXPECT_NEAR(std::stod(between(doc, "<west>", "<")), want.west, 1e-6);
+        EXPECT_NEAR(std::stod(between(doc, "<east>", "<")), want.east, 1e-6);
+        EXPECT_NEAR(std::stod(between(doc, "<south>", "<")), want.south, 1e-6);
     }
 }
 

@@ -4,10 +4,14 @@
 #include <ogr_srs_api.h>
 #include <cpl_conv.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
@@ -41,11 +45,17 @@ TempDir::~TempDir() {
 
 void makeGeoTiff(const std::string& path, int width, int height, int bands,
                  double west, double north, double pixelX, double pixelY, int epsg) {
+    const double gt[6] = {west, pixelX, 0.0, north, 0.0, -pixelY};
+    makeGeoTiff(path, width, height, bands, gt, epsg);
+}
+
+void makeGeoTiff(const std::string& path, int width, int height, int bands, const double geotransform[6], int epsg) {
     GDALAllRegister();
     GDALDriverH drv = GDALGetDriverByName("GTiff");
     GDALDatasetH ds = GDALCreate(drv, path.c_str(), width, height, bands, GDT_Byte, nullptr);
     if (!ds) throw std::runtime_error("cannot create " + path);
-    double gt[6] = {west, pixelX, 0.0, north, 0.0, -pixelY};
+    double gt[6];
+    std::copy(geotransform, geotransform + 6, gt);
     GDALSetGeoTransform(ds, gt);
     if (epsg > 0) {
         OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
@@ -107,6 +117,29 @@ int runProgram(const std::vector<std::string>& argv, std::string* out) {
     if (out) *out = p.readAllStandardOutput().toStdString();
     if (p.exitStatus() != QProcess::NormalExit) return -1;
     return p.exitCode();
+}
+
+GdalinfoFacts gdalinfoFacts(const std::string& path) {
+    GdalinfoFacts f;
+    std::string out;
+    if (runProgram({"gdalinfo", "-json", "-checksum", path}, &out) != 0) return f;
+    const QJsonObject info = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+    const QJsonObject corners = info.value(QStringLiteral("cornerCoordinates")).toObject();
+    const QJsonArray gt = info.value(QStringLiteral("geoTransform")).toArray();
+    if (corners.isEmpty() || gt.size() != 6) return f;
+    f.west = f.south = HUGE_VAL;
+    f.east = f.north = -HUGE_VAL;
+    for (const char* corner : {"upperLeft", "upperRight", "lowerLeft", "lowerRight"}) {
+        const QJsonArray xy = corners.value(QLatin1String(corner)).toArray();
+        f.west = std::min(f.west, xy.at(0).toDouble()), f.east = std::max(f.east, xy.at(0).toDouble());
+        f.south = std::min(f.south, xy.at(1).toDouble()), f.north = std::max(f.north, xy.at(1).toDouble());
+    }
+    f.northUp = gt.at(1).toDouble() > 0 && gt.at(5).toDouble() < 0 && gt.at(2).toDouble() == 0 &&
+                gt.at(4).toDouble() == 0;
+    for (const QJsonValue band : info.value(QStringLiteral("bands")).toArray())
+        f.checksums.push_back(band.toObject().value(QStringLiteral("checksum")).toInt());
+    f.ok = true;
+    return f;
 }
 
 std::string sharedFixturePath(const std::string& relative) {

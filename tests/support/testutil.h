@@ -26,6 +26,8 @@ private:
 // compared with their source windows.
 void makeGeoTiff(const std::string& path, int width, int height, int bands,
                  double west, double north, double pixelX, double pixelY, int epsg);
+// The same with any geotransform: south-up, mirrored or rotated.
+void makeGeoTiff(const std::string& path, int width, int height, int bands, const double geotransform[6], int epsg);
 
 // Writes a VRT of size by size pixels over band 1 of `source` (a file name
 // beside it) with the geotransform given as its six numbers in text, where
@@ -49,6 +51,18 @@ std::map<std::string, std::string> folderContents(const std::string& dir);
 // Runs a program with arguments (no shell) and returns its exit code; its
 // standard output goes to *out when given.
 int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// What `gdalinfo -json -checksum` says of a raster, the tools' own view to
+// judge placements against: the box around its four corner coordinates,
+// whether its geotransform is north-up, and each band's checksum. ok is
+// false when gdalinfo cannot read it.
+struct GdalinfoFacts {
+    bool ok = false;
+    double west = 0, south = 0, east = 0, north = 0;
+    bool northUp = false;
+    std::vector<int> checksums;
+};
+GdalinfoFacts gdalinfoFacts(const std::string& path);
 
 // Where a file of the shared fixtures lies: below ORV_SHARED_FIXTURES when
 // that is set, else in ../shared/fixtures beside the source tree. The

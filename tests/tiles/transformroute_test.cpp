@@ -67,6 +67,7 @@ TEST(TransformRoute, PreparedSizeChoosesTheCutter) {
         bool crop;
         bool reproject, cropFirst;
         CutRoute cut; // judged on the same size after preparation
+        bool northUp = true;
     };
     const Case cases[] = {
         {"4326", "800", "600", false, false, false, CutRoute::SingleOverlay},
@@ -81,9 +82,15 @@ TEST(TransformRoute, PreparedSizeChoosesTheCutter) {
         {"32633", "800", "600", false, false, false, CutRoute::SingleOverlay},
         {"32633", "800", "600", true, true, false, CutRoute::SingleOverlay},
         {"32633", "2048", "2048", false, true, false, CutRoute::SingleOverlay},
+        // South-up, mirrored or rotated: placed only through gdalwarp, like
+        // a raster outside WGS 84 (the small one by the single overlay's own).
+        {"4326", "800", "600", false, false, false, CutRoute::SingleOverlay, false},
+        {"4326", "1500", "1500", true, true, false, CutRoute::SingleOverlay, false},
+        {"4326", "2048", "2048", false, true, false, CutRoute::Cut2048, false},
+        {"4326", "5000", "3000", false, true, false, CutRoute::Slicer, false},
     };
     for (const Case& c : cases) {
-        const Preparation p = preparationFor(c.code, c.crop, c.w, c.h);
+        const Preparation p = preparationFor(c.code, c.crop, c.w, c.h, c.northUp);
         EXPECT_EQ(p.reproject, c.reproject) << c.code << " " << c.w << "x" << c.h;
         EXPECT_EQ(p.crop, c.cropFirst) << c.code << " " << c.w << "x" << c.h;
         EXPECT_EQ(cutRouteFor(c.code, c.w, c.h, p.reproject || p.crop), c.cut) << c.code << " " << c.w << "x" << c.h;

@@ -268,20 +268,28 @@ TEST(GpsKml, FailuresWriteNothingAndSayWhy) {
         EXPECT_EQ(r.outcome, GpsKmlResult::Outcome::Failed) << c.name;
         EXPECT_EQ(r.status, "Error 14, Unable to transform input file!") << c.name;
         EXPECT_EQ(r.message.rfind("Error 14, Unable to transform input file!", 0), 0u) << c.name;
+        EXPECT_NE(r.message.find(in), std::string::npos) << c.name << ": " << r.message;
         EXPECT_FALSE(FileExists(d.file(base + ".kml"))) << c.name;
         EXPECT_FALSE(FileExists(d.file("run.bat"))) << c.name;
         EXPECT_EQ(orvtest::readFile(d.file(base + "t.kml")), older) << c.name;
     }
-    // A result that cannot be replaced: the media message, the window is to
-    // be reset, the GPS file is untouched.
+    // A result that cannot be replaced: the media message naming the
+    // document and its GPS file, the window is to be reset, the GPS file is
+    // untouched.
     {
         TempDir w;
         orvtest::writeFile(w.file("w.gpx"), kGpx);
         std::filesystem::create_directories(w.file("w.kml/x"));
         GpsKmlResult r = convert(w.file("w.gpx"), "gpx", GpsKmlStyle{});
         EXPECT_EQ(r.outcome, GpsKmlResult::Outcome::Failed);
-        EXPECT_EQ(r.message, "File Access Error, Unable to write to media! Please make sure that you have Write access "
-                             "to the Target Directory!");
+        EXPECT_EQ(r.message.rfind("File Access Error, Unable to write to media! Please make sure that you have Write "
+                                  "access to the Target Directory!\n",
+                                  0),
+                  0u)
+            << r.message;
+        EXPECT_NE(r.message.find("Unable to write " + w.file("w.kml") + ", the document of " + w.file("w.gpx")),
+                  std::string::npos)
+            << r.message;
         EXPECT_TRUE(r.resetWindow);
         EXPECT_EQ(orvtest::readFile(w.file("w.gpx")), kGpx);
     }
