@@ -117,6 +117,16 @@ TEST_F(GpsTabTest, AddRunAndTheClosingTexts) {
 
     EXPECT_EQ(tab->List15->item(0)->text().toStdString(), dir.file("Output/trip_wpt.shp") + ", trip_trk.shp");
 
+    // A row that is current but not selected (as after Tab into the list):
+    // Remove changes nothing.
+    tab->List16->clearSelection();
+    tab->List16->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(tab->List16->currentRow(), 0);
+    QTest::mouseClick(tab->Command16, Qt::LeftButton);
+    EXPECT_EQ(tab->List16->count(), 2);
+    EXPECT_EQ(tab->List15->count(), 2);
+    EXPECT_EQ(tab->jobs().size(), 2u);
+
     // Remove the selected row, then a vector job empties the queue.
     tab->List16->setCurrentRow(1);
     QTest::mouseClick(tab->Command16, Qt::LeftButton);

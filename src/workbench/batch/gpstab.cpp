@@ -116,7 +116,7 @@ void GpsTab::Command18_Click() {
 }
 
 void GpsTab::Command16_Click() {
-    const int row = List16->currentRow();
+    const int row = selectedRow(List16);
     if (row < 0 || size_t(row) >= jobs_.size()) return;
     jobs_.erase(jobs_.begin() + row);
     delete List16->takeItem(row);

@@ -307,8 +307,8 @@ void RasterTab::addRaster() {
 }
 
 void RasterTab::Command13_Click() {
-    const int row = List14->currentRow();
-    if (row < 0 || !List14->item(row)->isSelected()) return;
+    const int row = selectedRow(List14);
+    if (row < 0) return;
     queue.remove(row);
     // No row is current afterwards, and the frames no longer show the
     // removed job, so Update cannot write them into the row that moved up.

@@ -252,8 +252,8 @@ void VectorTab::Command7_Click() {
 }
 
 void VectorTab::Command8_Click() {
-    const int row = List1->currentRow();
-    if (row < 0 || !List1->item(row) || !List1->item(row)->isSelected()) return;
+    const int row = selectedRow(List1);
+    if (row < 0) return;
     if (!queue.remove(row)) return;
     {
         QSignalBlocker b1(List1), b2(List2);
