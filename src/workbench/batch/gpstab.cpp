@@ -21,8 +21,6 @@ namespace orv {
 
 namespace {
 const char* const kOpening = "GPS Files Translation";
-const char* const kDoneWithErrors = wb::kBatchWithErrors;
-const char* const kDoneOk = wb::kBatchFinished;
 const char* const kGpsFileExists = "GPS File Exists";
 } // namespace
 
@@ -156,6 +154,9 @@ void GpsTab::Command17_Click() {
                 return;
             }
             if (r.ok) {
+                const std::vector<std::string> errors = wb::jobToolErrorsLog(queue[i].input, r);
+                for (const auto& l : errors) log(QString::fromStdString(l));
+                if (!errors.empty()) warningBox(this, wb::jobToolErrorsMessage(queue[i].input, r));
                 // The row names what the run really wrote (a file whose sets
                 // only gpsbabel could tell).
                 if (!r.results.empty() && i < jobs_.size() && jobs_[i].input == queue[i].input) {
@@ -171,7 +172,7 @@ void GpsTab::Command17_Click() {
             log(QString::fromStdString("  " + r.error));
             msgBox(this, QString::fromStdString(wb::jobFailureMessage(queue[i].input, r, 2)));
         });
-    const QString closing = QString::fromLatin1(s.anyFailed() ? kDoneWithErrors : kDoneOk);
+    const QString closing = QString::fromStdString(wb::batchClosingText(s));
     ctx_.statlab->setText(closing);
     log(closing);
     msgBox(this, closing);
