@@ -256,7 +256,8 @@ private:
     static void CPL_STDCALL handler(CPLErr cls, CPLErrorNum num, const char* msg) {
         auto* self = static_cast<ReadErrors*>(CPLGetErrorHandlerUserData());
         if (!self || (cls != CE_Failure && cls != CE_Fatal) || self->lines.size() >= 20) return;
-        self->lines.push_back("ERROR " + std::to_string(num) + ": " + (msg ? msg : ""));
+        const std::string line = "ERROR " + std::to_string(num) + ": " + (msg ? msg : "");
+        if (std::find(self->lines.begin(), self->lines.end(), line) == self->lines.end()) self->lines.push_back(line);
     }
 };
 

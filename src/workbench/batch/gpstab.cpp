@@ -55,13 +55,16 @@ GpsTab::GpsTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(c
     connect(Command16, &QPushButton::clicked, this, &GpsTab::Command16_Click);
     connect(Command15, &QPushButton::clicked, this, &GpsTab::Command15_Click);
     connect(Command17, &QPushButton::clicked, this, &GpsTab::Command17_Click);
-    // Selecting a row in one list selects it in the other.
-    connect(List16, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (List15->currentRow() != row) List15->setCurrentRow(row);
-    });
-    connect(List15, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (List16->currentRow() != row) List16->setCurrentRow(row);
-    });
+    // Selecting a row in one list selects it in the other; a row that only
+    // became current (Tab into a list) stays unselected in both.
+    auto follow = [](QListWidget* from, QListWidget* to, int row) {
+        if (to->currentRow() == row) return;
+        const QListWidgetItem* item = row >= 0 ? from->item(row) : nullptr;
+        to->setCurrentRow(row, item && item->isSelected() ? QItemSelectionModel::ClearAndSelect
+                                                          : QItemSelectionModel::Clear);
+    };
+    connect(List16, &QListWidget::currentRowChanged, this, [this, follow](int row) { follow(List16, List15, row); });
+    connect(List15, &QListWidget::currentRowChanged, this, [this, follow](int row) { follow(List15, List16, row); });
 }
 
 void GpsTab::fillTargets(const std::vector<wb::GpsTarget>& targets) {

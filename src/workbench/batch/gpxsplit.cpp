@@ -8,6 +8,7 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <set>
 
 namespace orv::wb {
@@ -58,7 +59,10 @@ private:
         auto* self = static_cast<ErrorCapture*>(CPLGetErrorHandlerUserData());
         if (!self || cls < CE_Failure) return;
         if (self->text_.empty()) self->text_ = msg ? msg : "";
-        if (self->lines_.size() < 10) self->lines_.push_back("ERROR " + std::to_string(num) + ": " + (msg ? msg : ""));
+        // GDAL says the same again for each layer read after a cut: once is enough.
+        const std::string line = "ERROR " + std::to_string(num) + ": " + (msg ? msg : "");
+        if (self->lines_.size() < 10 && std::find(self->lines_.begin(), self->lines_.end(), line) == self->lines_.end())
+            self->lines_.push_back(line);
     }
     std::string text_;
     std::vector<std::string> lines_;
