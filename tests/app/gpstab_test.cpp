@@ -117,6 +117,25 @@ TEST_F(GpsTabTest, AddRunAndTheClosingTexts) {
 
     EXPECT_EQ(tab->List15->item(0)->text().toStdString(), dir.file("Output/trip_wpt.shp") + ", trip_trk.shp");
 
+    // A row that is current but not selected (as after Tab into the list):
+    // Remove changes nothing.
+    // The same through the output list: the other list follows the row but
+    // selects nothing.
+    for (QListWidget* list : {tab->List16, tab->List15}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        tab->List16->clearSelection();
+        tab->List15->clearSelection();
+        const int row = list == tab->List16 ? 0 : 1;
+        list->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+        ASSERT_EQ(tab->List16->currentRow(), row);
+        EXPECT_TRUE(tab->List16->selectedItems().isEmpty());
+        EXPECT_TRUE(tab->List15->selectedItems().isEmpty());
+        QTest::mouseClick(tab->Command16, Qt::LeftButton);
+        EXPECT_EQ(tab->List16->count(), 2);
+        EXPECT_EQ(tab->List15->count(), 2);
+        EXPECT_EQ(tab->jobs().size(), 2u);
+    }
+
     // Remove the selected row, then a vector job empties the queue.
     tab->List16->setCurrentRow(1);
     QTest::mouseClick(tab->Command16, Qt::LeftButton);

@@ -925,7 +925,9 @@ TEST_F(TranslatorRaster, TheRunAsksAgainOnlyForFilesThatAppearedOrChanged) {
     QTest::mouseClick(tab->Command11, Qt::LeftButton);
     ASSERT_EQ(dialogs.shown.size(), 2);
     expectWriteOverQuestion(dialogs.shown[0], "Raster File Exists", out);
-    EXPECT_EQ(dialogs.shown[1].text, "The Translation is finished successfuly!");
+    // Every job was skipped: the run says so, not that it finished.
+    EXPECT_EQ(dialogs.shown[1].text, "Nothing was translated: 1 job was skipped.");
+    EXPECT_EQ(t->statlab->text(), "Nothing was translated: 1 job was skipped.");
     EXPECT_EQ(orvtest::readFile(out), "the user's, put there after the add");
     EXPECT_TRUE(tab->RasterErrLog->toPlainText().contains(
         QString::fromStdString("Skipped " + in + ": the existing file was kept:\n" + out)))
@@ -1005,7 +1007,7 @@ TEST_F(TranslatorRaster, VectorTabKeepsTheUsersFilesAtReturn) {
     QTest::mouseClick(v->Command10, Qt::LeftButton);
     ASSERT_EQ(dialogs.shown.size(), 2);
     expectWriteOverQuestion(dialogs.shown[0], "Vector File Exists", dxf);
-    EXPECT_EQ(dialogs.shown[1].text, "The Translation is finished successfuly!");
+    EXPECT_EQ(dialogs.shown[1].text, "Nothing was translated: 1 job was skipped.");
     EXPECT_EQ(orvtest::readFile(kml), "the user's kml");
     EXPECT_EQ(orvtest::readFile(dxf), "the user's drawing, put there after the add");
     EXPECT_TRUE(v->Text17->toPlainText().contains(QString::fromStdString("Skipped " + data.file("roads.shp") + ": ")))
@@ -1041,6 +1043,7 @@ TEST_F(TranslatorRaster, GpsTabAsksBeforeWritingOverTheUsersFile) {
     QTest::mouseClick(g->Command17, Qt::LeftButton);
     ASSERT_EQ(dialogs.shown.size(), 2);
     expectWriteOverQuestion(dialogs.shown[0], "GPS File Exists", kml);
+    EXPECT_EQ(dialogs.shown[1].text, "Nothing was translated: 1 job was skipped.");
     EXPECT_EQ(orvtest::readFile(kml), "the user's tracks, edited since");
     EXPECT_TRUE(g->Text18->toPlainText().contains("Skipped ")) << g->Text18->toPlainText().toStdString();
 }

@@ -2,6 +2,11 @@
 #include "common/numtext.h"
 #include "common/paths.h"
 
+#include <cpl_error.h>
+#include <gdal.h>
+#include <gdal_alg.h>
+#include <ogr_api.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -29,6 +34,18 @@ std::string jobFailureMessage(const std::string& input, const JobResult& r, int 
 
 std::string jobToolErrorsText(const std::string& input) {
     return "The file " + input + " was translated, but the tool reported errors: the output may be incomplete.";
+}
+
+std::vector<std::string> jobToolErrorsLog(const std::string& input, const JobResult& r) {
+    if (!r.ok || r.toolErrors.empty()) return {};
+    std::vector<std::string> lines{jobToolErrorsText(input)};
+    lines.insert(lines.end(), r.toolErrors.begin(), r.toolErrors.end());
+    return lines;
+}
+
+std::string nothingTranslatedText(size_t skipped) {
+    return "Nothing was translated: " + std::to_string(skipped) + (skipped == 1 ? " job was" : " jobs were") +
+           " skipped.";
 }
 
 std::string jobToolErrorsMessage(const std::string& input, const JobResult& r) {
@@ -89,11 +106,63 @@ std::vector<std::string> OutputConsent::uncovered(const std::vector<std::string>
     return out;
 }
 
+Replacement OutputConsent::uncovered(const Replacement& r) const {
+    Replacement out;
+    out.writtenOver = uncovered(r.writtenOver);
+    out.removed = uncovered(r.removed);
+    const std::vector<std::string> left = out.files();
+    for (const auto& f : r.unrecorded)
+        if (std::find(left.begin(), left.end(), f) != left.end()) out.unrecorded.push_back(f);
+    return out;
+}
+
+std::vector<std::string> Replacement::files() const {
+    std::vector<std::string> all = writtenOver;
+    all.insert(all.end(), removed.begin(), removed.end());
+    return all;
+}
+
 std::string overwriteQuestion(const std::vector<std::string>& files, const std::string& noun) {
     if (files.size() == 1)
         return "The output " + noun + " [ " + files.front() + " ] already exists. Do you want to overwrite it?";
     return "These " + std::to_string(files.size()) + " output files already exist:" + listed(files) +
            "\nDo you want to overwrite them?";
+}
+
+std::string overwriteQuestion(const Replacement& r, const std::string& noun) {
+    if (r.removed.empty() && r.unrecorded.empty()) return overwriteQuestion(r.writtenOver, noun);
+    const std::set<std::string> odd(r.unrecorded.begin(), r.unrecorded.end());
+    auto without = [&odd](const std::vector<std::string>& files) {
+        std::vector<std::string> out;
+        for (const auto& f : files)
+            if (!odd.count(f)) out.push_back(f);
+        return out;
+    };
+    std::string text;
+    auto part = [&text](const std::string& head, const std::vector<std::string>& files, bool all) {
+        if (files.empty()) return;
+        if (!text.empty()) text += "\n";
+        text += head;
+        if (all)
+            for (const auto& f : files) text += "\n" + f;
+        else
+            text += listed(files);
+    };
+    const auto count = [](const std::vector<std::string>& files, const char* one, const char* many) {
+        return files.size() == 1 ? std::string(one) : "These " + std::to_string(files.size()) + " " + many;
+    };
+    part(r.unrecorded.size() == 1
+             ? "This file only looks like a file of this result: this program has no record of making it. It will "
+               "be removed or overwritten too:"
+             : count(r.unrecorded, "", "files") +
+                   " only look like files of this result: this program has no record of making them. They will be "
+                   "removed or overwritten too:",
+         r.unrecorded, true);
+    part(count(without(r.writtenOver), "This output file", "output files") + " will be overwritten:",
+         without(r.writtenOver), false);
+    part(count(without(r.removed), "This earlier file", "earlier files") + " of this result will be removed:",
+         without(r.removed), false);
+    return text + "\nDo you want to replace them?";
 }
 
 std::set<std::string> outputExtensions(const std::string& ext) {
@@ -154,7 +223,71 @@ JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& c
     }
     JobResult done = JobResult::success();
     done.toolErrors = toolErrorLines(r.log);
+    for (const auto& f : expectedFiles) {
+        const ReadBack back = readBack(f);
+        if (back.state == ReadBack::State::Damaged) return damagedResult(f, done.toolErrors, back.errors);
+    }
     return done;
+}
+
+JobResult damagedResult(const std::string& file, const std::vector<std::string>& toolErrors,
+                        const std::vector<std::string>& readErrors) {
+    std::string why = "The result " + fileNameOf(file) + " was not written whole, so nothing was delivered.";
+    for (const auto& line : toolErrors) why += "\n" + line;
+    // What reading it back said, in short: the first lines tell the fault.
+    for (size_t i = 0; i < readErrors.size() && i < 3; ++i) why += "\nReading it back: " + readErrors[i];
+    JobResult r = JobResult::failure(why);
+    r.toolErrors = toolErrors;
+    return r;
+}
+
+namespace {
+
+// Collects GDAL's failures on this thread while it lives, in the tools' form.
+class ReadErrors {
+public:
+    ReadErrors() { CPLPushErrorHandlerEx(&ReadErrors::handler, this); }
+    ~ReadErrors() { CPLPopErrorHandler(); }
+    ReadErrors(const ReadErrors&) = delete;
+    ReadErrors& operator=(const ReadErrors&) = delete;
+    std::vector<std::string> lines;
+
+private:
+    static void CPL_STDCALL handler(CPLErr cls, CPLErrorNum num, const char* msg) {
+        auto* self = static_cast<ReadErrors*>(CPLGetErrorHandlerUserData());
+        if (!self || (cls != CE_Failure && cls != CE_Fatal) || self->lines.size() >= 20) return;
+        const std::string line = "ERROR " + std::to_string(num) + ": " + (msg ? msg : "");
+        if (std::find(self->lines.begin(), self->lines.end(), line) == self->lines.end()) self->lines.push_back(line);
+    }
+};
+
+} // namespace
+
+ReadBack readBack(const std::string& path) {
+    ReadBack back;
+    GDALAllRegister();
+    ReadErrors errors;
+    // A format no driver knows opens nothing and says nothing; a driver
+    // that knows the file says why it cannot open it.
+    GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr,
+                                 nullptr);
+    if (ds) {
+        // Every pixel of every band, every feature of every layer.
+        for (int b = 1; b <= GDALGetRasterCount(ds) && errors.lines.empty(); ++b) {
+            GDALRasterBandH band = GDALGetRasterBand(ds, b);
+            GDALChecksumImage(band, 0, 0, GDALGetRasterBandXSize(band), GDALGetRasterBandYSize(band));
+        }
+        for (int l = 0; l < GDALDatasetGetLayerCount(ds) && errors.lines.empty(); ++l) {
+            OGRLayerH layer = GDALDatasetGetLayer(ds, l);
+            OGR_L_ResetReading(layer);
+            while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) OGR_F_Destroy(f);
+        }
+        GDALClose(ds);
+    }
+    back.errors = std::move(errors.lines);
+    if (!back.errors.empty()) back.state = ReadBack::State::Damaged;
+    else back.state = ds ? ReadBack::State::Whole : ReadBack::State::Unknown;
+    return back;
 }
 
 std::string toolFileArg(const std::string& path) {
@@ -178,15 +311,17 @@ std::vector<std::string> companionFiles(const std::string& dir, const std::strin
 }
 
 JobResult deliverFiles(const std::vector<std::string>& files, const std::string& destDir,
-                       const ReplaceCheck& mayReplace, const std::vector<std::string>& stale) {
+                       const ReplaceCheck& mayReplace, const std::vector<std::string>& stale,
+                       const std::vector<std::string>& unrecorded) {
     // First what stands at the names: nothing changes before every entry may go in.
-    std::vector<std::string> writtenOver, ourFolders;
+    Replacement change;
+    std::vector<std::string> ourFolders;
     for (const auto& f : files) {
         const std::string target = joinPath(destDir, fileNameOf(f));
         struct stat st {};
         if (::lstat(target.c_str(), &st) != 0) continue;
         if (!S_ISDIR(st.st_mode)) {
-            writtenOver.push_back(target);
+            change.writtenOver.push_back(target);
         } else if (FileExists(joinPath(target, kResultFolderMark))) {
             ourFolders.push_back(target);
         } else {
@@ -197,10 +332,11 @@ JobResult deliverFiles(const std::vector<std::string>& files, const std::string&
     }
     for (const auto& f : stale) {
         struct stat st {};
-        if (::lstat(f.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) writtenOver.push_back(f);
+        if (::lstat(f.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) change.removed.push_back(f);
     }
-    if (!writtenOver.empty() && (!mayReplace || !mayReplace(writtenOver)))
-        return JobResult::skip(overwriteKept(writtenOver));
+    for (const auto& f : change.files())
+        if (std::find(unrecorded.begin(), unrecorded.end(), f) != unrecorded.end()) change.unrecorded.push_back(f);
+    if (!change.empty() && (!mayReplace || !mayReplace(change))) return JobResult::skip(overwriteKept(change.files()));
 
     for (const auto& folder : ourFolders) {
         std::error_code ec;
@@ -244,11 +380,32 @@ BatchSummary runJobs(size_t n, const std::function<JobResult(size_t)>& job,
         } catch (const std::exception& e) {
             r = JobResult::failure(std::string("Error : ") + e.what());
         }
-        if (!r.ok && !r.skipped) s.failed.push_back(i);
-        else if (r.ok && !r.toolErrors.empty()) s.warned.push_back(i);
+        s.add(i, r);
         if (onDone) onDone(i, r);
     }
     return s;
+}
+
+void BatchSummary::add(size_t i, const JobResult& r) {
+    total = std::max(total, i + 1);
+    if (r.skipped) skipped.push_back(i);
+    else if (!r.ok) failed.push_back(i);
+    else if (!r.toolErrors.empty()) warned.push_back(i);
+}
+
+BatchClosing batchClosing(const BatchSummary& s) {
+    if (s.anyFailed() || !s.warned.empty()) return BatchClosing::WithErrors;
+    if (s.total > 0 && s.skipped.size() == s.total) return BatchClosing::NothingTranslated;
+    return BatchClosing::Finished;
+}
+
+std::string batchClosingText(const BatchSummary& s) {
+    switch (batchClosing(s)) {
+    case BatchClosing::WithErrors: return kBatchWithErrors;
+    case BatchClosing::NothingTranslated: return nothingTranslatedText(s.skipped.size());
+    case BatchClosing::Finished: break;
+    }
+    return kBatchFinished;
 }
 
 std::string progressText(size_t index, size_t n) {

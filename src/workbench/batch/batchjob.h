@@ -19,6 +19,9 @@ namespace orv::wb {
 inline constexpr const char* kBatchStarted = "Batch Translation Started!";
 inline constexpr const char* kBatchFinished = "The Translation is finished successfuly!";
 inline constexpr const char* kBatchWithErrors = "Translation is Complete with Errors!";
+// The closing text of a run in which every job was skipped: "Nothing was
+// translated: 2 jobs were skipped." (one job: "1 job was skipped.").
+std::string nothingTranslatedText(size_t skipped);
 // The refusal of an add before both coordinate systems and the format are chosen.
 inline constexpr const char* kSelectCrsAndFormat =
     "Please select the Source and Target Coordinate System in addition to the Target File format!";
@@ -76,6 +79,20 @@ std::string overwriteKept(const std::vector<std::string>& files);
 // files that were kept, as a skipped JobResult's error holds them).
 std::string jobSkippedText(const std::string& input, const std::string& reason);
 
+// The existing files a job would change in its "Output" folder.
+struct Replacement {
+    std::vector<std::string> writtenOver; // files at the names of the new results
+    std::vector<std::string> removed;     // earlier files of the result that the new one does not have
+    // Those of the two lists that only look like files of this result: the
+    // program has no record of making them (they may be the user's).
+    std::vector<std::string> unrecorded;
+    // Every file written over or removed, in the order above.
+    std::vector<std::string> files() const;
+    bool empty() const { return writtenOver.empty() && removed.empty(); }
+    // Read as a plain list of paths: every file it names.
+    operator std::vector<std::string>() const { return files(); }
+};
+
 // Files the user agreed to have written over, each as it was then: a file
 // made or changed since is not covered and is asked about again.
 class OutputConsent {
@@ -83,6 +100,7 @@ public:
     void agree(const std::vector<std::string>& files);
     // Those of files that the consent does not cover as they are now.
     std::vector<std::string> uncovered(const std::vector<std::string>& files) const;
+    Replacement uncovered(const Replacement& r) const;
 
 private:
     std::map<std::string, std::string> stamps_; // path -> identity, size and time of change
@@ -91,12 +109,16 @@ private:
 // Asked before a job writes over or removes existing files in its "Output"
 // folder, with their paths; false keeps them all and skips the job. An
 // empty check agrees to nothing.
-using ReplaceCheck = std::function<bool(const std::vector<std::string>& files)>;
+using ReplaceCheck = std::function<bool(const Replacement& files)>;
 
 // The question before existing files are written over: "The output <noun>
 // [ <path> ] already exists. Do you want to overwrite it?"; for several
 // files their list (at most 12 named, then how many more).
 std::string overwriteQuestion(const std::vector<std::string>& files, const std::string& noun = "file");
+// The same for files of which some are removed: those that only look like
+// the result's files are named first, every one of them; then the files
+// written over and the ones removed, each list on its own.
+std::string overwriteQuestion(const Replacement& r, const std::string& noun = "file");
 
 // The extensions of the files a vector format writes for one result
 // (lower case, the result's own among them); just ext for a one-file format.
@@ -138,13 +160,33 @@ std::string ensureOutputDir(const std::string& inputPath, std::string* error = n
 // name; removed with everything in it when the object goes.
 using JobWorkDir = WorkFolder;
 
+// How a written file reads back through GDAL: whole (it opens and every
+// pixel or feature reads without an error), damaged (it does not open for
+// the driver that knows it, or a read fails: a tool that ran out of disk may
+// end with 0 and leave a cut file), or unknown (no driver reads the format).
+struct ReadBack {
+    enum class State { Whole, Damaged, Unknown } state = State::Unknown;
+    std::vector<std::string> errors; // GDAL's error lines while reading ("ERROR 1: ...")
+};
+ReadBack readBack(const std::string& path);
+
 // Runs the commands in workDir through the tool runner and judges the run:
-// ok only when every command exits 0 and each expected file exists and is
-// not empty. Expected files should lie in a folder that held none of them
-// before (a JobWorkDir), so that a file counts only when this run wrote it.
-// Error lines the tools printed on the way go into toolErrors.
+// ok only when every command exits 0 and each expected file exists, is not
+// empty and does not read back damaged. Expected files should lie in a
+// folder that held none of them before (a JobWorkDir), so that a file
+// counts only when this run wrote it. Error lines the tools printed on the
+// way go into toolErrors; a failed run's error names them too.
 JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& commands,
                    const std::vector<std::string>& expectedFiles, Preamble preamble = Preamble::Full);
+
+// The failure of a job whose result did not read back whole: the file, the
+// tool's error lines and what reading it back reported.
+JobResult damagedResult(const std::string& file, const std::vector<std::string>& toolErrors,
+                        const std::vector<std::string>& readErrors);
+
+// The log lines of a finished job whose tool reported errors: the warning
+// (jobToolErrorsText), then the error lines; none when there were none.
+std::vector<std::string> jobToolErrorsLog(const std::string& input, const JobResult& r);
 
 // A file name handed to a tool: one starting with "-" gets "./" so that it
 // is never read as an option.
@@ -156,16 +198,18 @@ std::string toolFileArg(const std::string& path);
 std::vector<std::string> companionFiles(const std::string& dir, const std::string& base);
 
 // Moves each entry (a file, or a result folder) into destDir under its own
-// name (rename, so a result appears whole), then removes `stale` (side
-// files of an earlier result that the new one does not have). Before
-// anything in destDir changes: a folder at a delivered name is replaced
-// only when it carries kResultFolderMark, any other folder fails the job
-// naming it; the existing files that would be written over or removed go to
-// mayReplace, and without its yes the job is skipped with nothing changed.
-// A delivered folder gets the mark. A move that fails is a file-access
-// failure naming the file.
+// name (rename, so a result appears whole), then removes `stale` (files of
+// an earlier result that the new one does not have). Before anything in
+// destDir changes: a folder at a delivered name is replaced only when it
+// carries kResultFolderMark, any other folder fails the job naming it; the
+// existing files that would be written over or removed go to mayReplace
+// (those named in `unrecorded` marked as only looking like the result's),
+// and without its yes the job is skipped with nothing changed. A delivered
+// folder gets the mark. A move that fails is a file-access failure naming
+// the file.
 JobResult deliverFiles(const std::vector<std::string>& files, const std::string& destDir,
-                       const ReplaceCheck& mayReplace, const std::vector<std::string>& stale = {});
+                       const ReplaceCheck& mayReplace, const std::vector<std::string>& stale = {},
+                       const std::vector<std::string>& unrecorded = {});
 
 // Removes files; missing ones are fine. False when one could not be removed.
 bool removeFiles(const std::vector<std::string>& files);
@@ -178,8 +222,19 @@ struct BatchSummary {
     size_t total = 0;
     std::vector<size_t> failed;  // indices of failed jobs
     std::vector<size_t> warned;  // indices of finished jobs whose tool reported errors
+    std::vector<size_t> skipped; // indices of jobs the user chose to skip
     bool anyFailed() const { return !failed.empty(); }
+    // Records one job's result under index i.
+    void add(size_t i, const JobResult& r);
 };
+
+// How a run ends: with errors when a job failed or its tool reported
+// errors, with nothing translated when every job was skipped, else finished.
+enum class BatchClosing { Finished, WithErrors, NothingTranslated };
+BatchClosing batchClosing(const BatchSummary& s);
+// The closing text of a run: kBatchFinished, kBatchWithErrors or
+// nothingTranslatedText.
+std::string batchClosingText(const BatchSummary& s);
 BatchSummary runJobs(size_t n, const std::function<JobResult(size_t)>& job,
                      const std::function<void(size_t, size_t)>& onStart = {},
                      const std::function<void(size_t, const JobResult&)>& onDone = {});

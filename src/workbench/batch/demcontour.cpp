@@ -10,6 +10,7 @@
 
 #include <cpl_error.h>
 #include <gdal.h>
+#include <ogr_api.h>
 #include <ogr_srs_api.h>
 
 #include <algorithm>
@@ -221,6 +222,11 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
         hasNoData = has != 0;
     }
     const BandRange range = bandRange(band, hasNoData, effNoData);
+    p.width = GDALGetRasterXSize(ds);
+    p.height = GDALGetRasterYSize(ds);
+    p.anyData = range.any;
+    p.minValue = range.min;
+    p.maxValue = range.max;
     if (range.any) {
         p.levels = std::floor((range.max - offset) / interval) - std::ceil((range.min - offset) / interval) + 1;
         if (p.levels > kDemMaxLevels)
@@ -241,6 +247,36 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
     return p;
 }
 
+std::string demNoContoursText(const DemContourPlan& plan, const std::string& input) {
+    std::string why;
+    if (!plan.anyData) why = "it holds no data: every pixel is no-data.";
+    else if (plan.width < 2 || plan.height < 2)
+        why = "at " + std::to_string(plan.width) + " x " + std::to_string(plan.height) +
+              " pixels it is too small to trace a contour line.";
+    else if (plan.minValue == plan.maxValue)
+        why = "it is flat: every pixel holds the elevation " + fmtG15(plan.minValue) + ".";
+    else
+        why = "its elevations from " + fmtG15(plan.minValue) + " to " + fmtG15(plan.maxValue) +
+              " cross no contour level of the interval.";
+    return "The DEM " + input + " gave no contours: " + why;
+}
+
+namespace {
+
+// The features of every layer of a vector file; -1 when it does not open.
+long long featureCount(const std::string& path) {
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    CPLPopErrorHandler();
+    if (!ds) return -1;
+    long long n = 0;
+    for (int i = 0; i < GDALDatasetGetLayerCount(ds); ++i) n += OGR_L_GetFeatureCount(GDALDatasetGetLayer(ds, i), TRUE);
+    GDALClose(ds);
+    return n;
+}
+
+} // namespace
+
 std::vector<std::string> demOutputsExisting(const DemContourPlan& plan) {
     return wb::existingOutputs(plan.outputDir, baseNameOf(plan.deliveredName), wb::outputExtensions(plan.extension));
 }
@@ -255,6 +291,12 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
         if (!trim(why).empty()) r.logLines.push_back(trim(why));
         return r;
     };
+    // The run's one job closes as a queue of one would.
+    auto closing = [](const wb::JobResult& job) {
+        wb::BatchSummary s;
+        s.add(0, job);
+        return wb::batchClosingText(s);
+    };
     if (plan.status != DemContourPlan::Status::Ready) return fail("");
 
     std::string err;
@@ -266,6 +308,7 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
     cmd.args.push_back(work.file(plan.resultName));
     const wb::JobResult ran = wb::runTools(work.path(), {cmd}, {work.file(plan.resultName)});
     if (!ran.ok) return fail(ran.error);
+    if (featureCount(work.file(plan.resultName)) == 0) return fail(demNoContoursText(plan, req.input));
 
     if (plan.extension == "kmz") {
         // Pack the new KML; it goes with the work folder once the archive is written.
@@ -288,7 +331,7 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
     if (moved.skipped) {
         r.skipped = true;
         r.logLines.push_back(wb::jobSkippedText(req.input, moved.error));
-        r.closing = kDemFinished;
+        r.closing = closing(moved);
         return r;
     }
     if (!moved.ok) return fail(moved.error);
@@ -296,7 +339,9 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
     r.ok = true;
     r.resultPath = joinPath(plan.outputDir, plan.deliveredName);
     r.logLines.push_back("Contours written to " + r.resultPath);
-    r.closing = kDemFinished;
+    for (const std::string& line : wb::jobToolErrorsLog(req.input, ran)) r.logLines.push_back(line);
+    if (!ran.toolErrors.empty()) r.warning = wb::jobToolErrorsMessage(req.input, ran);
+    r.closing = closing(ran);
     return r;
 }
 

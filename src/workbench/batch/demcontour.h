@@ -55,7 +55,15 @@ struct DemContourPlan {
     std::vector<std::string> args; // gdal_contour's arguments, the two file names last
     std::vector<std::string> notes; // for the log after "Started!" (the target system not applied)
     double levels = 0;          // contour levels the band's range gives
+    // What the DEM holds, for the report of a run that gave no contours.
+    int width = 0, height = 0;  // pixels
+    bool anyData = false;       // a pixel that is neither no-data nor NaN
+    double minValue = 0, maxValue = 0;
 };
+
+// Why a Ready plan's DEM gave no contours: it holds no data, it is too small
+// to trace a line, or its values cross no contour level.
+std::string demNoContoursText(const DemContourPlan& plan, const std::string& input);
 
 // The checks of a run, in order: input, attribute name (a letter, then
 // letters, digits or "_", at most 10 characters, not "ID"), interval (a
@@ -77,14 +85,16 @@ struct DemContourResult {
     bool skipped = false;              // the existing files were kept: nothing was written
     std::vector<std::string> logLines; // what the log shows after "Started!"
     std::string resultPath;            // the delivered result, when ok
-    std::string closing;               // kDemFinished or kDemFinishedWithErrors
+    std::string warning;               // delivered, but the tool reported errors: the warning with them
+    std::string closing;               // the batch closing text of the run's one job (wb::batchClosingText)
 };
 
 // Runs a Ready plan: gdal_contour in a private folder inside Output, judged
-// by exit status 0 and its result file, KMZ packing of the new KML, then the
-// old result of the same name and its companion files in Output replaced by
-// the new ones, with mayReplace's yes (without it the run is skipped and
-// Output keeps its files).
+// by exit status 0 and its result file read back whole, KMZ packing of the
+// new KML, then the old result of the same name and its companion files in
+// Output replaced by the new ones, with mayReplace's yes (without it the
+// run is skipped and Output keeps its files). A result without a contour
+// is not delivered: the job fails, saying why (demNoContoursText).
 DemContourResult runDemContour(const DemContourPlan& plan, const DemContourRequest& req,
                                const wb::ReplaceCheck& mayReplace = {});
 

@@ -192,6 +192,7 @@ void DemTab::Command27_Click() {
         for (const std::string& line : r.logLines) lines << q(line);
         msgBox(ctx_.window, lines.join(QLatin1Char('\n')));
     }
+    if (!r.warning.empty()) warningBox(ctx_.window, r.warning);
     pumpEvents();
     if (ctx_.statlab) ctx_.statlab->setText(q(r.closing));
     log(q(r.closing));

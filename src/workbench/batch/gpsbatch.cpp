@@ -46,24 +46,19 @@ JobResult runDirect(const GpsJob& job, const std::string& inFormat, const std::s
                  Preamble::Short);
     if (!r.ok) return r;
     JobResult done = JobResult::success();
+    done.toolErrors = r.toolErrors;
     JobResult d = deliverAll({work.file(name)}, outDir, done, mayReplace);
     done.results = {joinPath(outDir, name)};
     return d.ok ? done : d;
 }
 
-JobResult runChain(const GpsJob& job, const std::string& inFormat, const std::string& outDir, const JobWorkDir& work,
+JobResult runChain(const GpsJob& job, const std::string& gpx, const std::string& outDir, const JobWorkDir& work,
                    const ReplaceCheck& mayReplace) {
     const std::string base = baseNameOf(job.input);
-    std::string gpx = job.input;
-    if (job.inputKey != kGpxFilterKey) {
-        gpx = work.file(base + ".gpx");
-        JobResult r = runTools(work.path(), {gpsbabel(inFormat, job.input, "gpx", gpx)}, {gpx}, Preamble::Short);
-        if (!r.ok) return r;
-    }
     // The sets are written into a folder of their own, so that only they move.
     const std::string setDir = work.file("sets");
     if (!makeDir(setDir)) return JobResult::failure("Cannot make the folder " + setDir);
-    GpxSplitResult split = splitGpx(gpx, setDir, base);
+    GpxSplitResult split = splitGpx(gpx, setDir, base, job.input);
     if (!split.ok) return JobResult::failure(split.error);
 
     JobResult done = JobResult::success();
@@ -94,6 +89,7 @@ JobResult runChain(const GpsJob& job, const std::string& inFormat, const std::st
     }
     JobResult r = runTools(work.path(), cmds, expected);
     if (!r.ok) return r;
+    done.toolErrors = r.toolErrors;
     for (const auto& l : split.layers) {
         for (const auto& f : companionFiles(tabDir, base + l.suffix)) files.push_back(f);
         done.results.push_back(joinPath(outDir, base + l.suffix + "." + ext));
@@ -117,7 +113,19 @@ JobResult runGpsJob(const GpsJob& job, const ReplaceCheck& mayReplace) {
     if (outDir.empty()) return fileAccessFailure(error);
     JobWorkDir work(outDir);
     if (!work.ok()) return fileAccessFailure(workFolderError(outDir));
-    return job.isChain() ? runChain(job, inFormat, outDir, work, mayReplace)
+    // What the file holds, read as GPX whatever the target: a file that
+    // cannot be read whole, or one without waypoints, tracks or routes,
+    // gives no result.
+    std::string gpx = job.input;
+    if (job.inputKey != kGpxFilterKey) {
+        gpx = work.file(baseNameOf(job.input) + ".gpx");
+        r = runTools(work.path(), {gpsbabel(inFormat, job.input, "gpx", gpx)}, {gpx}, Preamble::Short);
+        if (!r.ok) return r;
+    }
+    const GpxContents held = gpxContents(gpx, job.input);
+    if (!held.ok) return JobResult::failure(held.error);
+    if (held.suffixes.empty()) return JobResult::failure(gpxEmptyText(job.input));
+    return job.isChain() ? runChain(job, gpx, outDir, work, mayReplace)
                          : runDirect(job, inFormat, outDir, work, mayReplace);
 }
 

@@ -21,8 +21,6 @@ namespace orv {
 
 namespace {
 const char* const kOpening = "GPS Files Translation";
-const char* const kDoneWithErrors = wb::kBatchWithErrors;
-const char* const kDoneOk = wb::kBatchFinished;
 const char* const kGpsFileExists = "GPS File Exists";
 } // namespace
 
@@ -57,13 +55,16 @@ GpsTab::GpsTab(WorkbenchContext& ctx, QWidget* parent) : QWidget(parent), ctx_(c
     connect(Command16, &QPushButton::clicked, this, &GpsTab::Command16_Click);
     connect(Command15, &QPushButton::clicked, this, &GpsTab::Command15_Click);
     connect(Command17, &QPushButton::clicked, this, &GpsTab::Command17_Click);
-    // Selecting a row in one list selects it in the other.
-    connect(List16, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (List15->currentRow() != row) List15->setCurrentRow(row);
-    });
-    connect(List15, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (List16->currentRow() != row) List16->setCurrentRow(row);
-    });
+    // Selecting a row in one list selects it in the other; a row that only
+    // became current (Tab into a list) stays unselected in both.
+    auto follow = [](QListWidget* from, QListWidget* to, int row) {
+        if (to->currentRow() == row) return;
+        const QListWidgetItem* item = row >= 0 ? from->item(row) : nullptr;
+        to->setCurrentRow(row, item && item->isSelected() ? QItemSelectionModel::ClearAndSelect
+                                                          : QItemSelectionModel::Clear);
+    };
+    connect(List16, &QListWidget::currentRowChanged, this, [this, follow](int row) { follow(List16, List15, row); });
+    connect(List15, &QListWidget::currentRowChanged, this, [this, follow](int row) { follow(List15, List16, row); });
 }
 
 void GpsTab::fillTargets(const std::vector<wb::GpsTarget>& targets) {
@@ -116,7 +117,7 @@ void GpsTab::Command18_Click() {
 }
 
 void GpsTab::Command16_Click() {
-    const int row = List16->currentRow();
+    const int row = selectedRow(List16);
     if (row < 0 || size_t(row) >= jobs_.size()) return;
     jobs_.erase(jobs_.begin() + row);
     delete List16->takeItem(row);
@@ -156,6 +157,9 @@ void GpsTab::Command17_Click() {
                 return;
             }
             if (r.ok) {
+                const std::vector<std::string> errors = wb::jobToolErrorsLog(queue[i].input, r);
+                for (const auto& l : errors) log(QString::fromStdString(l));
+                if (!errors.empty()) warningBox(this, wb::jobToolErrorsMessage(queue[i].input, r));
                 // The row names what the run really wrote (a file whose sets
                 // only gpsbabel could tell).
                 if (!r.results.empty() && i < jobs_.size() && jobs_[i].input == queue[i].input) {
@@ -171,7 +175,7 @@ void GpsTab::Command17_Click() {
             log(QString::fromStdString("  " + r.error));
             msgBox(this, QString::fromStdString(wb::jobFailureMessage(queue[i].input, r, 2)));
         });
-    const QString closing = QString::fromLatin1(s.anyFailed() ? kDoneWithErrors : kDoneOk);
+    const QString closing = QString::fromStdString(wb::batchClosingText(s));
     ctx_.statlab->setText(closing);
     log(closing);
     msgBox(this, closing);

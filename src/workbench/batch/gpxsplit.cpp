@@ -8,6 +8,7 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <set>
 
 namespace orv::wb {
@@ -39,19 +40,45 @@ std::string fieldName(const std::string& name, std::set<std::string>& used) {
     return cut;
 }
 
-// Collects GDAL's error text while a split runs, instead of printing it.
+// Collects GDAL's errors while a split runs, instead of printing them: the
+// first one's text, and every one as the tools print it ("ERROR 1: ...").
 class ErrorCapture {
 public:
     ErrorCapture() { CPLPushErrorHandlerEx(&ErrorCapture::handler, this); }
     ~ErrorCapture() { CPLPopErrorHandler(); }
     const std::string& text() const { return text_; }
+    const std::vector<std::string>& lines() const { return lines_; }
+    // "<what>:" and the error lines, one a line.
+    std::string report(const std::string& what) const {
+        std::string r = what + ":";
+        for (const auto& l : lines_) r += "\n" + l;
+        return r;
+    }
 private:
-    static void CPL_STDCALL handler(CPLErr cls, CPLErrorNum, const char* msg) {
+    static void CPL_STDCALL handler(CPLErr cls, CPLErrorNum num, const char* msg) {
         auto* self = static_cast<ErrorCapture*>(CPLGetErrorHandlerUserData());
-        if (self && cls >= CE_Failure && self->text_.empty()) self->text_ = msg ? msg : "";
+        if (!self || cls < CE_Failure) return;
+        if (self->text_.empty()) self->text_ = msg ? msg : "";
+        // GDAL says the same again for each layer read after a cut: once is enough.
+        const std::string line = "ERROR " + std::to_string(num) + ": " + (msg ? msg : "");
+        if (self->lines_.size() < 10 && std::find(self->lines_.begin(), self->lines_.end(), line) == self->lines_.end())
+            self->lines_.push_back(line);
     }
     std::string text_;
+    std::vector<std::string> lines_;
 };
+
+GDALDatasetUniquePtr openGpx(const std::string& path) {
+    GDALAllRegister();
+    const char* const gpxOnly[] = {"GPX", nullptr};
+    return GDALDatasetUniquePtr(
+        GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, gpxOnly, nullptr, nullptr));
+}
+
+std::string cannotRead(const std::string& shown, const ErrorCapture& errors) {
+    return errors.lines().empty() ? "The file " + shown + " cannot be read as GPX."
+                                  : errors.report("The file " + shown + " cannot be read whole as GPX");
+}
 
 bool removeShapeSet(const std::string& shpPath) {
     GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
@@ -62,31 +89,49 @@ bool removeShapeSet(const std::string& shpPath) {
 
 } // namespace
 
-std::vector<std::string> gpxSetSuffixes(const std::string& gpxPath) {
-    GDALAllRegister();
-    ErrorCapture quiet;
-    const char* const gpxOnly[] = {"GPX", nullptr};
-    GDALDatasetUniquePtr src(
-        GDALDataset::Open(gpxPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, gpxOnly, nullptr, nullptr));
-    std::vector<std::string> out;
-    if (!src) return out;
+GpxContents gpxContents(const std::string& gpxPath, const std::string& shownAs) {
+    GpxContents c;
+    const std::string shown = shownAs.empty() ? gpxPath : shownAs;
+    ErrorCapture errors;
+    GDALDatasetUniquePtr src = openGpx(gpxPath);
+    if (!src) {
+        c.error = cannotRead(shown, errors);
+        return c;
+    }
     for (const Kind& kind : kKinds) {
         OGRLayer* in = src->GetLayerByName(kind.gpxLayer);
-        if (in && in->GetFeatureCount(TRUE) > 0) out.push_back(kind.suffix);
+        if (!in) continue;
+        // Every feature is read: a cut file shows only at its cut.
+        long long n = 0;
+        for (auto& feat : *in) {
+            (void)feat;
+            ++n;
+        }
+        if (n > 0) c.suffixes.push_back(kind.suffix);
     }
-    return out;
+    if (!errors.lines().empty()) {
+        c.error = cannotRead(shown, errors);
+        c.suffixes.clear();
+        return c;
+    }
+    c.ok = true;
+    return c;
 }
 
-GpxSplitResult splitGpx(const std::string& gpxPath, const std::string& outDir, const std::string& base) {
-    GDALAllRegister();
+std::string gpxEmptyText(const std::string& path) {
+    return "The file " + path + " holds no waypoints, tracks or routes: there is nothing to translate.";
+}
+
+std::vector<std::string> gpxSetSuffixes(const std::string& gpxPath) { return gpxContents(gpxPath).suffixes; }
+
+GpxSplitResult splitGpx(const std::string& gpxPath, const std::string& outDir, const std::string& base,
+                        const std::string& shownAs) {
     GpxSplitResult res;
+    const std::string shown = shownAs.empty() ? gpxPath : shownAs;
     ErrorCapture errors;
-    const char* const gpxOnly[] = {"GPX", nullptr};
-    GDALDatasetUniquePtr src(
-        GDALDataset::Open(gpxPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, gpxOnly, nullptr, nullptr));
+    GDALDatasetUniquePtr src = openGpx(gpxPath);
     if (!src) {
-        res.error = "The file " + gpxPath + " cannot be read as GPX" +
-                    (errors.text().empty() ? std::string(".") : ": " + errors.text());
+        res.error = cannotRead(shown, errors);
         return res;
     }
     GDALDriver* shp = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
@@ -178,8 +223,15 @@ GpxSplitResult splitGpx(const std::string& gpxPath, const std::string& outDir, c
         out.reset();
         res.layers.push_back({kind.suffix, shpPath, count});
     }
+    // An error on the way (a read that stopped at a cut, a write that
+    // failed) leaves a set short: the split has failed.
+    if (!errors.lines().empty()) {
+        res.error = errors.report("Splitting the file " + shown + " into shapefiles failed");
+        res.layers.clear();
+        return res;
+    }
     if (res.layers.empty()) {
-        res.error = "The file " + gpxPath + " holds no waypoints, tracks or routes.";
+        res.error = gpxEmptyText(shown);
         return res;
     }
     res.ok = true;

@@ -22,14 +22,29 @@ struct GpxSplitResult {
     std::vector<GpxLayerWritten> layers; // in the order _wpt, _trk, _rte
 };
 
-// The suffixes of the sets splitGpx would write for gpxPath ("_wpt",
-// "_trk", "_rte" in that order, each only when the file holds such
-// features); empty when the file cannot be read as GPX.
+// What a GPX file holds, read through to its end: the suffixes of the sets
+// splitGpx would write ("_wpt", "_trk", "_rte" in that order, each only when
+// the file holds such features). A file that cannot be read whole is not
+// ok, and error names it (as shownAs, when given) with GDAL's error lines.
+struct GpxContents {
+    bool ok = false;
+    std::string error;
+    std::vector<std::string> suffixes;
+};
+GpxContents gpxContents(const std::string& gpxPath, const std::string& shownAs = "");
+
+// The text of a GPS file without waypoints, tracks or routes, naming it.
+std::string gpxEmptyText(const std::string& path);
+
+// gpxContents' suffixes; empty when the file cannot be read whole as GPX.
 std::vector<std::string> gpxSetSuffixes(const std::string& gpxPath);
 
 // Reads gpxPath and writes the sets into outDir named after base. A file
-// GDAL cannot read as GPX, or one without waypoints, tracks and routes, is a
-// failure with a message; an existing set of the same name is replaced.
-GpxSplitResult splitGpx(const std::string& gpxPath, const std::string& outDir, const std::string& base);
+// GDAL cannot read whole as GPX, an error while a set is written, or a file
+// without waypoints, tracks and routes is a failure with a message naming
+// the file (as shownAs, when given) and GDAL's error lines; an existing set
+// of the same name is replaced.
+GpxSplitResult splitGpx(const std::string& gpxPath, const std::string& outDir, const std::string& base,
+                        const std::string& shownAs = "");
 
 } // namespace orv::wb

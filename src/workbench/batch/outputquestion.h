@@ -15,12 +15,17 @@ class QWidget;
 
 namespace orv {
 
+// A message box with the warning icon: the box of a finished job whose tool
+// reported errors (wb::jobToolErrorsMessage).
+void warningBox(QWidget* parent, const std::string& text);
+
 // Asks a question made by wb::overwriteQuestion under the caption ("Raster
 // File Exists", ...). True for Yes only.
 bool askWriteOver(QWidget* parent, const QString& caption, const std::string& question);
 
 // The check a run hands to a job: files the consent covers pass, any other
-// is asked about; noun names one file in the text ("raster file").
+// is asked about (what would be written over and what removed); noun names
+// one file in the text ("raster file").
 wb::ReplaceCheck writeOverCheck(QWidget* parent, const QString& caption, const std::string& noun,
                                 const wb::OutputConsent& agreed);
 

@@ -303,6 +303,7 @@ RasterPlan planRasterJob(const RasterJobInput& job, const RasterProbe& source, c
         append(t.args, {"-of", job.driver, img, plan.expected});
         plan.commands.push_back(w);
         plan.commands.push_back(t);
+        plan.intermediates.push_back(img);
     }
     plan.ok = true;
     return plan;
@@ -321,7 +322,8 @@ JobFolders::JobFolders(const std::string& inputPath) {
     if (!fs::create_directory(resultDir, ec)) error = "Cannot make the folder " + resultDir + ": " + ec.message();
 }
 
-JobResult deliverResults(const std::string& resultDir, const std::string& destDir, const ReplaceCheck& mayReplace) {
+JobResult deliverResults(const std::string& resultDir, const std::string& destDir, const ReplaceCheck& mayReplace,
+                         const Replacement& earlier) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(resultDir, ec), end; !ec && it != end; it.increment(ec))
@@ -336,7 +338,9 @@ JobResult deliverResults(const std::string& resultDir, const std::string& destDi
         const std::string aux = n + ".aux.xml";
         if (!written.count(aux) && FileExists(joinPath(destDir, aux))) stale.push_back(joinPath(destDir, aux));
     }
-    return deliverFiles(entries, destDir, mayReplace, stale);
+    for (const auto& f : earlier.files())
+        if (!written.count(fileNameOf(f)) && std::find(stale.begin(), stale.end(), f) == stale.end()) stale.push_back(f);
+    return deliverFiles(entries, destDir, mayReplace, stale, earlier.unrecorded);
 }
 
 namespace {
@@ -359,9 +363,15 @@ JobResult runRasterJob(const RasterJobInput& job, const ReplaceCheck& mayReplace
     if (!folders.ok()) return fileAccessFailure(folders.error);
     RasterPlan plan = planRasterJob(job, source, folders.work->path(), folders.resultDir);
     if (!plan.ok) return JobResult::failure(plan.error);
-    JobResult run = runTools(folders.work->path(), plan.commands, {plan.expected});
+    // The intermediate is read back too: a cut one would give a result
+    // that reads whole but lacks what was cut.
+    std::vector<std::string> written = plan.intermediates;
+    written.push_back(plan.expected);
+    JobResult run = runTools(folders.work->path(), plan.commands, written);
     if (!run.ok) return withNotes(run, plan.notes);
-    return withNotes(deliverResults(folders.resultDir, folders.outDir, mayReplace), plan.notes);
+    JobResult done = deliverResults(folders.resultDir, folders.outDir, mayReplace);
+    done.toolErrors = run.toolErrors;
+    return withNotes(done, plan.notes);
 }
 
 BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const RasterRunView& view) {
@@ -375,7 +385,7 @@ BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const Raste
     BatchSummary s = runJobs(
         jobs.size(),
         [&](size_t i) {
-            const ReplaceCheck check = [&](const std::vector<std::string>& files) {
+            const ReplaceCheck check = [&](const Replacement& files) {
                 return view.mayReplace && view.mayReplace(jobs[i], files);
             };
             return view.runJob ? view.runJob(jobs[i], check) : runRasterJob(jobs[i], check);
@@ -386,7 +396,12 @@ BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const Raste
         },
         [&](size_t i, const JobResult& r) {
             for (const auto& line : r.logLines) say(view.log, line);
-            if (r.ok) return;
+            if (r.ok) {
+                const std::vector<std::string> errors = jobToolErrorsLog(jobs[i].inputPath, r);
+                for (const auto& line : errors) say(view.log, line);
+                if (!errors.empty() && !jobs[i].tiled) say(view.warning, jobToolErrorsMessage(jobs[i].inputPath, r));
+                return;
+            }
             if (r.skipped) {
                 say(view.log, jobSkippedText(jobs[i].inputPath, r.error));
                 return;
@@ -398,14 +413,15 @@ BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const Raste
             pumpEvents();
         });
     const std::string ended = view.now ? view.now() : std::string();
-    if (s.anyFailed()) {
-        say(view.status, kRasterRunWithErrors);
-        say(view.log, std::string(kRasterRunWithErrors) + " " + ended);
-        say(view.message, kRasterRunWithErrors);
-    } else {
+    if (batchClosing(s) == BatchClosing::Finished) {
         say(view.status, kRasterRunFinished);
         say(view.log, kRasterRunFinished + ended);
         say(view.message, kRasterRunFinishedBox);
+    } else {
+        const std::string closing = batchClosingText(s);
+        say(view.status, closing);
+        say(view.log, closing + " " + ended);
+        say(view.message, closing);
     }
     return s;
 }

@@ -107,6 +107,7 @@ struct RasterPlan {
     std::string error;
     std::vector<ToolCommand> commands;
     std::string expected;            // the result file in resultDir
+    std::vector<std::string> intermediates; // files of workDir the result is made from
     std::vector<std::string> notes;  // lines for the log
 };
 RasterPlan planRasterJob(const RasterJobInput& job, const RasterProbe& source, const std::string& workDir,
@@ -130,24 +131,29 @@ JobResult runRasterJob(const RasterJobInput& job, const ReplaceCheck& mayReplace
 // Moves everything in resultDir into destDir by deliverFiles (a folder
 // result replaces only a folder this program made); a stale
 // "<name>.aux.xml" of a delivered file that this run did not write is
-// removed with it.
-JobResult deliverResults(const std::string& resultDir, const std::string& destDir, const ReplaceCheck& mayReplace);
+// removed with it, and so are the files of `earlier` (an earlier result's
+// files in destDir) that the new result does not write over.
+JobResult deliverResults(const std::string& resultDir, const std::string& destDir, const ReplaceCheck& mayReplace,
+                         const Replacement& earlier = {});
 
 // What the queue's run shows, given by the window.
 struct RasterRunView {
     std::function<void(const std::string&)> status;  // the status line
     std::function<void(const std::string&)> log;     // one entry appended to the tab's log
     std::function<void(const std::string&)> message; // a message box, waited for
+    std::function<void(const std::string&)> warning; // a message box with the warning icon, waited for
     std::function<std::string()> now;                // date and time for the log
     // Whether a job may write over the existing files named (no check: never).
-    std::function<bool(const RasterJobInput&, const std::vector<std::string>&)> mayReplace;
+    std::function<bool(const RasterJobInput&, const Replacement&)> mayReplace;
     std::function<JobResult(const RasterJobInput&, const ReplaceCheck&)> runJob = runRasterJob;
 };
 
 // The run of the whole queue: the start texts, "Translating file i from n"
 // for each job, for each failed job its text (and for an untiled one a
-// message box) with the reason, every job's notes in the log, a line for a
-// skipped job, and the closing texts. A failed job does not stop the others.
+// message box) with the reason, for a finished job whose tool reported
+// errors the warning with them (and for an untiled one a warning box),
+// every job's notes in the log, a line for a skipped job, and the closing
+// texts (batchClosing). A failed job does not stop the others.
 BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const RasterRunView& view);
 
 // Texts of the raster run.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <set>
+#include <sys/stat.h>
 
 namespace orv {
 
@@ -63,6 +64,43 @@ std::vector<std::string> rasterOutputsExisting(const std::string& input, bool ti
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::string tileRecordPath(const std::string& input) {
+    return joinPath(wb::outputDirOf(input), ".orv-tiles-" + baseNameOf(input));
+}
+
+namespace {
+const char* const kTileRecordHead = "Tiles this program delivered for one raster, one file a line:";
+} // namespace
+
+bool writeTileRecord(const std::string& input, const std::vector<std::string>& names) {
+    std::string text = std::string(kTileRecordHead) + "\n";
+    for (const auto& n : names) text += n + "\n";
+    return writeFileAtomic(tileRecordPath(input), text);
+}
+
+wb::Replacement earlierTileSet(const std::string& input, const std::string& ext) {
+    wb::Replacement set;
+    const std::string dir = wb::outputDirOf(input);
+    std::set<std::string> recorded;
+    std::vector<std::string> lines;
+    if (readTextLines(tileRecordPath(input), lines) && !lines.empty() && lines.front() == kTileRecordHead) {
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const std::string& name = lines[i];
+            // Only plain names of regular files in the folder itself.
+            if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
+            struct stat st {};
+            const std::string path = joinPath(dir, name);
+            if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) recorded.insert(path);
+        }
+    }
+    for (const std::string& f : rasterOutputsExisting(input, true, ext))
+        if (!recorded.count(f)) set.unrecorded.push_back(f);
+    set.removed.assign(recorded.begin(), recorded.end());
+    set.removed.insert(set.removed.end(), set.unrecorded.begin(), set.unrecorded.end());
+    std::sort(set.removed.begin(), set.removed.end());
+    return set;
 }
 
 std::string rasterAddPrecondition(const RasterAddOptions& o, const std::vector<RasterFormatRow>& formats) {
@@ -217,7 +255,10 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
     }
     // Existing results are only asked about, once every check passed: the
     // run replaces them, so a refused add never costs a file.
-    const std::vector<std::string> existing = rasterOutputsExisting(path, o.tiles.on, target.ext);
+    // A tiled row replaces the raster's whole earlier tile set.
+    wb::Replacement existing;
+    if (o.tiles.on) existing = earlierTileSet(path, target.ext);
+    else existing.writtenOver = rasterOutputsExisting(path, false, target.ext);
     if (!existing.empty() && (!confirm || !confirm(wb::overwriteQuestion(existing, "raster file")))) return r;
 
     if (bands != "1") {
@@ -247,7 +288,7 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
     job.bands = bands;
     job.crop = o.cropOn ? o.crop.stored() : CropWindow{};
     job.source = info;
-    job.agreed.agree(existing);
+    job.agreed.agree(existing.files());
     q.jobs.push_back(job);
     q.ivalo = static_cast<int>(q.jobs.size()) - 1;
     q.Projectimage = path;

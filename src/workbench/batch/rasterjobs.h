@@ -154,6 +154,17 @@ std::optional<std::string> pixelsFromMapUnits(const std::string& units, const st
 // "<base>_<column>_<row>" tile with its world file and ".aux.xml".
 std::vector<std::string> rasterOutputsExisting(const std::string& input, bool tiled, const std::string& ext);
 
+// The record of the tiles a tiled job of input delivered into its "Output"
+// folder: the file ".orv-tiles-<base>" there, a first line and then the name
+// of each file delivered, one a line.
+std::string tileRecordPath(const std::string& input);
+bool writeTileRecord(const std::string& input, const std::vector<std::string>& names);
+
+// The earlier tile set of input in its "Output" folder, all in `removed`:
+// the files its record names, and the files that only look like its tiles
+// (rasterOutputsExisting for the extension ext), which are `unrecorded` too.
+wb::Replacement earlierTileSet(const std::string& input, const std::string& ext);
+
 // The output of a row: "<folder>/Output/" when tiled, else
 // "<folder>/Output/<base>.<ext>".
 std::string rasterJobOutput(const std::string& input, bool tiled, const std::string& ext);

@@ -307,8 +307,8 @@ void RasterTab::addRaster() {
 }
 
 void RasterTab::Command13_Click() {
-    const int row = List14->currentRow();
-    if (row < 0 || !List14->item(row)->isSelected()) return;
+    const int row = selectedRow(List14);
+    if (row < 0) return;
     queue.remove(row);
     // No row is current afterwards, and the frames no longer show the
     // removed job, so Update cannot write them into the row that moved up.
@@ -534,8 +534,9 @@ void RasterTab::Command11_Click() {
     };
     view.log = [this](const std::string& t) { logError(q(t)); };
     view.message = [this](const std::string& t) { msgBox(this, q(t)); };
+    view.warning = [this](const std::string& t) { warningBox(this, t); };
     view.now = [] { return s(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)); };
-    view.mayReplace = [this](const wb::RasterJobInput& job, const std::vector<std::string>& files) {
+    view.mayReplace = [this](const wb::RasterJobInput& job, const wb::Replacement& files) {
         return writeOverCheck(this, QString::fromLatin1(kRasterFileExists), "raster file", job.agreed)(files);
     };
     const wb::BatchSummary done = wb::runRasterQueue(jobs, view);
@@ -551,7 +552,12 @@ void RasterTab::Command20_Click() {
         wb::rasterJobInput(j, ctx_.catalogue),
         writeOverCheck(this, QString::fromLatin1(kRasterFileExists), "raster file", j.agreed));
     for (const auto& line : r.logLines) logError(q(line));
-    if (r.ok) return;
+    if (r.ok) {
+        const std::vector<std::string> errors = wb::jobToolErrorsLog(j.input, r);
+        for (const auto& line : errors) logError(q(line));
+        if (!errors.empty()) errorexists->setText(QStringLiteral("1"));
+        return;
+    }
     if (r.skipped) {
         logError(q(wb::jobSkippedText(j.input, r.error)));
         return;

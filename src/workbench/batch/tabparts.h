@@ -107,6 +107,15 @@ inline QListWidget* makeList(QWidget* parent, const char* name, int x, int y, in
     return l;
 }
 
+// The row of a queue list that Remove acts on: the current row when it is
+// selected, else -1 (after Tab into the list a row is current but not
+// selected, and Remove then changes nothing).
+inline int selectedRow(const QListWidget* list) {
+    const int row = list->currentRow();
+    const QListWidgetItem* item = row >= 0 ? list->item(row) : nullptr;
+    return item && item->isSelected() ? row : -1;
+}
+
 inline QComboBox* makeCombo(QWidget* parent, const char* name, bool editable, int x, int y, int w, int h) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));

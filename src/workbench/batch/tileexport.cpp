@@ -3,7 +3,24 @@
 #include "common/numtext.h"
 #include "common/paths.h"
 
+#include <algorithm>
+#include <filesystem>
+
 namespace orv::wb {
+
+namespace {
+
+// The names in a folder, sorted.
+std::vector<std::string> listNames(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
 
 std::vector<int> tileOrigins(int size, int tile) {
     std::vector<int> out;
@@ -114,7 +131,17 @@ JobResult exportTiles(const RasterJobInput& job, const ReplaceCheck& mayReplace)
         }
     }
     JobResult r = runTools(work, commands, expected);
-    if (r.ok) r = deliverResults(folders.resultDir, folders.outDir, mayReplace);
+    if (r.ok) {
+        // The new tiles replace the raster's whole earlier tile set: a set
+        // cut at another size leaves no tile of its own behind.
+        const std::vector<std::string> names = listNames(folders.resultDir);
+        const std::vector<std::string> toolErrors = r.toolErrors;
+        r = deliverResults(folders.resultDir, folders.outDir, mayReplace, earlierTileSet(job.inputPath, job.ext));
+        r.toolErrors = toolErrors;
+        if (r.ok && !writeTileRecord(job.inputPath, names))
+            r.logLines.push_back("The record of the tiles of " + job.inputPath + " could not be written to " +
+                                 tileRecordPath(job.inputPath) + "; a later run will ask about them.");
+    }
     r.logLines.insert(r.logLines.begin(), notes.begin(), notes.end());
     return r;
 }

@@ -178,11 +178,11 @@ JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings
 BatchSummary runVectorBatch(const std::vector<VectorJob>& jobs, const VectorBatchSettings& settings,
                             const std::function<void(size_t, size_t)>& onStart,
                             const std::function<void(size_t, const JobResult&)>& onDone,
-                            const std::function<bool(size_t, const std::vector<std::string>&)>& mayReplace) {
+                            const std::function<bool(size_t, const Replacement&)>& mayReplace) {
     return runJobs(
         jobs.size(),
         [&](size_t i) {
-            return runVectorJob(jobs[i], settings, [&](const std::vector<std::string>& files) {
+            return runVectorJob(jobs[i], settings, [&](const Replacement& files) {
                 return mayReplace && mayReplace(i, files);
             });
         },

@@ -42,7 +42,7 @@ JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings
 BatchSummary runVectorBatch(const std::vector<VectorJob>& jobs, const VectorBatchSettings& settings,
                             const std::function<void(size_t, size_t)>& onStart = {},
                             const std::function<void(size_t, const JobResult&)>& onDone = {},
-                            const std::function<bool(size_t, const std::vector<std::string>&)>& mayReplace = {});
+                            const std::function<bool(size_t, const Replacement&)>& mayReplace = {});
 
 // Texts of the run.
 extern const char* const kVectorRunStarted;    // "Batch Translation Started!"

@@ -252,8 +252,8 @@ void VectorTab::Command7_Click() {
 }
 
 void VectorTab::Command8_Click() {
-    const int row = List1->currentRow();
-    if (row < 0 || !List1->item(row) || !List1->item(row)->isSelected()) return;
+    const int row = selectedRow(List1);
+    if (row < 0) return;
     if (!queue.remove(row)) return;
     {
         QSignalBlocker b1(List1), b2(List2);
@@ -355,13 +355,9 @@ void VectorTab::Command10_Click() {
             [&](size_t i, const wb::JobResult& r) {
                 if (r.ok) {
                     for (const auto& f : r.logLines) log(QStringLiteral("Written: ") + q(f));
-                    if (r.toolErrors.empty()) return;
-                    log(q(wb::jobToolErrorsText(jobs[i].input)));
-                    for (const auto& line : r.toolErrors) log(q(line));
-                    MsgStyle warning;
-                    warning.icon = MsgIcon::Warning;
-                    Dialogs::instance().message(this, q(wb::jobToolErrorsMessage(jobs[i].input, r)), MsgButtons::Ok,
-                                                warning);
+                    const std::vector<std::string> errors = wb::jobToolErrorsLog(jobs[i].input, r);
+                    for (const auto& line : errors) log(q(line));
+                    if (!errors.empty()) warningBox(this, wb::jobToolErrorsMessage(jobs[i].input, r));
                     return;
                 }
                 if (r.skipped) {
@@ -372,13 +368,12 @@ void VectorTab::Command10_Click() {
                 if (!r.error.empty()) log(q(r.error).trimmed());
                 msgBox(this, q(wb::jobFailureMessage(jobs[i].input, r)));
             },
-            [&](size_t i, const std::vector<std::string>& files) {
+            [&](size_t i, const wb::Replacement& files) {
                 return writeOverCheck(this, QString::fromLatin1(kVectorFileExists), "vector file",
                                       jobs[i].agreed)(files);
             });
     }
-    const QString closing =
-        QString::fromLatin1(sum.anyFailed() || !sum.warned.empty() ? wb::kVectorRunWithErrors : wb::kVectorRunFinished);
+    const QString closing = q(wb::batchClosingText(sum));
     status(closing);
     log(closing + QLatin1Char(' ') + now());
     msgBox(this, closing);

@@ -87,6 +87,55 @@ TEST(BatchJob, OneFailingJobDoesNotStopTheOthers) {
                                               "Translating file 3 from 3"}));
 }
 
+// How a run closes, from its jobs' results: a failure or a tool's errors
+// make it end with errors; a run in which every job was skipped translated
+// nothing and says how many were skipped.
+TEST(BatchJob, TheClosingTextFollowsWhatTheJobsDid) {
+    JobResult warned = JobResult::success();
+    warned.toolErrors = {"ERROR 1: a feature could not be read"};
+    const JobResult ok = JobResult::success(), failed = JobResult::failure("x"), skipped = JobResult::skip("kept");
+    struct Case {
+        std::vector<JobResult> jobs;
+        std::string closing;
+    };
+    const std::vector<Case> cases = {
+        {{ok, skipped}, kBatchFinished},
+        {{skipped}, "Nothing was translated: 1 job was skipped."},
+        {{skipped, skipped, skipped}, "Nothing was translated: 3 jobs were skipped."},
+        {{skipped, failed}, kBatchWithErrors},
+        {{skipped, warned}, kBatchWithErrors},
+        {{ok, ok}, kBatchFinished},
+    };
+    for (const Case& c : cases) {
+        const BatchSummary s = runJobs(c.jobs.size(), [&](size_t i) { return c.jobs[i]; });
+        EXPECT_EQ(batchClosingText(s), c.closing) << c.jobs.size() << " jobs";
+    }
+}
+
+// The question before a result replaces an earlier one names what is
+// written over and what is removed, and names every file that only looks
+// like the result's, however many files there are.
+TEST(BatchJob, TheReplaceQuestionNamesWhatGoes) {
+    Replacement r;
+    for (int i = 1; i <= 15; ++i) r.removed.push_back("/o/t_" + std::to_string(i) + "_1.tif");
+    r.writtenOver = {"/o/t_1_1.wld"};
+    r.removed.push_back("/o/t_9_9.tif");
+    r.unrecorded = {"/o/t_9_9.tif"};
+    const std::string q = overwriteQuestion(r, "raster file");
+    EXPECT_EQ(q.rfind("This file only looks like a file of this result: this program has no record of making it. "
+                      "It will be removed or overwritten too:\n/o/t_9_9.tif\n",
+                      0),
+              0u)
+        << q;
+    EXPECT_NE(q.find("\nThis output file will be overwritten:\n/o/t_1_1.wld\n"), std::string::npos) << q;
+    EXPECT_NE(q.find("\nThese 15 earlier files of this result will be removed:\n/o/t_1_1.tif\n"), std::string::npos) << q;
+    EXPECT_NE(q.find("\nand 3 more\nDo you want to replace them?"), std::string::npos) << q;
+    EXPECT_EQ(q.find("t_9_9.tif"), q.rfind("t_9_9.tif")) << "named once, among the look-alikes";
+    // Without files to remove the question stays the plain one.
+    EXPECT_EQ(overwriteQuestion(Replacement{{"/o/a.tif"}, {}, {}}, "raster file"),
+              "The output raster file [ /o/a.tif ] already exists. Do you want to overwrite it?");
+}
+
 // Nothing in Output changes before the job may write there: a folder of a
 // delivered name is replaced only when this program made it, any other
 // folder fails the job naming it, and existing files (and stale side files

@@ -408,3 +408,45 @@ TEST(DemContour, ATargetSystemTheRunDoesNotApplyIsNoted) {
         }
     }
 }
+
+// A DEM without a contour to trace: flat, one pixel, or only no-data. The
+// run says so and delivers nothing; an earlier result stays.
+TEST(DemContour, ADemWithoutContoursSaysSoAndKeepsTheEarlierResult) {
+    struct Case {
+        const char* name;
+        int width, height;
+        double value;
+        bool noData; // the value is the DEM's declared no-data value
+        const char* says;
+    };
+    const Case cases[] = {
+        {"flat", 50, 40, 100, false, "it is flat: every pixel holds the elevation 100."},
+        {"one pixel", 1, 1, 150, false, "at 1 x 1 pixels it is too small to trace a contour line."},
+        {"no data", 50, 40, -9999, true, "it holds no data: every pixel is no-data."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvtest::TempDir dir;
+        const std::string dem = dir.file("dem.tif");
+        {
+            GDALDatasetH ds = demtest::createDem(dem, c.width, c.height, 1, GDT_Float32);
+            GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+            if (c.noData) GDALSetRasterNoDataValue(band, c.value);
+            GDALFillRaster(band, c.value, 0);
+            GDALClose(ds);
+        }
+        std::filesystem::create_directories(dir.file("Output"));
+        orvtest::writeFile(dir.file("Output/dem.kml"), "the earlier contours");
+        DemContourRequest req = defaults(dem, dir.file("Output/dem.kml"));
+        req.noData.clear(); // the DEM's own no-data value counts
+        const DemContourResult r = planAndRun(req);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.skipped);
+        EXPECT_EQ(r.closing, kDemFinishedWithErrors);
+        ASSERT_EQ(r.logLines.size(), 2u);
+        EXPECT_EQ(r.logLines[0], wb::jobFailureText(dem));
+        EXPECT_EQ(r.logLines[1], "The DEM " + dem + " gave no contours: " + c.says);
+        EXPECT_EQ(orvtest::listDir(dir.file("Output")), std::vector<std::string>{"dem.kml"});
+        EXPECT_EQ(orvtest::readFile(dir.file("Output/dem.kml")), "the earlier contours");
+    }
+}

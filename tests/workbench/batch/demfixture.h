@@ -22,22 +22,30 @@ struct DemSpec {
     bool voids = false;               // a block of no-data pixels in the middle of the hill
 };
 
-// A hill of about 50 to 1250 m on a tilted plane, 10 m pixels, west 500000,
-// north 5000000.
-inline void makeDem(const std::string& path, const DemSpec& s = {}) {
+// A new GeoTIFF of 10 m pixels, west 500000, north 5000000, in the system
+// epsg (0: none), for the caller to fill and close.
+inline GDALDatasetH createDem(const std::string& path, int width, int height, int bands, GDALDataType type,
+                              int epsg = 32633) {
     GDALAllRegister();
-    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), s.width, s.height, s.bands, s.type, nullptr);
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), width, height, bands, type, nullptr);
     double gt[6] = {500000, 10, 0, 5000000, 0, -10};
     GDALSetGeoTransform(ds, gt);
-    if (s.epsg) {
+    if (epsg) {
         OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-        OSRImportFromEPSG(srs, s.epsg);
+        OSRImportFromEPSG(srs, epsg);
         char* wkt = nullptr;
         OSRExportToWkt(srs, &wkt);
         GDALSetProjection(ds, wkt);
         CPLFree(wkt);
         OSRDestroySpatialReference(srs);
     }
+    return ds;
+}
+
+// A hill of about 50 to 1250 m on a tilted plane, 10 m pixels, west 500000,
+// north 5000000.
+inline void makeDem(const std::string& path, const DemSpec& s = {}) {
+    GDALDatasetH ds = createDem(path, s.width, s.height, s.bands, s.type, s.epsg);
     std::vector<double> v(static_cast<size_t>(s.width) * s.height);
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {

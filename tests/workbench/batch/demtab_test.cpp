@@ -130,18 +130,8 @@ namespace {
 // A coast in whole metres without a declared no-data value: sea at -30,
 // the shore column at 0, land rising 15 m a pixel to the east.
 void makeCoast(const std::string& path) {
-    GDALAllRegister();
     const int w = 60, h = 50;
-    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), w, h, 1, GDT_Int16, nullptr);
-    double gt[6] = {500000, 10, 0, 5000000, 0, -10};
-    GDALSetGeoTransform(ds, gt);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRImportFromEPSG(srs, 32633);
-    char* wkt = nullptr;
-    OSRExportToWkt(srs, &wkt);
-    GDALSetProjection(ds, wkt);
-    CPLFree(wkt);
-    OSRDestroySpatialReference(srs);
+    GDALDatasetH ds = demtest::createDem(path, w, h, 1, GDT_Int16);
     std::vector<GInt16> v(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) v[static_cast<size_t>(y) * w + x] = static_cast<GInt16>(std::max(-30, (x - 20) * 15));

@@ -265,3 +265,51 @@ TEST(GpsBatch, LongInputNameKeepsTheWholeResultName) {
     ASSERT_TRUE(chain.ok) << chain.error;
     EXPECT_EQ(featureCount(dir.file("Output/" + base + "_wpt.shp")), 3);
 }
+
+// A GPX file cut part way (GDAL counts the waypoints before the cut, the
+// read then fails) and one without waypoints, tracks or routes: no target
+// gets a result, the job fails naming the file, and Output stays empty.
+TEST(GpsBatch, CutOrEmptyGpxGivesNoResultForAnyTarget) {
+    orvtest::TempDir dir;
+    std::string whole = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                        "xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    for (int i = 0; i < 200; ++i)
+        whole += "<wpt lat=\"" + std::to_string(50 + i * 0.001) + "\" lon=\"15\"><name>WP" + std::to_string(i) +
+                 "</name></wpt>\n";
+    whole += "<trk><name>T</name><trkseg><trkpt lat=\"47\" lon=\"15\"/><trkpt lat=\"47.1\" lon=\"15.1\"/>"
+             "</trkseg></trk>\n</gpx>\n";
+    orvtest::writeFile(dir.file("longcut.gpx"), whole.substr(0, whole.size() * 6 / 10));
+    orvtest::writeFile(dir.file("none.gpx"), kEmpty);
+    struct Case {
+        const char* file;
+        std::string target, result;
+        const char* says;
+    };
+    const std::string kml = targetKey("kml"), gtm = targetKey("gtm");
+    const std::vector<Case> cases = {
+        {"longcut", "SHP", "longcut_wpt.shp", "cannot be read whole as GPX"},
+        {"longcut", "TAB", "longcut_wpt.tab", "cannot be read whole as GPX"},
+        {"longcut", "MIF", "longcut_wpt.mif", "cannot be read whole as GPX"},
+        {"longcut", kml, "longcut.kml", "cannot be read whole as GPX"},
+        {"none", "SHP", "none_wpt.shp", "holds no waypoints, tracks or routes"},
+        {"none", "MIF", "none_wpt.mif", "holds no waypoints, tracks or routes"},
+        {"none", kml, "none.kml", "holds no waypoints, tracks or routes"},
+        {"none", gtm, "none.gtm", "holds no waypoints, tracks or routes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " to " + c.target);
+        const std::string in = dir.file(std::string(c.file) + ".gpx");
+        JobResult r = runGpsJob({in, 41, c.target, dir.file("Output/" + c.result)}, orvtest::agreeToAll);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.skipped);
+        EXPECT_NE(r.error.find("The file " + in + " "), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+        EXPECT_TRUE(orvtest::listDir(dir.file("Output")).empty());
+    }
+    // The split on its own fails the same way on the cut file.
+    std::filesystem::create_directory(dir.file("sets"));
+    const GpxSplitResult split = splitGpx(dir.file("longcut.gpx"), dir.file("sets"), "longcut");
+    EXPECT_FALSE(split.ok);
+    EXPECT_NE(split.error.find(dir.file("longcut.gpx")), std::string::npos) << split.error;
+    EXPECT_NE(split.error.find("ERROR 1: XML parsing of GPX file failed"), std::string::npos) << split.error;
+}

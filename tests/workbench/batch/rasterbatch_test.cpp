@@ -324,6 +324,7 @@ TEST(RasterBatch, QueueRunGoesOnAfterAFailureAndClosesWithErrors) {
 
     // Without failures: the clean closing texts.
     status.clear(), log.clear(), boxes.clear();
+    view.mayReplace = [](const RasterJobInput&, const Replacement&) { return true; };
     runRasterQueue({jobs[0]}, view);
     EXPECT_EQ(status.back(), "The Translation is finished successfuly! ");
     EXPECT_EQ(log.back(), "The Translation is finished successfuly! 17/12/2026 10:00");

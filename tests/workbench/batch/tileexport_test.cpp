@@ -2,6 +2,7 @@
 #include "raster_fixture.h"
 #include "testutil.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/paths.h"
@@ -62,7 +63,7 @@ TEST(TileExport, CutsPixelIdenticalTilesWithWorldFiles) {
                 EXPECT_EQ(rbtest::window(tile, b, 0, 0, 300, 256), rbtest::window(in, b, xs[col - 1], ys[row - 1], 300, 256));
         }
     }
-    EXPECT_EQ(rbtest::listDir(dir.file("Output")).size(), 24u); // twelve tiles and their world files
+    EXPECT_EQ(rbtest::listDir(dir.file("Output")).size(), 25u); // twelve tiles, their world files, the set's record
 }
 
 TEST(TileExport, ReprojectedGridFollowsTheWarpedSize) {
@@ -87,7 +88,7 @@ TEST(TileExport, ReprojectedGridFollowsTheWarpedSize) {
     EXPECT_EQ(t.epsg, "4326");
     EXPECT_FALSE(FileExists(dir.file("Output/" + tileName("utm", cols + 1, rows, "tif"))));
     EXPECT_FALSE(FileExists(dir.file("Output/" + tileName("utm", cols, rows + 1, "tif"))));
-    EXPECT_EQ(rbtest::listDir(dir.file("Output")).size(), static_cast<size_t>(2 * cols * rows));
+    EXPECT_EQ(rbtest::listDir(dir.file("Output")).size(), static_cast<size_t>(2 * cols * rows + 1)); // and the record
     EXPECT_EQ(orvtest::readFile(dir.file("utm_.img")), "the user's own file");
     EXPECT_EQ(rbtest::listDir(dir.path()), (std::vector<std::string>{"Output", "utm.tif", "utm_.img"}));
 }
@@ -114,7 +115,7 @@ TEST(TileExport, TilesCoverTheCropWindowOnly) {
         j.cropYmin = c.y2;
         JobResult r = exportTiles(j);
         ASSERT_TRUE(r.ok) << r.error;
-        EXPECT_EQ(rbtest::listDir(dir.file("Output")).size(), 8u); // four tiles and their world files
+        EXPECT_EQ(rbtest::listDir(dir.file("Output")).size(), 9u); // four tiles, their world files, the set's record
         for (int row = 1; row <= 2; ++row) {
             for (int col = 1; col <= 2; ++col) {
                 const std::string tile = dir.file("Output/" + tileName("part", col, row, "tif"));
@@ -170,4 +171,50 @@ TEST(TileExport, BadSizesAndFailingToolsFailTheJobAndKeepOldTiles) {
     EXPECT_NE(r.error.find("JPEG"), std::string::npos) << r.error;
     EXPECT_EQ(rbtest::listDir(dir.file("Output")), std::vector<std::string>{"two_3_2.jpg"});
     EXPECT_EQ(orvtest::readFile(dir.file("Output/two_3_2.jpg")), "earlier tile");
+}
+
+// tiles.tif cut into 50 x 40 tiles, then again into 100 x 80: the new set
+// replaces the whole earlier one. Every earlier tile is asked about (a No
+// keeps them all); a file that only looks like a tile is asked about too,
+// and a file of another name stays.
+TEST(TileExport, ANewTileSizeReplacesTheWholeEarlierSet) {
+    orvtest::TempDir dir;
+    const std::string in = dir.file("tiles.tif");
+    orvtest::makeGeoTiff(in, 200, 160, 3, 500000, 5000000, 10, 10, 32633);
+    ASSERT_TRUE(exportTiles(tileJob(in, "GTiff", "tif", "32633", "32633", 50, 40), orvtest::agreeToAll).ok);
+    const std::string out = dir.file("Output");
+    std::vector<std::string> first;
+    for (const auto& n : rbtest::listDir(out))
+        if (n[0] != '.') first.push_back(out + "/" + n);
+    ASSERT_EQ(first.size(), 32u); // 16 tiles, each with its world file
+    orvtest::writeFile(out + "/tiles_9_9.tif", "the user's, named like a tile");
+    orvtest::writeFile(out + "/tiles_notes.txt", "the user's notes");
+    const auto before = orvtest::folderContents(out);
+
+    std::vector<std::string> asked;
+    bool answer = false;
+    auto check = [&](const std::vector<std::string>& files) {
+        asked = files;
+        return answer;
+    };
+    JobResult no = exportTiles(tileJob(in, "GTiff", "tif", "32633", "32633", 100, 80), check);
+    EXPECT_TRUE(no.skipped) << no.error;
+    EXPECT_EQ(orvtest::folderContents(out), before);
+    std::vector<std::string> expected = first;
+    expected.push_back(out + "/tiles_9_9.tif");
+    std::sort(expected.begin(), expected.end());
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, expected);
+
+    answer = true;
+    JobResult yes = exportTiles(tileJob(in, "GTiff", "tif", "32633", "32633", 100, 80), check);
+    ASSERT_TRUE(yes.ok) << yes.error;
+    std::vector<std::string> shown;
+    for (const auto& n : rbtest::listDir(out))
+        if (n[0] != '.') shown.push_back(n);
+    EXPECT_EQ(shown, (std::vector<std::string>{"tiles_1_1.tif", "tiles_1_1.wld", "tiles_1_2.tif", "tiles_1_2.wld",
+                                               "tiles_2_1.tif", "tiles_2_1.wld", "tiles_2_2.tif", "tiles_2_2.wld",
+                                               "tiles_notes.txt"}));
+    EXPECT_EQ(rbtest::info(out + "/tiles_2_2.tif").width, 100);
+    EXPECT_EQ(orvtest::readFile(out + "/tiles_notes.txt"), "the user's notes");
 }
