@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -277,6 +278,32 @@ void frmMain::Command25_Click() {
     wanttocancel = "0";
     lastRoute = orv::routeName(route);
     lastDocument.clear();
+    // A run on one dataset is guarded here; a list run guards each row.
+    const bool list = route == orv::TransformRoute::VectorList || route == orv::TransformRoute::RasterList;
+    std::optional<orv::OutputGuard> guard;
+    if (!list && !runGuard_) {
+        guard.emplace();
+        runGuard_ = &*guard;
+    }
+    const QString loadedBefore = Projectimage->text(), codeBefore = Text1->text();
+    // Ends the guard: kept on success; otherwise the run's files go, the
+    // earlier outputs come back, and the raster loaded before the run is
+    // loaded again when a prepared one was taken away with them.
+    auto endGuard = [&](bool ok) {
+        if (!guard) return;
+        runGuard_ = nullptr;
+        if (ok) {
+            guard->commit();
+            return;
+        }
+        guard->rollback();
+        if (Projectimage->text() != loadedBefore && !loadedBefore.isEmpty()) {
+            Projectimage->setText(loadedBefore);
+            reopenflag = 1;
+            if (mnuFileOpen_Click()) Text1->setText(codeBefore);
+        }
+    };
+    bool ok = false;
     try {
         switch (route) {
         case orv::TransformRoute::Gps: {
@@ -286,7 +313,7 @@ void frmMain::Command25_Click() {
             // the conversion runs once, here.
             const bool started = Timer2->isActive();
             Timer2->stop();
-            if (wanttocancel == "0" || started) Command44_Click();
+            if (wanttocancel == "0" || started) ok = Command44_Click();
             else statlab->setText(QString::fromLatin1(kConversionCancelled));
             break;
         }
@@ -294,7 +321,7 @@ void frmMain::Command25_Click() {
             showKmlOptions();
             const bool started = Timer1->isActive();
             Timer1->stop();
-            if (wanttocancel == "0" || started) Command41_Click();
+            if (wanttocancel == "0" || started) ok = Command41_Click();
             else statlab->setText(QString::fromLatin1(kConversionCancelled));
             break;
         }
@@ -311,18 +338,21 @@ void frmMain::Command25_Click() {
             break;
         case orv::TransformRoute::Raster:
             singlemode = 1;
-            prepareAndCut();
+            ok = prepareAndCut();
             break;
         default:
             break;
         }
     } catch (const std::bad_alloc&) {
+        endGuard(false);
         runFailed(kMemoryAdvice, true);
         return;
     } catch (const std::exception& e) {
+        endGuard(false);
         runFailed(e.what(), false);
         return;
     }
+    endGuard(ok);
     enable25_Click();
     singlemode = 0;
     pyr4096 = pyr2048 = pyr1024 = 0;
@@ -361,7 +391,8 @@ bool frmMain::mayWritePreparedDocument(bool reproject) {
         prepared = orv::planRasterCrop(cropRequest(*crop)).outputName;
     }
     return prepared.empty() ||
-           orv::mayWriteDocument(orv::joinPath(s(projdir->text()), orv::baseNameOf(prepared) + ".kml"), replaceQuestion());
+           orv::mayWriteDocument(orv::joinPath(s(projdir->text()), orv::baseNameOf(prepared) + ".kml"), replaceQuestion(),
+                                 orv::joinPath(s(projdir->text()), prepared));
 }
 
 bool frmMain::mayWriteProjectDocument(const std::string& lastRowPath) {
@@ -398,6 +429,7 @@ bool frmMain::Command32_Click() {
     orv::SingleOverlayInput in = orv::singleOverlayInputFrom(datasetInfo());
     in.openWhenDone = Check3->isChecked();
     in.replaceDocument = replaceQuestion();
+    in.guard = runGuard_;
     in.status = statusLine();
     statlab->setText(QStringLiteral("Generating kml files..."));
     orv::pumpEvents();
@@ -452,6 +484,7 @@ static bool cutRaster(frmMain* w, int size) {
         return orv::askStopQuestion(w, QStringLiteral("Raster File Projection Notification"), q(question));
     };
     hooks.replaceDocument = w->replaceQuestion();
+    hooks.guard = w->runGuard();
     // The format and transparency the tiles are cut with; they are locked
     // for the run and put back at its end, so that the window shows what
     // the tiles were made with.
@@ -503,6 +536,7 @@ bool frmMain::Command41_Click() {
     job.projname = s(projname->text()).empty() ? std::string("Default") : s(projname->text());
     job.openResult = Check3->isChecked();
     job.replaceDocument = replaceQuestion();
+    job.guard = runGuard_;
     orv::pumpEvents();
     const orv::VectorKmlResult r = orv::Command41_Click(job);
     if (!r.ok) {
@@ -587,9 +621,43 @@ void finishProject(frmMain* w, const orv::GeoBox& box, const std::vector<orv::Pr
 
 } // namespace
 
+bool frmMain::projectNameFreeOfRows(const std::vector<std::pair<std::string, std::string>>& rowDocuments,
+                                    const std::string& lastRowPath) {
+    const std::string project = orv::projectDocumentPath(orv::GetDir(lastRowPath), s(projname->text()));
+    for (const auto& [doc, row] : rowDocuments) {
+        if (doc != project) continue;
+        statlab->setText(QStringLiteral("..."));
+        orv::msgBox(this, q("The project document " + project + " would be the document of the row " + row +
+                            ", which it links. Please choose another project name."));
+        return false;
+    }
+    return true;
+}
+
 void frmMain::Command19_Click() {
-    // A file of the user's at the project document's name is asked about
-    // before any row is run; kept, the run writes nothing.
+    // Refusals and questions come before the first row is run: a project
+    // name whose document a row writes, and a file of the user's at the
+    // project document's name; then the run writes nothing.
+    std::vector<std::pair<std::string, std::string>> rowDocs;
+    for (size_t i = 0; i < rasterInputs.paths.size(); ++i) {
+        const std::string& path = rasterInputs.paths[i];
+        const std::string code = i < rasterInputs.epsg.size() ? orv::trim(rasterInputs.epsg[i]) : std::string();
+        const bool crop = i < rasterInputs.crops.size() && rasterInputs.crops[i].on();
+        const std::string dir = orv::GetDir(path), base = orv::baseNameOf(path), ext = orv::toLower(orv::GetExtension(path));
+        // The document of the raster the row's run cuts: the reprojected or
+        // cropped one when the row is prepared (a cropped PNG of several
+        // bands keeps its "_").
+        std::string first = base, second = base;
+        if (code != "4326") {
+            first = second = orv::baseNameOf(orv::reprojectOutputName(orv::fileNameOf(path), base));
+        } else if (crop) {
+            first = second = ext == "img" ? base + "_crp" : base;
+            if (ext == "png") second = base + "_";
+        }
+        rowDocs.push_back({orv::joinPath(dir, first + ".kml"), path});
+        rowDocs.push_back({orv::joinPath(dir, second + ".kml"), path});
+    }
+    if (!rasterInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, rasterInputs.paths.back())) return;
     if (!rasterInputs.paths.empty() && !mayWriteProjectDocument(rasterInputs.paths.back())) {
         statlab->setText(QStringLiteral("..."));
         return;
@@ -605,6 +673,10 @@ void frmMain::Command19_Click() {
         Check3->setChecked(false);
         Check5->setChecked(false);
         rasterInputs.idvalp = static_cast<int>(i);
+        // What the row writes, its preparation included, is kept only when
+        // its document is written.
+        orv::OutputGuard rowGuard;
+        runGuard_ = &rowGuard;
         // The row's own raster is loaded before its options and crop are
         // judged.
         Projectimage->setText(q(path));
@@ -637,6 +709,9 @@ void frmMain::Command19_Click() {
         } else {
             rows.push_back({path, kNoDocument});
         }
+        runGuard_ = nullptr;
+        if (rows.back().document != kNoDocument) rowGuard.commit();
+        else rowGuard.rollback();
     }
     Check5->setChecked(true);
     Check3->setChecked(open);
@@ -645,6 +720,15 @@ void frmMain::Command19_Click() {
 }
 
 void frmMain::Command46_Click() {
+    std::vector<std::pair<std::string, std::string>> rowDocs;
+    for (const std::string& path : vectorInputs.paths) {
+        orv::DatasetInfo d;
+        d.projdir = orv::GetDir(path);
+        d.imagename = orv::baseNameOf(path);
+        d.completerfilename = orv::fileNameOf(path);
+        rowDocs.push_back({orv::resultPath(d), path});
+    }
+    if (!vectorInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, vectorInputs.paths.back())) return;
     if (!vectorInputs.paths.empty() && !mayWriteProjectDocument(vectorInputs.paths.back())) {
         statlab->setText(QStringLiteral("..."));
         return;
@@ -674,7 +758,14 @@ void frmMain::Command46_Click() {
         Text1->setText(q(code));
         const double x0 = num(Label32), y0 = num(Label53), x1 = num(Label41), y1 = num(Label33);
         lastDocument.clear();
-        Command25_Click();
+        {
+            orv::OutputGuard rowGuard;
+            runGuard_ = &rowGuard;
+            Command25_Click();
+            runGuard_ = nullptr;
+            if (lastDocument.empty()) rowGuard.rollback();
+            else rowGuard.commit();
+        }
         const std::string doc = lastDocument;
         rows.push_back({path, doc.empty() ? kNoDocument : doc});
         // A layer without features has no extent (ogrinfo prints zeros):

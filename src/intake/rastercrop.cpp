@@ -2,17 +2,8 @@
 #include "common/numtext.h"
 #include "common/paths.h"
 
-#include <cstdio>
 
 namespace orv {
-
-namespace {
-std::string freeName(const std::string& dir, const std::string& stem, const std::string& ext) {
-    std::string name = stem + "." + ext;
-    for (int n = 1; FileExists(joinPath(dir, name)); ++n) name = stem + "_" + std::to_string(n) + "." + ext;
-    return name;
-}
-} // namespace
 
 RasterCropPlan planRasterCrop(const RasterCropRequest& req) {
     RasterCropPlan plan;
@@ -26,7 +17,7 @@ RasterCropPlan planRasterCrop(const RasterCropRequest& req) {
         outExt = "png";
         formatArgs = {"-of", "PNG", "-co", "TRANSPARENT=ON", "-co", "WORLDFILE=ON"};
     }
-    plan.outputName = freeName(req.projdir, stem, outExt);
+    plan.outputName = stem + "." + outExt;
 
     const CropWindow& w = req.window;
     plan.command.program = "gdal_translate";
@@ -45,15 +36,36 @@ RasterCropResult runRasterCrop(const RasterCropRequest& req) {
         return r;
     }
     const RasterCropPlan plan = planRasterCrop(req);
+    const std::string input = joinPath(req.projdir, req.filename);
     const std::string out = joinPath(req.projdir, plan.outputName);
-    RunResult run = WriteRunBat(req.projdir, {plan.command});
-    if (!run.ok || !FileExists(out)) {
-        // The name was free before the run, so whatever lies there now is a
-        // partial result of this run.
-        std::remove(out.c_str());
-        r.message = run.ok ? "gdal_translate wrote no output: " + out : run.message;
+    const std::vector<PlannedOutput> planned = rasterWithSideFiles(out);
+    const WayCheck way = checkOutputs(planned, input, req.replace);
+    if (!way.ok) {
+        r.declined = way.declined;
+        r.message = way.message;
         return r;
     }
+    OutputGuard own;
+    OutputGuard& guard = req.guard ? *req.guard : own;
+    const std::string made = guard.workFolderIn(req.projdir);
+    if (made.empty()) {
+        r.message = "Unable to make a work folder in " + req.projdir + ".";
+        return r;
+    }
+    ToolCommand cmd = plan.command;
+    cmd.args.back() = joinPath(made, plan.outputName);
+    RunResult run = WriteRunBat(req.projdir, {cmd});
+    if (!run.ok || !FileExists(cmd.args.back()) || !markOutput(cmd.args.back(), input)) {
+        r.message = run.ok ? "gdal_translate wrote no readable raster " + out + "." : run.message;
+        return r;
+    }
+    const WayCheck moved = moveMadeFiles(guard, made, req.projdir, planned, req.replace);
+    if (!moved.ok) {
+        r.declined = moved.declined;
+        r.message = moved.message;
+        return r;
+    }
+    if (!req.guard) own.commit();
     r.ok = true;
     r.outputPath = out;
     return r;

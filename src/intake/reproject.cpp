@@ -44,7 +44,7 @@ ToolCommand warpCommand(const ReprojectInput& in, const std::string& outputName,
     // Names relative to the work folder go as "./name": a name starting
     // with "-" is never read as an option.
     c.args.push_back("./" + in.filename);
-    c.args.push_back("./" + outputName);
+    c.args.push_back(outputName.find('/') == std::string::npos ? "./" + outputName : outputName);
     return c;
 }
 
@@ -99,20 +99,41 @@ ReprojectResult reprojectToWgs84(const ReprojectInput& in) {
         r.north = box[3];
     }
 
-    r.error = makeWayForOutput(r.outputPath);
-    if (!r.error.empty()) return r;
-
-    r.run = WriteRunBat(in.projdir, {warpCommand(in, r.outputName, r.cropped ? box : nullptr)}, Preamble::Full);
+    // Every file the warp writes beside the raster is checked before the
+    // first is written; the tool writes into a private folder, so that it
+    // neither reads a file of the user's as its side file nor leaves half
+    // a raster beside the data.
+    const std::vector<PlannedOutput> planned = rasterWithSideFiles(r.outputPath);
+    const WayCheck way = checkOutputs(planned, input, in.replace);
+    if (!way.ok) {
+        r.declined = way.declined;
+        r.error = way.message;
+        return r;
+    }
+    OutputGuard own;
+    OutputGuard& guard = in.guard ? *in.guard : own;
+    const std::string made = guard.workFolderIn(in.projdir);
+    if (made.empty()) {
+        r.error = "Unable to make a work folder in " + in.projdir + ".";
+        return r;
+    }
+    const std::string madeRaster = joinPath(made, r.outputName);
+    r.run = WriteRunBat(in.projdir, {warpCommand(in, madeRaster, r.cropped ? box : nullptr)}, Preamble::Full);
     if (!r.run.ok) {
-        removeOutput(r.outputPath);
         r.error = r.run.message;
         return r;
     }
-    if (!FileExists(r.outputPath) || !markOutput(r.outputPath, in.filename)) {
-        removeOutput(r.outputPath);
+    if (!FileExists(madeRaster) || !markOutput(madeRaster, input)) {
         r.error = "gdalwarp wrote no readable raster " + r.outputPath + ".";
         return r;
     }
+    const WayCheck moved = moveMadeFiles(guard, made, in.projdir, planned, in.replace);
+    if (!moved.ok) {
+        r.declined = moved.declined;
+        r.error = moved.message;
+        return r;
+    }
+    if (!in.guard) own.commit();
     r.ok = true;
     return r;
 }

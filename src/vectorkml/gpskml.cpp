@@ -313,9 +313,11 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
     }
 
     if (::access(dir.c_str(), W_OK) != 0) return fileAccessFailure(res);
-    if (!mayWriteDocument(resultKml, req.replaceDocument)) {
-        res.outcome = GpsKmlResult::Outcome::Declined;
-        res.status = "...";
+    const WayCheck way = checkOutputs({{resultKml, PlannedOutput::Kind::Document, ""}}, req.gpsfile, req.replaceDocument);
+    if (!way.ok) {
+        res.outcome = way.declined ? GpsKmlResult::Outcome::Declined : GpsKmlResult::Outcome::Failed;
+        res.message = way.message;
+        res.status = way.declined ? "..." : kGpsTransformError;
         return res;
     }
 
@@ -356,7 +358,7 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
         res.status = kGpsTransformError;
         return res;
     }
-    if (!writeFileAtomic(resultKml, withKmlMark(out))) {
+    if (!writeFileAtomic(resultKml, withKmlMark(out, req.gpsfile))) {
         return fileAccessFailure(res);
     }
     pumpEvents();

@@ -959,25 +959,21 @@ TEST_F(Transform, FormatAndTransparencyAreLockedAndPutBack) {
     }
 }
 
-TEST_F(Transform, ChunkOutsideLatLonAsksWithNoAsTheDefault) {
-    // Labelled WGS 84 but placed in metres: the folder check questions the
-    // chunks; Return (No) ends the run without a pyramid.
+TEST_F(Transform, ARasterOutsideLatLonIsRefusedBeforeItIsSliced) {
+    // Labelled WGS 84 but placed in metres: refused, naming the raster and
+    // the latitude, before the first chunk is cut.
     const std::string src = tmp.file("metres.tif");
     orvtest::makeGeoTiff(src, 2048, 1024, 3, 500000, 5000000, 10, 10, 4326);
     openRaster(src);
     ASSERT_EQ(w->Text1->text(), "4326");
+    const auto before = orvtest::folderContents(tmp.path());
     dialogs.shown.clear();
     transform();
-    ASSERT_EQ(w->lastRoute, "slicer");
     ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.messages.join("\n---\n").toStdString();
-    const auto& box = dialogs.shown[0];
-    EXPECT_TRUE(box.text.contains("is not in the 'Geodetic Lat/Lon' System")) << box.text.toStdString();
-    EXPECT_EQ(box.buttons, orv::MsgButtons::YesNo);
-    EXPECT_EQ(box.style.caption, "Raster File Projection Notification");
-    EXPECT_EQ(box.style.defaultButton, orv::MsgAnswer::No);
-    EXPECT_EQ(box.style.icon, orv::MsgIcon::Critical);
-    EXPECT_TRUE(box.style.helpPage.endsWith("ORVHelp.html")) << box.style.helpPage.toStdString();
-    EXPECT_FALSE(fs::exists(tmp.file("metres.kml")));
+    const QString text = dialogs.shown[0].text;
+    EXPECT_TRUE(text.contains(q(src)) && text.contains("not in degrees of latitude and longitude (latitude 5000000)"))
+        << text.toStdString();
+    EXPECT_EQ(orvtest::folderContents(tmp.path()), before);
     EXPECT_TRUE(w->Command25->isEnabled());
 }
 
