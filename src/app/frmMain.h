@@ -354,6 +354,7 @@ private:
     std::vector<std::pair<QObject*, bool>> lockSaved_;
     orv::ReplaceQuestion runReplaceQuestion_; // the outer run's
     orv::OutputGuard* runGuard_ = nullptr;
+    bool keptInRun_ = false; // the user kept a file at an output's name during the run
     class kmlOptions* kmlOptions_ = nullptr;
     orv::GPSOptions* gpsOptions_ = nullptr;
 };

@@ -176,7 +176,12 @@ void frmMain::lockRun() {
                                                       menstartr})
         setEnabledOf(o, false);
     if (runDepth_++ > 0) return;
-    runReplaceQuestion_ = orv::askUserBeforeReplacing(this);
+    keptInRun_ = false;
+    runReplaceQuestion_ = [this, ask = orv::askUserBeforeReplacing(this)](const std::string& p, const std::string& t) {
+        const bool yes = ask(p, t);
+        keptInRun_ = keptInRun_ || !yes;
+        return yes;
+    };
     lockSaved_.clear();
     for (QObject* o : std::initializer_list<QObject*>{
              Command6, Command21, Command10, Command18, Command40, Command8, Command5, meopgps, Command7, Command39,
@@ -666,6 +671,10 @@ void frmMain::Command19_Click() {
     const size_t count = rasterInputs.paths.size();
     orv::GeoBox box;
     std::vector<orv::ProjectRow> rows;
+    // A file the user keeps at a row's output ends the list run: what its
+    // rows wrote goes, the folders are as they were and the list as it was.
+    orv::OutputGuard listGuard;
+    const orv::RasterInputs listBefore = rasterInputs;
     for (size_t i = 0; i < count && i < rasterInputs.paths.size(); ++i) {
         const std::string path = rasterInputs.paths[i];
         const std::string code = i < rasterInputs.epsg.size() ? rasterInputs.epsg[i] : std::string();
@@ -710,9 +719,19 @@ void frmMain::Command19_Click() {
             rows.push_back({path, kNoDocument});
         }
         runGuard_ = nullptr;
-        if (rows.back().document != kNoDocument) rowGuard.commit();
+        if (rows.back().document != kNoDocument) rowGuard.handTo(listGuard);
         else rowGuard.rollback();
+        if (keptInRun_) break;
     }
+    if (keptInRun_) {
+        listGuard.rollback();
+        rasterInputs = listBefore;
+        Check5->setChecked(true);
+        Check3->setChecked(open);
+        statlab->setText(QStringLiteral("..."));
+        return;
+    }
+    listGuard.commit();
     Check5->setChecked(true);
     Check3->setChecked(open);
     Rasterfile->clear();
@@ -734,6 +753,7 @@ void frmMain::Command46_Click() {
         return;
     }
     const bool open = Check3->isChecked();
+    orv::OutputGuard listGuard;
     // The style classes the user sets stay for every row of the run.
     kmlOptionsDialog()->setKeepClasses(true);
     statlab->setText(QStringLiteral("Processing please wait..."));
@@ -764,8 +784,9 @@ void frmMain::Command46_Click() {
             Command25_Click();
             runGuard_ = nullptr;
             if (lastDocument.empty()) rowGuard.rollback();
-            else rowGuard.commit();
+            else rowGuard.handTo(listGuard);
         }
+        if (keptInRun_) break;
         const std::string doc = lastDocument;
         rows.push_back({path, doc.empty() ? kNoDocument : doc});
         // A layer without features has no extent (ogrinfo prints zeros):
@@ -782,6 +803,13 @@ void frmMain::Command46_Click() {
     }
     Check3->setChecked(open);
     if (kmlOptions_) kmlOptions_->setKeepClasses(false);
+    if (keptInRun_) {
+        listGuard.rollback();
+        Check7->setChecked(true);
+        statlab->setText(QStringLiteral("..."));
+        return;
+    }
+    listGuard.commit();
     vectorfile->clear();
     finishProject(this, box, rows);
 }

@@ -479,6 +479,15 @@ void OutputGuard::commit() {
     work_.clear();
 }
 
+void OutputGuard::handTo(OutputGuard& outer) {
+    done_ = true;
+    for (Entry& e : entries_)
+        if (!outer.guards(e.path)) outer.entries_.push_back(e);
+    for (auto& w : work_) outer.work_.push_back(std::move(w));
+    entries_.clear();
+    work_.clear();
+}
+
 void OutputGuard::rollback() {
     done_ = true;
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {

@@ -187,7 +187,8 @@ public:
 
     void commit();
     void rollback();
-    bool committed() const { return done_; }
+    // Hands what this guard keeps to an outer one, which then decides.
+    void handTo(OutputGuard& outer);
     bool guards(const std::string& path) const;
 
 private:
