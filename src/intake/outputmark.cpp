@@ -72,13 +72,21 @@ bool markOutput(const std::string& path, const std::string& input) {
     return GDALSetMetadataItem(ds.h, kMarkerKey, source.c_str(), nullptr) == CE_None;
 }
 
-OutputOwner rasterOwner(const std::string& path) {
-    OutputOwner o;
+namespace {
+// What stands at path before its mark is read: nothing, or the user's
+// (a file or folder); true when a regular file is there to read.
+bool ownerOfFile(const std::string& path, OutputOwner& o) {
     struct stat st;
-    if (!lstatOf(path, st)) return o;
+    if (!lstatOf(path, st)) return false;
     o.kind = OutputOwner::Kind::User;
     o.folder = S_ISDIR(st.st_mode);
-    if (!S_ISREG(st.st_mode)) return o;
+    return S_ISREG(st.st_mode);
+}
+} // namespace
+
+OutputOwner rasterOwner(const std::string& path) {
+    OutputOwner o;
+    if (!ownerOfFile(path, o)) return o;
     Dataset ds(path, GA_ReadOnly);
     const char* v = ds.h ? GDALGetMetadataItem(ds.h, kMarkerKey, nullptr) : nullptr;
     if (!v) return o;
@@ -202,11 +210,7 @@ bool carriesKmlMark(const std::string& path) {
 
 OutputOwner documentOwner(const std::string& path) {
     OutputOwner o;
-    struct stat st;
-    if (!lstatOf(path, st)) return o;
-    o.kind = OutputOwner::Kind::User;
-    o.folder = S_ISDIR(st.st_mode);
-    if (!S_ISREG(st.st_mode)) return o;
+    if (!ownerOfFile(path, o)) return o;
     bool named = false;
     if (readKmlMark(path, &o.input, &named)) o.kind = named ? OutputOwner::Kind::Ours : OutputOwner::Kind::OursUnknown;
     return o;
@@ -383,6 +387,35 @@ WayCheck moveMadeFiles(OutputGuard& guard, const std::string& made, const std::s
         }
     }
     return w;
+}
+
+RasterBeside writeRasterBeside(const std::string& path, const std::string& input, ToolCommand command,
+                               const std::string& workDir, Preamble preamble, const ReplaceQuestion& ask,
+                               OutputGuard* outer) {
+    RasterBeside r;
+    const std::vector<PlannedOutput> planned = rasterWithSideFiles(path);
+    WayCheck way = checkOutputs(planned, input, ask);
+    OutputGuard own;
+    OutputGuard& guard = outer ? *outer : own;
+    std::string made;
+    if (way.ok) {
+        made = guard.workFolderIn(GetDir(path));
+        if (made.empty()) way = {false, false, "Unable to make a work folder in " + GetDir(path) + "."};
+    }
+    if (way.ok) {
+        const std::string madeRaster = joinPath(made, fileNameOf(path));
+        command.args.back() = madeRaster;
+        r.run = WriteRunBat(workDir, {command}, preamble);
+        if (!r.run.ok) way = {false, false, r.run.message};
+        else if (!FileExists(madeRaster) || !markOutput(madeRaster, input))
+            way = {false, false, command.program + " wrote no readable raster " + path + "."};
+    }
+    if (way.ok) way = moveMadeFiles(guard, made, GetDir(path), planned, ask);
+    r.ok = way.ok;
+    r.declined = way.declined;
+    r.message = way.message;
+    if (r.ok && !outer) own.commit();
+    return r;
 }
 
 // ---------------------------------------------------------------- the guard

@@ -5,6 +5,7 @@
 // the one rule on replacing a file at an output's name; and the guard that
 // puts the earlier outputs back when a run fails partway.
 #include "common/paths.h"
+#include "common/runner.h"
 
 #include <QCryptographicHash>
 
@@ -150,6 +151,24 @@ ReplaceQuestion askUserBeforeReplacing(QWidget* parent);
 // first, as a file of the user's.
 WayCheck moveMadeFiles(OutputGuard& guard, const std::string& made, const std::string& dir,
                        const std::vector<PlannedOutput>& planned, const ReplaceQuestion& ask);
+
+// A raster written beside the user's data through a private folder: every
+// planned file (the raster and its side files) is checked first; the tool
+// writes into the private folder, so that it neither reads a file of the
+// user's as its side file nor leaves half a raster beside the data; the
+// raster is marked with its input and the files are moved in through the
+// guard (the caller's, else one of its own that keeps them on success).
+struct RasterBeside {
+    bool ok = false;
+    bool declined = false; // the user kept a file (no message then)
+    std::string message;
+    RunResult run;
+};
+// `command`'s last argument, the output, is set to the raster's place in
+// the private folder; it runs in `workDir`.
+RasterBeside writeRasterBeside(const std::string& path, const std::string& input, ToolCommand command,
+                               const std::string& workDir, Preamble preamble, const ReplaceQuestion& ask,
+                               OutputGuard* guard);
 
 // The refusal of a file name the folder cannot hold (longer than the
 // file system allows), naming it; empty when it fits.

@@ -38,34 +38,12 @@ RasterCropResult runRasterCrop(const RasterCropRequest& req) {
     const RasterCropPlan plan = planRasterCrop(req);
     const std::string input = joinPath(req.projdir, req.filename);
     const std::string out = joinPath(req.projdir, plan.outputName);
-    const std::vector<PlannedOutput> planned = rasterWithSideFiles(out);
-    const WayCheck way = checkOutputs(planned, input, req.replace);
-    if (!way.ok) {
-        r.declined = way.declined;
-        r.message = way.message;
+    const RasterBeside made = writeRasterBeside(out, input, plan.command, req.projdir, Preamble::Full, req.replace, req.guard);
+    if (!made.ok) {
+        r.declined = made.declined;
+        r.message = made.message;
         return r;
     }
-    OutputGuard own;
-    OutputGuard& guard = req.guard ? *req.guard : own;
-    const std::string made = guard.workFolderIn(req.projdir);
-    if (made.empty()) {
-        r.message = "Unable to make a work folder in " + req.projdir + ".";
-        return r;
-    }
-    ToolCommand cmd = plan.command;
-    cmd.args.back() = joinPath(made, plan.outputName);
-    RunResult run = WriteRunBat(req.projdir, {cmd});
-    if (!run.ok || !FileExists(cmd.args.back()) || !markOutput(cmd.args.back(), input)) {
-        r.message = run.ok ? "gdal_translate wrote no readable raster " + out + "." : run.message;
-        return r;
-    }
-    const WayCheck moved = moveMadeFiles(guard, made, req.projdir, planned, req.replace);
-    if (!moved.ok) {
-        r.declined = moved.declined;
-        r.message = moved.message;
-        return r;
-    }
-    if (!req.guard) own.commit();
     r.ok = true;
     r.outputPath = out;
     return r;

@@ -99,41 +99,14 @@ ReprojectResult reprojectToWgs84(const ReprojectInput& in) {
         r.north = box[3];
     }
 
-    // Every file the warp writes beside the raster is checked before the
-    // first is written; the tool writes into a private folder, so that it
-    // neither reads a file of the user's as its side file nor leaves half
-    // a raster beside the data.
-    const std::vector<PlannedOutput> planned = rasterWithSideFiles(r.outputPath);
-    const WayCheck way = checkOutputs(planned, input, in.replace);
-    if (!way.ok) {
-        r.declined = way.declined;
-        r.error = way.message;
+    const RasterBeside made = writeRasterBeside(r.outputPath, input, warpCommand(in, r.outputName, r.cropped ? box : nullptr),
+                                                in.projdir, Preamble::Full, in.replace, in.guard);
+    r.run = made.run;
+    if (!made.ok) {
+        r.declined = made.declined;
+        r.error = made.message;
         return r;
     }
-    OutputGuard own;
-    OutputGuard& guard = in.guard ? *in.guard : own;
-    const std::string made = guard.workFolderIn(in.projdir);
-    if (made.empty()) {
-        r.error = "Unable to make a work folder in " + in.projdir + ".";
-        return r;
-    }
-    const std::string madeRaster = joinPath(made, r.outputName);
-    r.run = WriteRunBat(in.projdir, {warpCommand(in, madeRaster, r.cropped ? box : nullptr)}, Preamble::Full);
-    if (!r.run.ok) {
-        r.error = r.run.message;
-        return r;
-    }
-    if (!FileExists(madeRaster) || !markOutput(madeRaster, input)) {
-        r.error = "gdalwarp wrote no readable raster " + r.outputPath + ".";
-        return r;
-    }
-    const WayCheck moved = moveMadeFiles(guard, made, in.projdir, planned, in.replace);
-    if (!moved.ok) {
-        r.declined = moved.declined;
-        r.error = moved.message;
-        return r;
-    }
-    if (!in.guard) own.commit();
     r.ok = true;
     return r;
 }

@@ -611,11 +611,12 @@ TEST_F(Transform, InputDuringARunIsDroppedNotReplayed) {
 }
 
 TEST_F(Transform, ARasterListWithAFailedRowEndsInAFailure) {
-    // b's reprojection is refused: a file of the user's has the output's name.
+    // b's reprojection is refused: a folder of the user's has the output's name.
     const std::string a = tmp.file("a.tif"), b = tmp.file("b.tif");
     orvtest::makeGeoTiff(a, 1100, 600, 3, 10, 50, 0.001, 0.001, 4326);
     orvtest::makeGeoTiff(b, 1100, 600, 3, 500000, 5000000, 10, 10, 32633);
-    orvtest::writeFile(tmp.file("b.img"), "the user's own file");
+    fs::create_directories(tmp.file("b.img"));
+    orvtest::writeFile(tmp.file("b.img/mine.txt"), "the user's own file");
     w->Check5->setChecked(true);
     for (const auto& [path, code] : {std::pair{a, "4326"}, {b, "32633"}}) {
         openRaster(path);
@@ -633,7 +634,7 @@ TEST_F(Transform, ARasterListWithAFailedRowEndsInAFailure) {
     // The document links the row that succeeded.
     const KmlFacts p = kmlFacts(tmp.file("Default.kml"));
     EXPECT_EQ(p.hrefs, std::vector<std::string>{tmp.file("a.kml")});
-    EXPECT_EQ(orvtest::readFile(tmp.file("b.img")), "the user's own file");
+    EXPECT_EQ(orvtest::readFile(tmp.file("b.img/mine.txt")), "the user's own file");
 }
 
 // A raster list whose rows are in UTM: each row is reopened, reprojected by
