@@ -1113,9 +1113,12 @@ bool frmMain::Command51_Click() {
         return false;
     }
     orv::pumpEvents();
-    const orv::RasterCropResult r = orv::runRasterCrop(cropRequest(*crop));
+    orv::RasterCropRequest req = cropRequest(*crop);
+    req.replace = replaceQuestion();
+    req.guard = runGuard_;
+    const orv::RasterCropResult r = orv::runRasterCrop(req);
     if (!r.ok) {
-        orv::msgBox(this, QStringLiteral("The raster could not be cropped:\n") + q(r.message));
+        if (!r.declined) orv::msgBox(this, QStringLiteral("The raster could not be cropped:\n") + q(r.message));
         return false;
     }
     // The cropped raster becomes the loaded dataset.

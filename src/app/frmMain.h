@@ -257,6 +257,15 @@ public:
     // Asks about a file of the user's at a document's name; a Yes holds
     // until the outer run ends.
     orv::ReplaceQuestion replaceQuestion();
+    // The guard of the run going on (a single dataset, or one row of a
+    // list): what its steps write is removed, and the earlier outputs come
+    // back, when the run fails. None outside a run.
+    orv::OutputGuard* runGuard() const { return runGuard_; }
+    // Refuses (with its message) a project name whose document would be
+    // the document of one of the list's rows, given as (document, row);
+    // true when the name is free.
+    bool projectNameFreeOfRows(const std::vector<std::pair<std::string, std::string>>& rowDocuments,
+                               const std::string& lastRowPath);
     // The status line as a run reports to it: each text is shown at once.
     std::function<void(const std::string&)> statusLine();
 
@@ -344,6 +353,8 @@ private:
     bool closeAfterRun_ = false; // closed during a run: close when it ends
     std::vector<std::pair<QObject*, bool>> lockSaved_;
     orv::ReplaceQuestion runReplaceQuestion_; // the outer run's
+    orv::OutputGuard* runGuard_ = nullptr;
+    bool keptInRun_ = false; // the user kept a file at an output's name during the run
     class kmlOptions* kmlOptions_ = nullptr;
     orv::GPSOptions* gpsOptions_ = nullptr;
 };

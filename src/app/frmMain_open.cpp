@@ -183,10 +183,13 @@ bool frmMain::Command4_Click() {
         in.cropXmax = crop->xmax;
         in.cropYmin = crop->ymin;
     }
+    in.replace = replaceQuestion();
+    in.guard = runGuard_;
     orv::pumpEvents();
     const orv::ReprojectResult r = orv::reprojectToWgs84(in);
     if (!r.ok) {
-        orv::msgBox(this, q("The raster could not be reprojected to WGS 84: " + r.error));
+        // A file the user kept ends the run without a further box.
+        if (!r.declined) orv::msgBox(this, q("The raster could not be reprojected to WGS 84: " + r.error));
         return false;
     }
     Projectimage->setText(q(r.outputPath));

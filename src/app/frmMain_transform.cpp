@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -175,7 +176,13 @@ orv::GPSOptions* frmMain::gpsOptionsDialog() {
 void frmMain::lockRun() {
     const bool outer = runDepth_++ == 0;
     if (outer) {
-        runReplaceQuestion_ = orv::askUserBeforeReplacing(this);
+        keptInRun_ = false;
+        runReplaceQuestion_ = [this, ask = orv::askUserBeforeReplacing(this)](const std::string& p,
+                                                                              const std::string& t) {
+            const bool yes = ask(p, t);
+            keptInRun_ = keptInRun_ || !yes;
+            return yes;
+        };
         lockSaved_.clear();
         for (QObject* o : std::initializer_list<QObject*>{Command25, menstartr}) lockSaved_.emplace_back(o, enabledOf(o));
     }
@@ -282,6 +289,32 @@ void frmMain::Command25_Click() {
     wanttocancel = "0";
     lastRoute = orv::routeName(route);
     lastDocument.clear();
+    // A run on one dataset is guarded here; a list run guards each row.
+    const bool list = route == orv::TransformRoute::VectorList || route == orv::TransformRoute::RasterList;
+    std::optional<orv::OutputGuard> guard;
+    if (!list && !runGuard_) {
+        guard.emplace();
+        runGuard_ = &*guard;
+    }
+    const QString loadedBefore = Projectimage->text(), codeBefore = Text1->text();
+    // Ends the guard: kept on success; otherwise the run's files go, the
+    // earlier outputs come back, and the raster loaded before the run is
+    // loaded again when a prepared one was taken away with them.
+    auto endGuard = [&](bool ok) {
+        if (!guard) return;
+        runGuard_ = nullptr;
+        if (ok) {
+            guard->commit();
+            return;
+        }
+        guard->rollback();
+        if (Projectimage->text() != loadedBefore && !loadedBefore.isEmpty()) {
+            Projectimage->setText(loadedBefore);
+            reopenflag = 1;
+            if (mnuFileOpen_Click()) Text1->setText(codeBefore);
+        }
+    };
+    bool ok = false;
     try {
         switch (route) {
         case orv::TransformRoute::Gps: {
@@ -291,7 +324,7 @@ void frmMain::Command25_Click() {
             // the conversion runs once, here.
             const bool started = Timer2->isActive();
             Timer2->stop();
-            if (wanttocancel == "0" || started) Command44_Click();
+            if (wanttocancel == "0" || started) ok = Command44_Click();
             else statlab->setText(QString::fromLatin1(kConversionCancelled));
             break;
         }
@@ -299,7 +332,7 @@ void frmMain::Command25_Click() {
             showKmlOptions();
             const bool started = Timer1->isActive();
             Timer1->stop();
-            if (wanttocancel == "0" || started) Command41_Click();
+            if (wanttocancel == "0" || started) ok = Command41_Click();
             else statlab->setText(QString::fromLatin1(kConversionCancelled));
             break;
         }
@@ -316,18 +349,21 @@ void frmMain::Command25_Click() {
             break;
         case orv::TransformRoute::Raster:
             singlemode = 1;
-            prepareAndCut();
+            ok = prepareAndCut();
             break;
         default:
             break;
         }
     } catch (const std::bad_alloc&) {
+        endGuard(false);
         runFailed(kMemoryAdvice, true);
         return;
     } catch (const std::exception& e) {
+        endGuard(false);
         runFailed(e.what(), false);
         return;
     }
+    endGuard(ok);
     enable25_Click();
     singlemode = 0;
     pyr4096 = pyr2048 = pyr1024 = 0;
@@ -366,7 +402,8 @@ bool frmMain::mayWritePreparedDocument(bool reproject) {
         prepared = orv::planRasterCrop(cropRequest(*crop)).outputName;
     }
     return prepared.empty() ||
-           orv::mayWriteDocument(orv::joinPath(s(projdir->text()), orv::baseNameOf(prepared) + ".kml"), replaceQuestion());
+           orv::mayWriteDocument(orv::joinPath(s(projdir->text()), orv::baseNameOf(prepared) + ".kml"), replaceQuestion(),
+                                 orv::joinPath(s(projdir->text()), prepared));
 }
 
 bool frmMain::mayWriteProjectDocument(const std::string& lastRowPath) {
@@ -403,6 +440,7 @@ bool frmMain::Command32_Click() {
     orv::SingleOverlayInput in = orv::singleOverlayInputFrom(datasetInfo());
     in.openWhenDone = Check3->isChecked();
     in.replaceDocument = replaceQuestion();
+    in.guard = runGuard_;
     in.status = statusLine();
     statlab->setText(QStringLiteral("Generating kml files..."));
     orv::pumpEvents();
@@ -457,6 +495,7 @@ static bool cutRaster(frmMain* w, int size) {
         return orv::askStopQuestion(w, QStringLiteral("Raster File Projection Notification"), q(question));
     };
     hooks.replaceDocument = w->replaceQuestion();
+    hooks.guard = w->runGuard();
     // The format and transparency the tiles are cut with; they are locked
     // for the run and put back at its end, so that the window shows what
     // the tiles were made with.
@@ -508,6 +547,7 @@ bool frmMain::Command41_Click() {
     job.projname = s(projname->text()).empty() ? std::string("Default") : s(projname->text());
     job.openResult = Check3->isChecked();
     job.replaceDocument = replaceQuestion();
+    job.guard = runGuard_;
     orv::pumpEvents();
     const orv::VectorKmlResult r = orv::Command41_Click(job);
     if (!r.ok) {
@@ -592,9 +632,43 @@ void finishProject(frmMain* w, const orv::GeoBox& box, const std::vector<orv::Pr
 
 } // namespace
 
+bool frmMain::projectNameFreeOfRows(const std::vector<std::pair<std::string, std::string>>& rowDocuments,
+                                    const std::string& lastRowPath) {
+    const std::string project = orv::projectDocumentPath(orv::GetDir(lastRowPath), s(projname->text()));
+    for (const auto& [doc, row] : rowDocuments) {
+        if (doc != project) continue;
+        statlab->setText(QStringLiteral("..."));
+        orv::msgBox(this, q("The project document " + project + " would be the document of the row " + row +
+                            ", which it links. Please choose another project name."));
+        return false;
+    }
+    return true;
+}
+
 void frmMain::Command19_Click() {
-    // A file of the user's at the project document's name is asked about
-    // before any row is run; kept, the run writes nothing.
+    // Refusals and questions come before the first row is run: a project
+    // name whose document a row writes, and a file of the user's at the
+    // project document's name; then the run writes nothing.
+    std::vector<std::pair<std::string, std::string>> rowDocs;
+    for (size_t i = 0; i < rasterInputs.paths.size(); ++i) {
+        const std::string& path = rasterInputs.paths[i];
+        const std::string code = i < rasterInputs.epsg.size() ? orv::trim(rasterInputs.epsg[i]) : std::string();
+        const bool crop = i < rasterInputs.crops.size() && rasterInputs.crops[i].on();
+        const std::string dir = orv::GetDir(path), base = orv::baseNameOf(path), ext = orv::toLower(orv::GetExtension(path));
+        // The document of the raster the row's run cuts: the reprojected or
+        // cropped one when the row is prepared (a cropped PNG of several
+        // bands keeps its "_").
+        std::string first = base, second = base;
+        if (code != "4326") {
+            first = second = orv::baseNameOf(orv::reprojectOutputName(orv::fileNameOf(path), base));
+        } else if (crop) {
+            first = second = ext == "img" ? base + "_crp" : base;
+            if (ext == "png") second = base + "_";
+        }
+        rowDocs.push_back({orv::joinPath(dir, first + ".kml"), path});
+        rowDocs.push_back({orv::joinPath(dir, second + ".kml"), path});
+    }
+    if (!rasterInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, rasterInputs.paths.back())) return;
     if (!rasterInputs.paths.empty() && !mayWriteProjectDocument(rasterInputs.paths.back())) {
         statlab->setText(QStringLiteral("..."));
         return;
@@ -603,6 +677,10 @@ void frmMain::Command19_Click() {
     const size_t count = rasterInputs.paths.size();
     orv::GeoBox box;
     std::vector<orv::ProjectRow> rows;
+    // A file the user keeps at a row's output ends the list run: what its
+    // rows wrote goes, the folders are as they were and the list as it was.
+    orv::OutputGuard listGuard;
+    const orv::RasterInputs listBefore = rasterInputs;
     for (size_t i = 0; i < count && i < rasterInputs.paths.size(); ++i) {
         const std::string path = rasterInputs.paths[i];
         const std::string code = i < rasterInputs.epsg.size() ? rasterInputs.epsg[i] : std::string();
@@ -610,6 +688,10 @@ void frmMain::Command19_Click() {
         Check3->setChecked(false);
         Check5->setChecked(false);
         rasterInputs.idvalp = static_cast<int>(i);
+        // What the row writes, its preparation included, is kept only when
+        // its document is written.
+        orv::OutputGuard rowGuard;
+        runGuard_ = &rowGuard;
         // The row's own raster is loaded before its options and crop are
         // judged.
         Projectimage->setText(q(path));
@@ -643,7 +725,20 @@ void frmMain::Command19_Click() {
         } else {
             rows.push_back({path, kNoDocument});
         }
+        runGuard_ = nullptr;
+        if (rows.back().document != kNoDocument) rowGuard.handTo(listGuard);
+        else rowGuard.rollback();
+        if (keptInRun_) break;
     }
+    if (keptInRun_) {
+        listGuard.rollback();
+        rasterInputs = listBefore;
+        Check5->setChecked(true);
+        Check3->setChecked(open);
+        statlab->setText(QStringLiteral("..."));
+        return;
+    }
+    listGuard.commit();
     Check5->setChecked(true);
     Check3->setChecked(open);
     Rasterfile->clear();
@@ -651,11 +746,21 @@ void frmMain::Command19_Click() {
 }
 
 void frmMain::Command46_Click() {
+    std::vector<std::pair<std::string, std::string>> rowDocs;
+    for (const std::string& path : vectorInputs.paths) {
+        orv::DatasetInfo d;
+        d.projdir = orv::GetDir(path);
+        d.imagename = orv::baseNameOf(path);
+        d.completerfilename = orv::fileNameOf(path);
+        rowDocs.push_back({orv::resultPath(d), path});
+    }
+    if (!vectorInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, vectorInputs.paths.back())) return;
     if (!vectorInputs.paths.empty() && !mayWriteProjectDocument(vectorInputs.paths.back())) {
         statlab->setText(QStringLiteral("..."));
         return;
     }
     const bool open = Check3->isChecked();
+    orv::OutputGuard listGuard;
     // The style classes the user sets stay for every row of the run.
     kmlOptionsDialog()->setKeepClasses(true);
     statlab->setText(QStringLiteral("Processing please wait..."));
@@ -680,7 +785,15 @@ void frmMain::Command46_Click() {
         Text1->setText(q(code));
         const double x0 = num(Label32), y0 = num(Label53), x1 = num(Label41), y1 = num(Label33);
         lastDocument.clear();
-        Command25_Click();
+        {
+            orv::OutputGuard rowGuard;
+            runGuard_ = &rowGuard;
+            Command25_Click();
+            runGuard_ = nullptr;
+            if (lastDocument.empty()) rowGuard.rollback();
+            else rowGuard.handTo(listGuard);
+        }
+        if (keptInRun_) break;
         const std::string doc = lastDocument;
         rows.push_back({path, doc.empty() ? kNoDocument : doc});
         // A layer without features has no extent (ogrinfo prints zeros):
@@ -697,6 +810,13 @@ void frmMain::Command46_Click() {
     }
     Check3->setChecked(open);
     if (kmlOptions_) kmlOptions_->setKeepClasses(false);
+    if (keptInRun_) {
+        listGuard.rollback();
+        Check7->setChecked(true);
+        statlab->setText(QStringLiteral("..."));
+        return;
+    }
+    listGuard.commit();
     vectorfile->clear();
     finishProject(this, box, rows);
 }

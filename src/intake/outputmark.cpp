@@ -8,10 +8,18 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace orv {
 
@@ -30,77 +38,136 @@ struct Dataset {
         CPLPopErrorHandler();
     }
     ~Dataset() {
-        if (h) GDALClose(h);
+        if (h) {
+            CPLPushErrorHandler(CPLQuietErrorHandler);
+            GDALClose(h);
+            CPLPopErrorHandler();
+        }
     }
     Dataset(const Dataset&) = delete;
     Dataset& operator=(const Dataset&) = delete;
 };
 
-} // namespace
+bool lstatOf(const std::string& path, struct stat& st) { return ::lstat(path.c_str(), &st) == 0; }
 
-bool carriesOutputMark(const std::string& path) {
-    Dataset ds(path, GA_ReadOnly);
-    return ds.h && GDALGetMetadataItem(ds.h, kMarkerKey, nullptr) != nullptr;
+bool emptyFolder(const std::string& dir) {
+    std::error_code ec;
+    return fs::directory_iterator(dir, ec) == fs::directory_iterator() && !ec;
 }
 
-bool markOutput(const std::string& path, const std::string& source) {
-    Dataset ds(path, GA_Update);
+} // namespace
+
+bool carriesOutputMark(const std::string& path) { return rasterOwner(path).kind == OutputOwner::Kind::Ours; }
+
+bool markOutput(const std::string& path, const std::string& input) {
+    const std::string source = inputOrigin(input);
+    {
+        Dataset ds(path, GA_Update);
+        if (ds.h) return GDALSetMetadataItem(ds.h, kMarkerKey, source.c_str(), nullptr) == CE_None;
+    }
+    // PNG, JPEG and GIF cannot be updated: the item goes to the .aux.xml
+    // that GDAL writes when the raster is closed.
+    Dataset ds(path, GA_ReadOnly);
     if (!ds.h) return false;
     return GDALSetMetadataItem(ds.h, kMarkerKey, source.c_str(), nullptr) == CE_None;
 }
 
-void removeOutput(const std::string& path) {
-    std::remove(path.c_str());
-    std::remove((path + ".aux.xml").c_str());
-}
-
-std::string makeWayForOutput(const std::string& path, const std::vector<std::string>& companions) {
-    auto notOurs = [](const std::string& f) {
-        return "The file " + f +
-               " already exists and was not made by this program. Please move or rename it and try again.";
-    };
-    if (!FileExists(path)) {
-        for (const std::string& c : companions)
-            if (FileExists(c)) return notOurs(c);
-        return {};
-    }
-    if (!carriesOutputMark(path)) return notOurs(path);
-    removeOutput(path);
-    if (FileExists(path)) return "Unable to replace " + path + ".";
-    return {};
-}
-
 namespace {
-// The mark's line: the prefix, 64 hexadecimal digits of the digest, the end.
-const std::string kKmlMarkPrefix = "<!-- ORV_OUTPUT sha256=";
-const std::string kKmlMarkEnd = " -->\r\n";
+// What stands at path before its mark is read: nothing, or the user's
+// (a file or folder); true when a regular file is there to read.
+bool ownerOfFile(const std::string& path, OutputOwner& o) {
+    struct stat st;
+    if (!lstatOf(path, st)) return false;
+    o.kind = OutputOwner::Kind::User;
+    o.folder = S_ISDIR(st.st_mode);
+    return S_ISREG(st.st_mode);
+}
 } // namespace
 
-void KmlMarker::add(const char* data, size_t size) {
-    hash_.addData(QByteArrayView(data, static_cast<qsizetype>(size)));
+OutputOwner rasterOwner(const std::string& path) {
+    OutputOwner o;
+    if (!ownerOfFile(path, o)) return o;
+    Dataset ds(path, GA_ReadOnly);
+    const char* v = ds.h ? GDALGetMetadataItem(ds.h, kMarkerKey, nullptr) : nullptr;
+    if (!v) return o;
+    o.input = v;
+    o.kind = o.input.empty() ? OutputOwner::Kind::OursUnknown : OutputOwner::Kind::Ours;
+    return o;
 }
 
-std::string KmlMarker::mark() { return kKmlMarkPrefix + hash_.result().toHex().toStdString() + kKmlMarkEnd; }
+// ---------------------------------------------------------------- documents
 
-std::string withKmlMark(const std::string& text) {
-    KmlMarker m;
-    m.add(text);
-    return text + m.mark();
+namespace {
+// The mark's line: the prefix, the input (from this version on), the
+// digest as 64 hexadecimal digits, the end.
+const std::string kKmlMarkPrefix = "<!-- ORV_OUTPUT ";
+const std::string kInputField = "input=";
+const std::string kDigestField = "sha256=";
+const std::string kKmlMarkEnd = " -->\r\n";
+
+// The input as the comment holds it: no blank, "-", "<", ">" or "&", so
+// that the comment stays one and well-formed.
+std::string encodeInput(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string o;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || std::strchr("/._+,=@:~", c)) {
+            o += static_cast<char>(c);
+        } else {
+            o += '%';
+            o += hex[c >> 4];
+            o += hex[c & 15];
+        }
+    }
+    return o;
 }
 
-bool carriesKmlMark(const std::string& path) {
-    const size_t markSize = kKmlMarkPrefix.size() + 64 + kKmlMarkEnd.size();
+bool decodeInput(const std::string& s, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
+            return false;
+        out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return true;
+}
+
+// Reads the mark of a document: false when the file is no document of
+// this program's; else *input holds the input it names (empty for a mark
+// of an earlier version).
+bool readKmlMark(const std::string& path, std::string* input, bool* named) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return false;
     const long size = std::ftell(f.get());
-    if (size < static_cast<long>(markSize)) return false;
-    const long body = size - static_cast<long>(markSize);
-    std::string tail(markSize, '\0');
-    if (std::fseek(f.get(), body, SEEK_SET) != 0 || std::fread(tail.data(), 1, markSize, f.get()) != markSize)
+    const long tailSize = std::min<long>(size, 16384);
+    if (tailSize < static_cast<long>(kKmlMarkPrefix.size() + kDigestField.size() + 64 + kKmlMarkEnd.size()))
         return false;
-    if (tail.compare(0, kKmlMarkPrefix.size(), kKmlMarkPrefix) != 0 ||
-        tail.compare(markSize - kKmlMarkEnd.size(), kKmlMarkEnd.size(), kKmlMarkEnd) != 0)
+    std::string tail(static_cast<size_t>(tailSize), '\0');
+    if (std::fseek(f.get(), size - tailSize, SEEK_SET) != 0 ||
+        std::fread(tail.data(), 1, tail.size(), f.get()) != tail.size())
         return false;
+    const size_t at = tail.rfind(kKmlMarkPrefix);
+    if (at == std::string::npos || tail.compare(tail.size() - kKmlMarkEnd.size(), kKmlMarkEnd.size(), kKmlMarkEnd) != 0)
+        return false;
+    std::string fields = tail.substr(at + kKmlMarkPrefix.size(), tail.size() - kKmlMarkEnd.size() - at - kKmlMarkPrefix.size());
+    std::string in;
+    bool hasInput = false;
+    if (fields.compare(0, kInputField.size(), kInputField) == 0) {
+        const size_t blank = fields.find(' ');
+        if (blank == std::string::npos || !decodeInput(fields.substr(kInputField.size(), blank - kInputField.size()), in))
+            return false;
+        hasInput = true;
+        fields.erase(0, blank + 1);
+    }
+    if (fields.size() != kDigestField.size() + 64 || fields.compare(0, kDigestField.size(), kDigestField) != 0)
+        return false;
+    const long body = size - tailSize + static_cast<long>(at);
     KmlMarker m;
     std::rewind(f.get());
     char buf[65536];
@@ -110,30 +177,359 @@ bool carriesKmlMark(const std::string& path) {
         m.add(buf, want);
         left -= static_cast<long>(want);
     }
-    return m.mark() == tail;
+    const std::string expected = m.mark();
+    // The digest alone decides: the input field is not part of it.
+    const std::string digest = fields.substr(kDigestField.size());
+    if (expected.compare(kKmlMarkPrefix.size() + kDigestField.size(), 64, digest) != 0) return false;
+    if (input) *input = in;
+    if (named) *named = hasInput && !in.empty();
+    return true;
+}
+} // namespace
+
+void KmlMarker::add(const char* data, size_t size) {
+    hash_.addData(QByteArrayView(data, static_cast<qsizetype>(size)));
 }
 
-bool mayWriteDocument(const std::string& path, const ReplaceQuestion& ask) {
+std::string KmlMarker::mark(const std::string& input) {
+    std::string m = kKmlMarkPrefix;
+    if (!input.empty()) m += kInputField + encodeInput(inputOrigin(input)) + " ";
+    return m + kDigestField + hash_.result().toHex().toStdString() + kKmlMarkEnd;
+}
+
+std::string withKmlMark(const std::string& text, const std::string& input) {
+    KmlMarker m;
+    m.add(text);
+    return text + m.mark(input);
+}
+
+bool carriesKmlMark(const std::string& path) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return true;
-    // A folder of that name is never replaced: writing the document fails
-    // and says so.
-    if (S_ISDIR(st.st_mode)) return true;
-    if (S_ISREG(st.st_mode) && carriesKmlMark(path)) return true;
-    return ask && ask(path);
+    return lstatOf(path, st) && S_ISREG(st.st_mode) && readKmlMark(path, nullptr, nullptr);
+}
+
+OutputOwner documentOwner(const std::string& path) {
+    OutputOwner o;
+    if (!ownerOfFile(path, o)) return o;
+    bool named = false;
+    if (readKmlMark(path, &o.input, &named)) o.kind = named ? OutputOwner::Kind::Ours : OutputOwner::Kind::OursUnknown;
+    return o;
+}
+
+// ---------------------------------------------------------------- pyramid folders
+
+const char* const kPyramidMark = ".orv-pyramid";
+namespace {
+const std::string kPyramidHeader = "pyramid of ";
+}
+
+bool writePyramidMark(const std::string& root, const std::string& input) {
+    return writeFileAtomic(joinPath(root, kPyramidMark), kPyramidHeader + encodeInput(inputOrigin(input)) + "\n");
+}
+
+OutputOwner pyramidOwner(const std::string& root) {
+    OutputOwner o;
+    struct stat st;
+    if (!lstatOf(root, st)) return o;
+    o.kind = OutputOwner::Kind::User;
+    o.folder = S_ISDIR(st.st_mode);
+    if (!o.folder) return o;
+    std::vector<std::string> lines;
+    const std::string mark = joinPath(root, kPyramidMark);
+    if (FileExists(mark)) {
+        if (readTextLines(mark, lines) && lines.size() == 1 && lines[0].rfind(kPyramidHeader, 0) == 0 &&
+            decodeInput(lines[0].substr(kPyramidHeader.size()), o.input) && !o.input.empty())
+            o.kind = OutputOwner::Kind::Ours;
+        return o;
+    }
+    if (FileExists(joinPath(root, "Tgroup1.txt"))) o.kind = OutputOwner::Kind::OursUnknown;
+    else if (emptyFolder(root)) o.kind = OutputOwner::Kind::None;
+    return o;
+}
+
+std::string inputOrigin(const std::string& input) {
+    if (input.empty() || input[0] != '/') return input;
+    const OutputOwner o = rasterOwner(input);
+    if (o.kind != OutputOwner::Kind::Ours) return input;
+    return o.input.find('/') == std::string::npos ? joinPath(GetDir(input), o.input) : o.input;
+}
+
+bool sameInput(const std::string& recorded, const std::string& input) {
+    if (recorded == input) return true;
+    return recorded.find('/') == std::string::npos && recorded == fileNameOf(input);
+}
+
+// ---------------------------------------------------------------- the one rule
+
+std::vector<PlannedOutput> rasterWithSideFiles(const std::string& path) {
+    std::vector<PlannedOutput> out{{path, PlannedOutput::Kind::Raster, ""}};
+    const std::string ext = GetExtension(path);
+    const std::string stem = ext.empty() ? path : path.substr(0, path.size() - ext.size() - 1);
+    std::vector<std::string> sides{path + ".aux.xml", stem + ".wld"};
+    const std::string wf = getworldfile(ext);
+    if (!wf.empty()) sides.push_back(stem + "." + wf);
+    for (const std::string& s : sides) out.push_back({s, PlannedOutput::Kind::Side, path});
+    return out;
+}
+
+std::string nameTooLong(const std::string& path) {
+    const std::string dir = GetDir(path);
+    long max = ::pathconf(dir.empty() ? "/" : dir.c_str(), _PC_NAME_MAX);
+    if (max <= 0) max = NAME_MAX;
+    if (fileNameOf(path).size() > static_cast<size_t>(max) || path.size() >= PATH_MAX)
+        return "The name of the file " + path + " is longer than the folder can hold (" + std::to_string(max) +
+               " characters). Please give the input a shorter name.";
+    return "";
+}
+
+namespace {
+
+std::string userFileQuestion(const std::string& path) {
+    return "The file " + path + " already exists and was not written by this program. Do you want to replace it?";
+}
+
+std::string question(const std::string& path, const OutputOwner& o, const std::string& input, bool folder) {
+    const std::string what = folder ? "The folder " + path + " holds tiles that this program cut" : "The file " + path +
+                                                                                                      " was written by this program";
+    if (o.kind == OutputOwner::Kind::OursUnknown)
+        return what + " in an earlier version, which did not record the input. Do you want to replace it with the output of " +
+               input + "?";
+    return what + " from " + o.input + ", not from " + input + ". Do you want to replace it?";
+}
+
+} // namespace
+
+WayCheck checkOutputs(const std::vector<PlannedOutput>& outputs, const std::string& given, const ReplaceQuestion& ask) {
+    WayCheck w;
+    const std::string input = inputOrigin(given);
+    auto refuse = [&](const std::string& m) {
+        w.ok = false;
+        w.message = m;
+        return w;
+    };
+    auto askAbout = [&](const std::string& path, const std::string& q) {
+        if (ask && ask(path, q)) return true;
+        w.ok = false;
+        w.declined = true;
+        return false;
+    };
+    for (const PlannedOutput& p : outputs) {
+        const std::string tooLong = nameTooLong(p.path);
+        if (!tooLong.empty()) return refuse(tooLong);
+    }
+    std::set<std::string> allowedMains; // rasters this run may replace, whose side files go with them
+    for (const PlannedOutput& p : outputs) {
+        if (p.kind == PlannedOutput::Kind::Side) continue;
+        OutputOwner o = p.kind == PlannedOutput::Kind::Raster    ? rasterOwner(p.path)
+                        : p.kind == PlannedOutput::Kind::Pyramid ? pyramidOwner(p.path)
+                                                                 : documentOwner(p.path);
+        const bool folderWanted = p.kind == PlannedOutput::Kind::Pyramid;
+        if (o.kind == OutputOwner::Kind::None) continue;
+        if (o.folder && !folderWanted)
+            return refuse("A folder " + p.path + " stands at the name of a file this run writes. Please move or rename it.");
+        if (o.folder && o.kind == OutputOwner::Kind::User)
+            return refuse("The folder " + p.path + " already exists and was not made by this program. Please move or "
+                          "rename it, so that the tiles of " + input + " are cut into a folder of their own.");
+        if (o.kind == OutputOwner::Kind::Ours && sameInput(o.input, input)) {
+            allowedMains.insert(p.path);
+            continue;
+        }
+        const std::string q = o.kind == OutputOwner::Kind::User ? userFileQuestion(p.path)
+                                                                : question(p.path, o, input, o.folder);
+        if (!askAbout(p.path, q)) return w;
+        if (o.kind != OutputOwner::Kind::User) allowedMains.insert(p.path);
+    }
+    for (const PlannedOutput& p : outputs) {
+        if (p.kind != PlannedOutput::Kind::Side || allowedMains.count(p.main)) continue;
+        struct stat st;
+        if (!lstatOf(p.path, st)) continue;
+        if (S_ISDIR(st.st_mode))
+            return refuse("A folder " + p.path + " stands at the name of a file this run writes. Please move or rename it.");
+        if (!askAbout(p.path, userFileQuestion(p.path))) return w;
+    }
+    return w;
+}
+
+bool mayWriteDocument(const std::string& path, const ReplaceQuestion& ask, const std::string& input) {
+    return checkOutputs({{path, PlannedOutput::Kind::Document, ""}}, input, ask).ok;
 }
 
 ReplaceQuestion askUserBeforeReplacing(QWidget* parent) {
     auto agreed = std::make_shared<std::set<std::string>>();
-    return [parent, agreed](const std::string& path) {
+    return [parent, agreed](const std::string& path, const std::string& text) {
         if (agreed->count(path)) return true;
-        const QString text = QStringLiteral("The file %1 already exists and was not written by this program. Do you "
-                                            "want to replace it?")
-                                 .arg(QString::fromStdString(path));
-        if (!askStopQuestion(parent, QStringLiteral("File already Exists"), text)) return false;
+        if (!askStopQuestion(parent, QStringLiteral("File already Exists"), QString::fromStdString(text))) return false;
         agreed->insert(path);
         return true;
     };
+}
+
+WayCheck moveMadeFiles(OutputGuard& guard, const std::string& made, const std::string& dir,
+                       const std::vector<PlannedOutput>& planned, const ReplaceQuestion& ask) {
+    WayCheck w;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(made, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        const std::string to = joinPath(dir, n);
+        const bool known = std::any_of(planned.begin(), planned.end(), [&](const PlannedOutput& p) { return p.path == to; });
+        if (!known && !guard.guards(to)) {
+            w = checkOutputs({{to, PlannedOutput::Kind::Side, ""}}, "", ask);
+            if (!w.ok) return w;
+        }
+        std::string why;
+        if (!guard.moveIn(joinPath(made, n), to, &why)) {
+            w.ok = false;
+            w.message = why;
+            return w;
+        }
+    }
+    return w;
+}
+
+RasterBeside writeRasterBeside(const std::string& path, const std::string& input, ToolCommand command,
+                               const std::string& workDir, Preamble preamble, const ReplaceQuestion& ask,
+                               OutputGuard* outer) {
+    RasterBeside r;
+    const std::vector<PlannedOutput> planned = rasterWithSideFiles(path);
+    WayCheck way = checkOutputs(planned, input, ask);
+    OutputGuard own;
+    OutputGuard& guard = outer ? *outer : own;
+    std::string made;
+    if (way.ok) {
+        made = guard.workFolderIn(GetDir(path));
+        if (made.empty()) way = {false, false, "Unable to make a work folder in " + GetDir(path) + "."};
+    }
+    if (way.ok) {
+        const std::string madeRaster = joinPath(made, fileNameOf(path));
+        command.args.back() = madeRaster;
+        r.run = WriteRunBat(workDir, {command}, preamble);
+        if (!r.run.ok) way = {false, false, r.run.message};
+        else if (!FileExists(madeRaster) || !markOutput(madeRaster, input))
+            way = {false, false, command.program + " wrote no readable raster " + path + "."};
+    }
+    if (way.ok) way = moveMadeFiles(guard, made, GetDir(path), planned, ask);
+    r.ok = way.ok;
+    r.declined = way.declined;
+    r.message = way.message;
+    if (r.ok && !outer) own.commit();
+    return r;
+}
+
+// ---------------------------------------------------------------- the guard
+
+OutputGuard::~OutputGuard() {
+    if (!done_) rollback();
+}
+
+bool OutputGuard::guards(const std::string& path) const {
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
+}
+
+std::string OutputGuard::workFolderIn(const std::string& dir) {
+    std::string root;
+    for (auto& [d, w] : work_)
+        if (d == dir) root = w->path();
+    if (root.empty()) {
+        auto w = std::make_unique<WorkFolder>(dir.empty() ? std::string("/") : dir);
+        if (!w->ok()) return "";
+        root = w->path();
+        work_.emplace_back(dir, std::move(w));
+    }
+    const std::string p = joinPath(root, std::to_string(++kept_));
+    return ::mkdir(p.c_str(), 0700) == 0 ? p : "";
+}
+
+std::string OutputGuard::keepPlace(const std::string& path) {
+    const std::string work = workFolderIn(GetDir(path));
+    if (work.empty()) return "";
+    return joinPath(work, "kept");
+}
+
+bool OutputGuard::setAside(const std::string& path, std::string* why) {
+    if (guards(path)) return true;
+    struct stat st;
+    Entry e{path, ""};
+    if (lstatOf(path, st)) {
+        e.kept = keepPlace(path);
+        if (e.kept.empty() || std::rename(path.c_str(), e.kept.c_str()) != 0) {
+            if (why) *why = "Unable to replace " + path + ": " + std::strerror(errno) + ".";
+            return false;
+        }
+    }
+    entries_.push_back(e);
+    return true;
+}
+
+bool OutputGuard::keepFolder(const std::string& path, std::string* why) {
+    if (guards(path)) return true;
+    Entry e{path, ""};
+    if (DirExists(path)) {
+        e.kept = keepPlace(path);
+        std::error_code ec;
+        if (!e.kept.empty()) fs::create_directory(e.kept, ec);
+        bool ok = !e.kept.empty() && !ec;
+        for (fs::recursive_directory_iterator it(path, ec), end; ok && !ec && it != end; it.increment(ec)) {
+            const fs::path to = fs::path(e.kept) / fs::relative(it->path(), path);
+            std::error_code one;
+            if (it->is_directory(one) && !it->is_symlink(one)) {
+                fs::create_directory(to, one);
+            } else {
+                // The run replaces files by new ones, never writing into
+                // them: a hard link keeps the old bytes.
+                fs::create_hard_link(it->path(), to, one);
+                if (one) {
+                    one.clear();
+                    fs::copy(it->path(), to, fs::copy_options::copy_symlinks, one);
+                }
+            }
+            ok = !one;
+        }
+        if (!ok || ec) {
+            if (!e.kept.empty()) fs::remove_all(e.kept, ec);
+            if (why) *why = "Unable to keep the folder " + path + " as it is while the run goes on.";
+            return false;
+        }
+    }
+    entries_.push_back(e);
+    return true;
+}
+
+bool OutputGuard::moveIn(const std::string& made, const std::string& path, std::string* why) {
+    if (!setAside(path, why)) return false;
+    if (std::rename(made.c_str(), path.c_str()) != 0) {
+        if (why) *why = "Unable to write " + path + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+    return true;
+}
+
+void OutputGuard::commit() {
+    done_ = true;
+    entries_.clear();
+    work_.clear();
+}
+
+void OutputGuard::handTo(OutputGuard& outer) {
+    done_ = true;
+    for (Entry& e : entries_)
+        if (!outer.guards(e.path)) outer.entries_.push_back(e);
+    for (auto& w : work_) outer.work_.push_back(std::move(w));
+    entries_.clear();
+    work_.clear();
+}
+
+void OutputGuard::rollback() {
+    done_ = true;
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        std::error_code ec;
+        fs::remove_all(it->path, ec);
+        if (!it->kept.empty()) std::rename(it->kept.c_str(), it->path.c_str());
+    }
+    entries_.clear();
+    work_.clear();
 }
 
 } // namespace orv

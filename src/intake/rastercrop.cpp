@@ -2,17 +2,8 @@
 #include "common/numtext.h"
 #include "common/paths.h"
 
-#include <cstdio>
 
 namespace orv {
-
-namespace {
-std::string freeName(const std::string& dir, const std::string& stem, const std::string& ext) {
-    std::string name = stem + "." + ext;
-    for (int n = 1; FileExists(joinPath(dir, name)); ++n) name = stem + "_" + std::to_string(n) + "." + ext;
-    return name;
-}
-} // namespace
 
 RasterCropPlan planRasterCrop(const RasterCropRequest& req) {
     RasterCropPlan plan;
@@ -26,7 +17,7 @@ RasterCropPlan planRasterCrop(const RasterCropRequest& req) {
         outExt = "png";
         formatArgs = {"-of", "PNG", "-co", "TRANSPARENT=ON", "-co", "WORLDFILE=ON"};
     }
-    plan.outputName = freeName(req.projdir, stem, outExt);
+    plan.outputName = stem + "." + outExt;
 
     const CropWindow& w = req.window;
     plan.command.program = "gdal_translate";
@@ -45,13 +36,12 @@ RasterCropResult runRasterCrop(const RasterCropRequest& req) {
         return r;
     }
     const RasterCropPlan plan = planRasterCrop(req);
+    const std::string input = joinPath(req.projdir, req.filename);
     const std::string out = joinPath(req.projdir, plan.outputName);
-    RunResult run = WriteRunBat(req.projdir, {plan.command});
-    if (!run.ok || !FileExists(out)) {
-        // The name was free before the run, so whatever lies there now is a
-        // partial result of this run.
-        std::remove(out.c_str());
-        r.message = run.ok ? "gdal_translate wrote no output: " + out : run.message;
+    const RasterBeside made = writeRasterBeside(out, input, plan.command, req.projdir, Preamble::Full, req.replace, req.guard);
+    if (!made.ok) {
+        r.declined = made.declined;
+        r.message = made.message;
         return r;
     }
     r.ok = true;

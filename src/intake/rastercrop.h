@@ -1,9 +1,12 @@
 #pragma once
 // Cutting the loaded raster to the crop window of its row with gdal_translate
-// before it is tiled. The result goes beside the input under a name that
-// never replaces a file this step did not just write.
+// before it is tiled. The result goes beside the input, marked as the
+// reprojection marks its own; the next crop of the same raster replaces it,
+// and a file of that name (or of a side file's) that this program did not
+// make from the raster is asked about first.
 #include "common/runner.h"
 #include "intake/inputlists.h"
+#include "intake/outputmark.h"
 
 #include <string>
 
@@ -15,6 +18,8 @@ struct RasterCropRequest {
     std::string imagename;         // base name
     std::string bands;             // band count caption (" 3")
     CropWindow window;             // the row's window
+    ReplaceQuestion replace;       // asked about a file in the way; none: it stays
+    OutputGuard* guard = nullptr;  // the run's guard; none: the step keeps its own
 };
 
 struct RasterCropPlan {
@@ -24,17 +29,19 @@ struct RasterCropPlan {
 
 // The output name by the input's extension and band count ("scan_crp.img"
 // for an .img input, "map_.png" for a PNG of several bands, else
-// "scan.img"); when that name is taken in projdir, the first free
-// "<stem>_<n>.<ext>" instead. The command reads the input by its full path.
+// "scan.img"). The command reads the input and names the output by their
+// full paths.
 RasterCropPlan planRasterCrop(const RasterCropRequest& req);
 
 struct RasterCropResult {
     bool ok = false;
     std::string message;    // why it failed
+    bool declined = false;  // the user kept a file in the way (no message then)
     std::string outputPath; // full path of the written raster
 };
 
-// Runs the crop through the tool runner; a failed run leaves no output.
+// Runs the crop through the tool runner into a private folder and moves
+// the result in; a failed run leaves the folder as it was.
 RasterCropResult runRasterCrop(const RasterCropRequest& req);
 
 } // namespace orv

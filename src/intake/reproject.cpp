@@ -45,7 +45,7 @@ ToolCommand warpCommand(const ReprojectInput& in, const std::string& outputName,
     // Names relative to the work folder go as "./name": a name starting
     // with "-" is never read as an option.
     c.args.push_back("./" + in.filename);
-    c.args.push_back("./" + outputName);
+    c.args.push_back(outputName.find('/') == std::string::npos ? "./" + outputName : outputName);
     return c;
 }
 
@@ -110,18 +110,12 @@ ReprojectResult reprojectToWgs84(const ReprojectInput& in) {
         r.north = box[3];
     }
 
-    r.error = makeWayForOutput(r.outputPath);
-    if (!r.error.empty()) return r;
-
-    r.run = WriteRunBat(in.projdir, {warpCommand(in, r.outputName, r.cropped ? box : nullptr)}, Preamble::Full);
-    if (!r.run.ok) {
-        removeOutput(r.outputPath);
-        r.error = r.run.message;
-        return r;
-    }
-    if (!FileExists(r.outputPath) || !markOutput(r.outputPath, in.filename)) {
-        removeOutput(r.outputPath);
-        r.error = "gdalwarp wrote no readable raster " + r.outputPath + ".";
+    const RasterBeside made = writeRasterBeside(r.outputPath, input, warpCommand(in, r.outputName, r.cropped ? box : nullptr),
+                                                in.projdir, Preamble::Full, in.replace, in.guard);
+    r.run = made.run;
+    if (!made.ok) {
+        r.declined = made.declined;
+        r.error = made.message;
         return r;
     }
     r.ok = true;

@@ -5,6 +5,7 @@
 // loaded dataset; after a success the row's crop flag is cleared and the
 // dataset's code becomes "4326". After a failure the caller stops.
 #include "common/runner.h"
+#include "intake/outputmark.h"
 
 #include <string>
 
@@ -26,11 +27,19 @@ struct ReprojectInput {
     std::string cropCheck;   // "1": cut to the window
     std::string cropOption;  // "True": pixel window, anything else: map coordinates
     std::string cropXmin, cropYmax, cropXmax, cropYmin;
+    // Asked about a file at the output's name (or a side file's) that this
+    // program did not make from this raster; without it such a file stays.
+    ReplaceQuestion replace;
+    // The run's guard: the output and its side files are moved in through
+    // it. None: the step keeps its own, so a failure leaves the folder as
+    // it was.
+    OutputGuard* guard = nullptr;
 };
 
 struct ReprojectResult {
     bool ok = false;
     std::string error;        // for the user, when !ok
+    bool declined = false;    // the user kept a file at an output's name (no error then)
     std::string outputName;   // "scan.img", or "scan_prj.img" for an .img input
     std::string outputPath;   // projdir/outputName: the path to reopen
     bool cropped = false;     // the window was applied
@@ -49,7 +58,8 @@ struct WindowCorners {
 };
 WindowCorners cropWindowCorners(const ReprojectInput& in);
 
-// The gdalwarp command, with the -te box when a window is given.
+// The gdalwarp command, with the -te box when a window is given. A bare
+// output name is written in the work folder; a path goes as it is.
 ToolCommand warpCommand(const ReprojectInput& in, const std::string& outputName, const double* box /* w s e n */);
 
 ReprojectResult reprojectToWgs84(const ReprojectInput& in);

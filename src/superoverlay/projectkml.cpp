@@ -15,6 +15,8 @@ std::string documentName(const std::string& projname) {
 }
 } // namespace
 
+std::string projectInput(const std::string& projname) { return "the project " + documentName(projname); }
+
 std::string projectDocumentPath(const std::string& outputFolder, const std::string& projname) {
     return outputFolder + "/" + documentName(projname) + ".kml";
 }
@@ -67,8 +69,12 @@ ProjectKmlResult WriteProjectKml(const std::string& outputFolder, const std::str
     o.add("</Document>");
     o.add("</kml>");
     const std::string path = projectDocumentPath(outputFolder, name);
-    if (!mayWriteDocument(path, replace)) return r;
-    if (!writeFileAtomic(path, withKmlMark(o.text()))) {
+    const WayCheck way = checkOutputs({{path, PlannedOutput::Kind::Document, ""}}, projectInput(name), replace);
+    if (!way.ok) {
+        r.message = way.message;
+        return r;
+    }
+    if (!writeFileAtomic(path, withKmlMark(o.text(), projectInput(name)))) {
         r.message = "The project document " + path + " cannot be written.";
         return r;
     }

@@ -27,8 +27,13 @@ struct ProjectKmlResult {
 // name being "Default".
 std::string projectDocumentPath(const std::string& outputFolder, const std::string& projname);
 
-// Writes the project document. A file of its name is replaced when the
-// program wrote it, or when `replace` agrees; else nothing is written.
+// What a project document's mark names as its input: the project of that
+// name, whatever rows a run of it holds.
+std::string projectInput(const std::string& projname);
+
+// Writes the project document. A file of its name is replaced without a
+// question when the program wrote it for the same project; any other is
+// asked about through `replace`; else nothing is written.
 ProjectKmlResult WriteProjectKml(const std::string& outputFolder, const std::string& projname, const std::string& quality,
                                  const GeoBox& box, const std::vector<ProjectRow>& rows,
                                  const ReplaceQuestion& replace = {});

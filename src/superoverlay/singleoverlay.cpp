@@ -92,7 +92,6 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     const std::string ext = toLower(GetExtension("/" + filename));
     const std::string code = trim(in.epsgcode);
     const std::string output = in.projdir + "/" + in.imagename + "_.tif";
-    const std::string worldFile = in.projdir + "/" + in.imagename + "_.wld"; // WORLDFILE=ON
     GeoBox box{in.west, in.south, in.east, in.north};
     const std::vector<std::string> common{"-co", "COMPRESS=LZW", "-co", "WORLDFILE=ON"};
 
@@ -104,15 +103,32 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     // after a reprojection.
     const std::string docName = reproject ? in.imagename + "_" : in.imagename;
     const std::string doc = in.projdir + "/" + docName + ".kml";
-    if (!mayWriteDocument(doc, in.replaceDocument)) {
-        r.status = "...";
-        return r;
-    }
+    std::vector<PlannedOutput> planned{{doc, PlannedOutput::Kind::Document, ""}};
     if (reproject || translate) {
-        // The output is replaced only when an earlier run made it (gdalwarp
-        // would warp into it otherwise); a file of the user's stays.
-        const std::string blocked = makeWayForOutput(output, {worldFile});
-        if (!blocked.empty()) return fail(r, blocked);
+        const std::vector<PlannedOutput> raster = rasterWithSideFiles(output);
+        planned.insert(planned.end(), raster.begin(), raster.end());
+    } else {
+        // The raster is shown as it is: its extent is known before the run.
+        const std::string refusal = degreeBoxRefusal(box, "the raster");
+        if (!refusal.empty()) return fail(r, refusal);
+    }
+    const WayCheck way = checkOutputs(planned, in.projectimage, in.replaceDocument);
+    if (!way.ok) {
+        if (way.declined) {
+            r.status = "...";
+            return r;
+        }
+        return fail(r, way.message);
+    }
+    OutputGuard own;
+    OutputGuard& guard = in.guard ? *in.guard : own;
+    // The tools write into a private folder; their files are moved in once
+    // the raster is read back and marked.
+    std::string made, madeRaster;
+    if (reproject || translate) {
+        made = guard.workFolderIn(in.projdir);
+        if (made.empty()) return fail(r, "Unable to make a work folder in " + in.projdir + ".");
+        madeRaster = joinPath(made, fileNameOf(output));
     }
     if (reproject) {
         r.conversion = SingleOverlayConversion::Reprojected;
@@ -120,7 +136,7 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
         const double nb = VbVal(in.bands);
         if (nb == 4 || nb == 1) args = {"-ot", "Byte"};
         args.insert(args.end(), common.begin(), common.end());
-        args.insert(args.end(), {"-s_srs", "EPSG:" + code, "-t_srs", "WGS84", in.projectimage, output});
+        args.insert(args.end(), {"-s_srs", "EPSG:" + code, "-t_srs", "WGS84", in.projectimage, madeRaster});
         r.run = WriteRunBat(in.projdir, {ToolCommand{"gdalwarp", args, ""}});
     } else if (translate) {
         r.conversion = SingleOverlayConversion::Translated;
@@ -129,35 +145,42 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
         if (b == "1") args.insert(args.end(), {"-ot", "Byte", "-b", "1"});
         else if (b == "4") args.insert(args.end(), {"-ot", "Byte", "-b", "1", "-b", "2", "-b", "3"});
         else if (b == "2") args.insert(args.end(), {"-ot", "Byte", "-b", "1", "-b", "2"});
-        args.insert(args.end(), {"-of", "GTIFF", in.projectimage, output});
+        args.insert(args.end(), {"-of", "GTIFF", in.projectimage, madeRaster});
         r.run = WriteRunBat(in.projdir, {ToolCommand{"gdal_translate", args, ""}});
     }
     pumpEvents();
 
     if (r.conversion != SingleOverlayConversion::None) {
         const char* tool = r.conversion == SingleOverlayConversion::Reprojected ? "gdalwarp" : "gdal_translate";
-        GeoBox made;
-        const bool written = r.run.ok && FileExists(output) && rasterBox(output, made);
-        if (!written || !markOutput(output, filename)) {
-            removeOutput(output);
-            std::remove(worldFile.c_str()); // the way was free of a world file of the user's
+        GeoBox made0;
+        const bool written = r.run.ok && FileExists(madeRaster) && rasterBox(madeRaster, made0);
+        if (!written || !markOutput(madeRaster, in.projectimage)) {
             if (!r.run.ok) return fail(r, std::string(tool) + " failed: " + r.run.message);
             return fail(r, std::string(tool) + " wrote no readable raster " + output + ".");
         }
-        r.shownRaster = output;
-        if (r.conversion == SingleOverlayConversion::Reprojected) {
-            r.imagename = docName;
-            box = made;
+        if (r.conversion == SingleOverlayConversion::Reprojected) box = made0;
+        const std::string refusal = degreeBoxRefusal(box, "the raster");
+        if (!refusal.empty()) return fail(r, refusal);
+        const WayCheck moved = moveMadeFiles(guard, made, in.projdir, planned, in.replaceDocument);
+        if (!moved.ok) {
+            if (moved.declined) {
+                r.status = "...";
+                return r;
+            }
+            return fail(r, moved.message);
         }
+        r.shownRaster = output;
+        if (r.conversion == SingleOverlayConversion::Reprojected) r.imagename = docName;
     }
-    const std::string refusal = degreeBoxRefusal(box, "the raster");
-    if (!refusal.empty()) return fail(r, refusal);
 
     r.status = "Generating kml files...";
     if (in.status) in.status(r.status);
     pumpEvents();
-    if (!writeFileAtomic(doc, withKmlMark(documentText(r.imagename, r.shownRaster, box))))
+    std::string why;
+    if (!guard.setAside(doc, &why)) return fail(r, why);
+    if (!writeFileAtomic(doc, withKmlMark(documentText(r.imagename, r.shownRaster, box), in.projectimage)))
         return fail(r, "The KML file " + doc + " cannot be written.");
+    if (!in.guard) own.commit();
     r.document = doc;
     r.box = box;
     r.ok = true;

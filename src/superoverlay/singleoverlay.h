@@ -5,11 +5,13 @@
 // reprojected to WGS 84 with gdalwarp, one in 4326
 // but not in a TIFF, JPEG, GIF or PNG file translated to GeoTIFF with
 // gdal_translate. Either output, "<name>_.tif", carries this program's mark
-// (intake/outputmark.h): an existing file of that name is replaced only when
-// it carries it. A failed tool, a missing output, an output GDAL cannot read
-// or a file of the user's in the way ends the run with a message and no
-// document. The document "<name>.kml" replaces a file of that name only when
-// the program wrote it, or when the user agrees; else nothing is written.
+// naming the raster (intake/outputmark.h). Every file the run writes (the
+// document "<name>.kml", the converted raster and its side files) replaces
+// a file of that name without a question only when the program made it
+// from the same raster; any other is asked about before anything is
+// written, and No writes nothing. A failed tool, a missing output or an
+// output GDAL cannot read ends the run with a message, the folder as it
+// was.
 #include "common/runner.h"
 #include "intake/outputmark.h"
 #include "superoverlay.h"
@@ -26,7 +28,10 @@ struct SingleOverlayInput {
     std::string bands;             // Label4, " 3"
     double west = 0, north = 0, east = 0, south = 0; // extent captions
     bool openWhenDone = false;     // Check3
-    ReplaceQuestion replaceDocument; // asked about a file of the user's at the document's name
+    // Asked about a file at the name of the document, the converted raster
+    // or its side files that this program did not make from this raster.
+    ReplaceQuestion replaceDocument;
+    OutputGuard* guard = nullptr;  // the run's guard; none: the writer keeps its own
     // The status line as the run goes, the closing text before the document
     // is opened. None: only the result's status.
     std::function<void(const std::string&)> status;

@@ -506,7 +506,7 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
     root.add("</Document>");
     root.add("</kml>");
     const std::string rootPath = projdir + "/" + in.imagename + ".kml";
-    if (!writeFileAtomic(rootPath, withKmlMark(root.text()))) return fail(r, "The KML file " + rootPath + " cannot be written.");
+    if (!writeFileAtomic(rootPath, withKmlMark(root.text(), in.source))) return fail(r, "The KML file " + rootPath + " cannot be written.");
     r.rootDocument = rootPath;
 
     // Folder mode: the source images are the slicer's chunks; remove them,
@@ -564,6 +564,7 @@ SuperOverlayInput superOverlayInputFrom(const DatasetInfo& d) {
     SuperOverlayInput in;
     in.projdir = d.projdir;
     in.imagename = d.imagename;
+    in.source = d.Projectimage;
     in.west = VbVal(d.xmin);
     in.north = VbVal(d.ymax);
     in.east = VbVal(d.xmax);

@@ -26,6 +26,7 @@ struct SuperOverlayInput {
     std::string root;          // pyramid root R in folder mode
     std::string projdir;       // folder of the loaded raster; the root document goes there
     std::string imagename;     // base name of the loaded raster; root document name
+    std::string source;        // the loaded raster, named in the root document's mark
     // Extent of the loaded raster in degrees (single mode).
     double west = 0, north = 0, east = 0, south = 0;
     std::string quality = "LOW";   // Combo4: exactly "HIGH" is high quality

@@ -3,6 +3,7 @@
 #include "common/numtext.h"
 #include "common/paths.h"
 #include "common/runner.h"
+#include "intake/outputmark.h"
 #include "tiles/writtenimages.h"
 
 #include <algorithm>
@@ -147,11 +148,8 @@ struct Source {
 // that name is the user's: a cut would replace and delete files in it that
 // bear the names of tiles, pieces and documents.
 bool pyramidRootFree(const std::string& root) {
-    struct stat st;
-    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true; // a file there: making R fails
-    if (FileExists(joinPath(root, "Tgroup1.txt"))) return true;
-    std::error_code ec;
-    return std::filesystem::directory_iterator(root, ec) == std::filesystem::directory_iterator() && !ec;
+    const OutputOwner o = pyramidOwner(root);
+    return !o.folder || o.kind != OutputOwner::Kind::User; // a file there: making R fails
 }
 
 // One run of a cutter: the result being built and the shared steps.
@@ -191,6 +189,12 @@ public:
         if (::mkdir(dir.c_str(), 0777) == 0 || DirExists(dir)) return true;
         return fail("The folder " + dir + " could not be made. Please make sure that you have write access to "
                     "the target folder.");
+    }
+    // The root of a single raster's pyramid, named by the raster cut into it.
+    bool makeRoot(const std::string& root) {
+        if (!mkdir(root)) return false;
+        if (writePyramidMark(root, job_.Projectimage)) return true;
+        return fail("The file " + joinPath(root, kPyramidMark) + " could not be written.");
     }
     bool marker(const std::string& path, const std::string& text) {
         if (writeFileAtomic(path, text + "\r\n")) return true;
@@ -234,6 +238,10 @@ public:
         } else if (!pyramidRootFree(root)) {
             return fail("The folder " + root + " already exists and was not made by this program. Please move or rename "
                         "it, so that the tiles of " + job_.Projectimage + " are cut into a folder of their own.");
+        }
+        for (const Source& s : sources(root)) {
+            p = tileNameProblem(root, s.base, levels, x());
+            if (!p.empty()) return fail(p);
         }
         return true;
     }
@@ -307,7 +315,7 @@ bool cut1024Levels(Cutter& c, const std::vector<Source>& srcs, bool chained, siz
     PyramidPaths& p = c.r.paths;
     if (!chained) {
         p.sub1dir = p.sub2dir = joinPath(p.group1dir, "Tgroup1/Sgroup1");
-        if (c.job().singlemode && !c.mkdir(p.group1dir)) return false;
+        if (c.job().singlemode && !c.makeRoot(p.group1dir)) return false;
         if (!c.mkdir(joinPath(p.group1dir, "kml")) || !c.mkdir(joinPath(p.group1dir, "Tgroup1")) ||
             !c.marker(joinPath(p.group1dir, "Tgroup1.txt"), c.x()))
             return false;
@@ -358,6 +366,12 @@ std::string QuadPath(const std::string& base, const std::vector<int>& digits) {
     std::string s = base;
     for (int d : digits) s += "_" + std::to_string(d);
     return s;
+}
+
+std::string tileNameProblem(const std::string& root, const std::string& base, int levels, const std::string& ext) {
+    std::string deepest = base;
+    for (int i = 1; i < levels; ++i) deepest += "_0";
+    return nameTooLong(joinPath(root, "Tgroup1/Sgroup2/" + deepest + "." + ext + ".aux.xml"));
 }
 
 std::string tileBaseName(const std::string& fileName) {
@@ -420,7 +434,7 @@ CutResult Command22_Click(const CutJob& job, const CutHooks& hooks) {
     p.sub1dir = joinPath(R, "Tgroup1/Sgroup1");
     p.sub2dir = joinPath(R, "Tgroup1/Sgroup2");
     const std::string kml = joinPath(R, "kml"), kml1 = joinPath(p.sub1dir, "kml");
-    if ((job.singlemode && !c.mkdir(R)) || !c.mkdir(kml) || !c.mkdir(p.group1dir) ||
+    if ((job.singlemode && !c.makeRoot(R)) || !c.mkdir(kml) || !c.mkdir(p.group1dir) ||
         !c.marker(joinPath(R, "Tgroup1.txt"), c.x()) || !c.mkdir(p.sub2dir) || !c.mkdir(joinPath(p.sub2dir, "kml")) ||
         !c.marker(joinPath(p.sub2dir, "Sgroup2.txt"), " ") || !c.mkdir(p.sub1dir) || !c.mkdir(kml1) ||
         !c.marker(joinPath(p.sub1dir, "Sgroup1.txt"), " "))
@@ -479,7 +493,7 @@ CutResult Command20_Click(const CutJob& job, const CutHooks& hooks) {
     if (!c.precheck(5, R)) return c.r;
     if (job.singlemode) {
         const std::string mark = joinPath(R, job.imagename + ".txt");
-        if (!FileExists(mark) && (!c.mkdir(R) || !c.marker(mark, " "))) return c.r;
+        if (!c.makeRoot(R) || (!FileExists(mark) && !c.marker(mark, " "))) return c.r;
     }
     p.group1dir = joinPath(R, "Tgroup1");
     p.root2048 = joinPath(R, "Tgroup2");

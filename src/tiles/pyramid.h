@@ -42,6 +42,11 @@ std::string tileFormatProblem(const std::string& format, const std::string& band
 // (equal base names, or "pic" beside "pic_1"); the refusal text or "".
 std::string tileNameCollision(const std::vector<std::string>& images, int levels);
 
+// The refusal of tile names too long for the pyramid's folders: the
+// deepest tile of `base` (with the side file GDAL may write beside it)
+// below root, naming it; empty when every name fits.
+std::string tileNameProblem(const std::string& root, const std::string& base, int levels, const std::string& ext);
+
 // What the super-overlay writer is given once the tiles of a run exist.
 struct PyramidWriteRequest {
     int size = 0;            // 1024, 2048 or 4096

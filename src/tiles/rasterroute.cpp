@@ -2,6 +2,7 @@
 
 #include "common/numtext.h"
 #include "common/paths.h"
+#include "intake/outputmark.h"
 #include "intake/rasteropen.h"
 
 namespace orv {
@@ -40,18 +41,35 @@ RouteResult cutLoadedRaster(const DatasetInfo& info, const TileOutput& out, cons
     if (info.epsgcode != "4326")
         return refuse("The raster must be in geographic WGS 84 (EPSG 4326) to be cut into tiles.");
     if (info.Projectimage.empty()) return refuse("No raster is loaded.");
+    // Every check that can refuse comes before the first file is written.
     // Tiles are cut and placed by the raster's rows and columns: one that is
     // not north-up would be flipped or misplaced.
     if (!rasterIsNorthUp(info.Projectimage))
         return refuse("The raster " + info.Projectimage +
                       " is not north-up (its rows run south to north, or it is mirrored or rotated): it must be "
                       "reprojected to WGS 84 before it is cut into tiles.");
-    if (!mayWriteDocument(joinPath(info.projdir, info.imagename + ".kml"), hooks.replaceDocument)) return refuse("");
+    const std::string boxRefusal =
+        degreeBoxRefusal(GeoBox{VbVal(info.xmin), VbVal(info.ymin), VbVal(info.xmax), VbVal(info.ymax)}, "the raster " +
+                                                                                                       info.Projectimage);
+    if (!boxRefusal.empty()) return refuse(boxRefusal);
+    const int size = info.pyr4096 ? 4096 : info.pyr2048 ? 2048 : info.pyr1024 ? 1024 : 0;
+    const std::string doc = joinPath(info.projdir, info.imagename + ".kml");
+    const std::string root = joinPath(info.projdir, info.imagename);
+    std::vector<PlannedOutput> planned{{doc, PlannedOutput::Kind::Document, ""}};
+    if (size != 0) planned.push_back({root, PlannedOutput::Kind::Pyramid, ""});
+    const WayCheck way = checkOutputs(planned, info.Projectimage, hooks.replaceDocument);
+    if (!way.ok) return refuse(way.message);
+    OutputGuard own;
+    SliceHooks run = hooks;
+    if (!run.guard) run.guard = &own;
+    // The earlier pyramid and document stay aside until the new ones are
+    // whole; a run that fails puts them back.
+    std::string why;
+    if (!run.guard->setAside(doc, &why) || (size != 0 && !run.guard->setAside(root, &why))) return refuse(why);
     if (hooks.cut.status) hooks.cut.status("Processing please wait...");
 
     TileOutput o = out;
     o.bands = info.bands;
-    const int size = info.pyr4096 ? 4096 : info.pyr2048 ? 2048 : info.pyr1024 ? 1024 : 0;
     if (size == 0) {
         SliceJob job;
         job.Projectimage = info.Projectimage;
@@ -60,28 +78,28 @@ RouteResult cutLoadedRaster(const DatasetInfo& info, const TileOutput& out, cons
         job.projname = projname;
         job.out = o;
         r.sliced = true;
-        r.slice = Command3_Click(job, hooks, described);
+        r.slice = Command3_Click(job, run, described);
         r.cut = r.slice.cut;
         r.ok = r.slice.ok;
         r.message = r.slice.message;
         r.statlab = r.slice.statlab;
-        return r;
+    } else {
+        CutJob job;
+        job.singlemode = true;
+        job.Projectimage = info.Projectimage;
+        job.projdir = info.projdir;
+        job.imagename = info.imagename;
+        job.out = o;
+        if (size == 4096) job.paths.root4096 = root;
+        else if (size == 2048) job.paths.root2048 = root;
+        else job.paths.group1dir = root;
+        r.size = size;
+        r.cut = hooks.cutter ? hooks.cutter(size, job, run.cut) : cutPyramid(size, job, run.cut);
+        r.ok = r.cut.ok;
+        r.message = r.cut.message;
+        r.statlab = r.cut.statlab;
     }
-    CutJob job;
-    job.singlemode = true;
-    job.Projectimage = info.Projectimage;
-    job.projdir = info.projdir;
-    job.imagename = info.imagename;
-    job.out = o;
-    const std::string root = joinPath(info.projdir, info.imagename);
-    if (size == 4096) job.paths.root4096 = root;
-    else if (size == 2048) job.paths.root2048 = root;
-    else job.paths.group1dir = root;
-    r.size = size;
-    r.cut = hooks.cutter ? hooks.cutter(size, job, hooks.cut) : cutPyramid(size, job, hooks.cut);
-    r.ok = r.cut.ok;
-    r.message = r.cut.message;
-    r.statlab = r.cut.statlab;
+    if (r.ok && !hooks.guard) own.commit();
     return r;
 }
 

@@ -27,10 +27,14 @@ struct RouteResult {
 
 // Cuts the loaded raster described by info with the output options out.
 // Refuses a raster without EPSG code, without bands, or in another system
-// than EPSG 4326 (those go through reprojection first). A file of the
-// user's at the root document's name ends the run before anything is cut
-// unless hooks.replaceDocument agrees (no message then). described receives
-// the folder check's description of the slicer's chunks.
+// than EPSG 4326 (those go through reprojection first), and one whose
+// extent is no box in degrees. A file at the root document's name or a
+// folder at the pyramid's that this program did not make from this raster
+// ends the run before anything is cut unless hooks.replaceDocument agrees
+// (no message then); a folder of the user's is refused. The earlier
+// pyramid and document stay aside (hooks.guard, else the route's own
+// guard) until the new ones are whole. described receives the folder
+// check's description of the slicer's chunks.
 RouteResult cutLoadedRaster(const DatasetInfo& info, const TileOutput& out, const std::string& projname,
                             const SliceHooks& hooks, DatasetInfo* described = nullptr);
 

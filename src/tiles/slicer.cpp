@@ -190,11 +190,13 @@ std::string chunkBase(const ChunkWindow& c) { return c.name.substr(0, c.name.rfi
 // The rasters the folder's mark lists. The one-line mark of earlier
 // versions names one raster; its chunks are the top documents and
 // leftover chunk images named after it with "<col>-<row>".
-std::vector<ChunkOwner> readOwners(const std::string& folder, const std::string& mark) {
+std::vector<ChunkOwner> readOwners(const std::string& folder, const std::string& mark, bool& valid) {
     std::vector<ChunkOwner> owners;
     std::vector<std::string> lines;
+    valid = false;
     if (!readTextLines(mark, lines) || lines.empty()) return owners;
     if (lines[0].rfind(kOldMarkHeader, 0) == 0) {
+        valid = true;
         ChunkOwner o;
         o.raster = lines[0].substr(kOldMarkHeader.size());
         o.imagename = GetProjDir(o.raster).imagename;
@@ -215,11 +217,14 @@ std::vector<ChunkOwner> readOwners(const std::string& folder, const std::string&
         owners.push_back(o);
         return owners;
     }
+    // Any other first line: a file of the user's that bears the mark's name.
+    if (lines[0] != kMarkHeader) return owners;
     for (size_t i = 1; i < lines.size(); ++i) {
         std::vector<std::string> f = splitTabs(lines[i]);
-        if (f.size() < 3 || f[0] != kOwnerTag) continue;
+        if (f.size() < 3 || f[0] != kOwnerTag) return {};
         owners.push_back({f[1], f[2], std::vector<std::string>(f.begin() + 3, f.end())});
     }
+    valid = true;
     return owners;
 }
 
@@ -280,21 +285,26 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
     const char letter = s == 4096 ? 'A' : s == 2048 ? 'B' : 'C';
     const std::string folder = joinPath(projdir, r.projname + letter);
     const std::string mark = joinPath(folder, kChunkFolderMark);
-    // Only a chunk folder of this program's is written into; any other
-    // folder (or file) of that name is the user's and stays untouched.
-    if (DirExists(folder) ? !FileExists(mark) : FileExists(folder))
-        return fail("The folder " + folder +
-                    " already exists and was not made by this program. Please remove it or choose another project "
-                    "name, so that the chunks of this run are cut into a folder of their own.");
-    const char* const accessError =
-        "File Access Error, Unable to write to media! Please make sure that you have Write access to the Target "
-        "Directory!";
-    const bool made = !DirExists(folder);
-    if (made && ::mkdir(folder.c_str(), 0777) != 0) return fail(accessError);
-    std::vector<ChunkOwner> owners = made ? std::vector<ChunkOwner>{} : readOwners(folder, mark);
     r.chunks = chunkGrid(w, h, s, imagename, line.ext);
     std::vector<std::string> bases;
     for (const ChunkWindow& c : r.chunks) bases.push_back(chunkBase(c));
+    // Names too long for the folder fail in the middle of the cut: they
+    // are refused before the first chunk.
+    const int levels = s == 4096 ? 5 : s == 2048 ? 4 : 3;
+    for (const std::string& b : bases) {
+        const std::string tooLong = tileNameProblem(folder, b, levels, r.out.ext);
+        if (!tooLong.empty()) return fail(tooLong);
+    }
+    // Only a chunk folder of this program's is written into; any other
+    // folder (or file) of that name is the user's and stays untouched.
+    const char* const userFolder = " already exists and was not made by this program. Please remove it or choose "
+                                   "another project name, so that the chunks of this run are cut into a folder of "
+                                   "their own.";
+    if (DirExists(folder) ? !FileExists(mark) : FileExists(folder)) return fail("The folder " + folder + userFolder);
+    const bool made = !DirExists(folder);
+    bool valid = made;
+    std::vector<ChunkOwner> owners = made ? std::vector<ChunkOwner>{} : readOwners(folder, mark, valid);
+    if (!valid) return fail("The folder " + folder + userFolder);
 
     // The rasters of one folder share it only while their chunks have names
     // of their own ("a" cut into 11 columns and "a1" both have a chunk
@@ -306,38 +316,43 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
                 return fail("The chunk folder " + folder + " holds the tiles of " + o.raster + ", whose chunk " + b +
                             " has the name of a chunk of this raster. Please choose another project name.");
     }
-    // The files of this raster's earlier run go (its root document has the
-    // same name, so it links nothing else); the mark names the new chunks
-    // before they are cut, so that whatever a failed run leaves is this
-    // raster's too.
     auto ownIn = [&](std::vector<ChunkOwner>& list) {
         return std::find_if(list.begin(), list.end(), [&](const ChunkOwner& o) { return o.imagename == imagename; });
     };
+    // Another raster of the same base name ("x.tif" beside "x.img") has its
+    // chunks under these names: asked about, naming both.
+    if (auto own = ownIn(owners); own != owners.end() && !sameInput(inputOrigin(own->raster), inputOrigin(job.Projectimage))) {
+        const std::string q = "The folder " + folder + " holds tiles that this program cut from " + own->raster +
+                              ", not from " + job.Projectimage + ". Do you want to replace them?";
+        if (!hooks.replaceDocument || !hooks.replaceDocument(folder, q)) {
+            status("...");
+            return r;
+        }
+    }
+
+    // The folder stays as it was until the run succeeds; a run that fails
+    // anywhere (a tool, the check, the cut, the writer) puts it back.
+    const char* const accessError =
+        "File Access Error, Unable to write to media! Please make sure that you have Write access to the Target "
+        "Directory!";
+    OutputGuard ownGuard;
+    OutputGuard& guard = hooks.guard ? *hooks.guard : ownGuard;
+    std::string why;
+    if (!(made ? guard.setAside(folder, &why) : guard.keepFolder(folder, &why))) return fail(why);
+    if (made && ::mkdir(folder.c_str(), 0777) != 0) return fail(accessError);
+
+    // The files of this raster's earlier run go (its root document has the
+    // same name, so it links nothing else); the mark names the new chunks
+    // before they are cut.
     if (auto own = ownIn(owners); own != owners.end()) {
         removeChunkFiles(folder, own->chunks);
         *own = {imagename, job.Projectimage, bases};
     } else {
         owners.push_back({imagename, job.Projectimage, bases});
     }
-    if (!writeOwners(mark, owners)) {
-        if (made) ::rmdir(folder.c_str());
-        return fail(accessError);
-    }
+    if (!writeOwners(mark, owners)) return fail(accessError);
     r.tilesdirr = folder;
     r.chunksize = s;
-
-    // Removes what this run wrote, before any pyramid of it exists; a folder
-    // this run made goes when no other raster is listed in it.
-    auto discard = [&] {
-        removeChunkFiles(folder, bases);
-        owners.erase(ownIn(owners));
-        if (made && owners.empty()) {
-            std::remove(mark.c_str());
-            ::rmdir(folder.c_str());
-        } else {
-            writeOwners(mark, owners);
-        }
-    };
 
     // The chunks are cut side by side; each must come out as an image of S x S.
     const std::string S = std::to_string(s);
@@ -359,7 +374,6 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
     const RunResult rr = WriteRunBats(batches);
     const std::string sliceProblem = rr.ok ? checkWrittenImages(written) : "The image could not be sliced: " + rr.message;
     if (!sliceProblem.empty()) {
-        discard();
         r.tilesdirr.clear();
         return fail(sliceProblem);
     }
@@ -371,7 +385,6 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
     for (const auto& c : r.chunks) names.push_back(c.name);
     DirCheckResult check = checkFolderImages(folder, names, info, hooks.confirm);
     if (check.result != 1) {
-        discard();
         r.tilesdirr.clear();
         if (check.message.empty()) {  // the user declined
             status("...");
@@ -395,6 +408,7 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
     r.statlab = r.cut.statlab;
     r.ok = r.cut.ok;
     r.message = r.cut.message;
+    if (r.ok && !hooks.guard) ownGuard.commit();
     return r;
 }
 

@@ -32,6 +32,9 @@ struct SliceHooks {
     // Asked, before anything is cut, about a file of the user's at the root
     // document's name (cutLoadedRaster); without an answer it stays.
     ReplaceQuestion replaceDocument;
+    // The run's guard: the chunk folder is kept as it was until the run
+    // succeeds. None: the slicer keeps its own.
+    OutputGuard* guard = nullptr;
 };
 
 struct ChunkWindow {

@@ -322,9 +322,11 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
 
     if (::access(dir.c_str(), W_OK) != 0)
         return fileAccessFailure(res, "The folder " + dir + " of the GPS file " + req.gpsfile + " cannot be written.");
-    if (!mayWriteDocument(resultKml, req.replaceDocument)) {
-        res.outcome = GpsKmlResult::Outcome::Declined;
-        res.status = "...";
+    const WayCheck way = checkOutputs({{resultKml, PlannedOutput::Kind::Document, ""}}, req.gpsfile, req.replaceDocument);
+    if (!way.ok) {
+        res.outcome = way.declined ? GpsKmlResult::Outcome::Declined : GpsKmlResult::Outcome::Failed;
+        res.message = way.message;
+        res.status = way.declined ? "..." : kGpsTransformError;
         return res;
     }
 
@@ -352,7 +354,7 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
         return fileAccessFailure(res, "The KML that gpsbabel wrote of " + req.gpsfile + " cannot be read.");
     const std::string palette = req.paletteBase.empty() ? gpsIconPaletteSetting() : req.paletteBase;
     if (!restyleGpsKml(in, req.style, base, palette, out, &err)) return transformFailure(res, req.gpsfile, err);
-    if (!writeFileAtomic(resultKml, withKmlMark(out)))
+    if (!writeFileAtomic(resultKml, withKmlMark(out, req.gpsfile)))
         return fileAccessFailure(res, "Unable to write " + resultKml + ", the document of " + req.gpsfile + ".");
     pumpEvents();
     res.outcome = GpsKmlResult::Outcome::Done;

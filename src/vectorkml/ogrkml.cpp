@@ -367,7 +367,7 @@ RewriteResult RewriteOgrKml(const std::string& source, const std::string& target
         return r;
     }
     put(std::string("</Folder>") + CRLF + "</Document>" + CRLF + "</kml>" + CRLF);
-    const std::string mark = marker.mark();
+    const std::string mark = marker.mark(options.markInput);
     out.write(mark.data(), static_cast<qint64>(mark.size()));
     if (!out.commit()) {
         r.message = "Unable to write " + target + ". Please make sure that you have Write access to the Target Directory!";

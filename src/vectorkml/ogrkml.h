@@ -46,6 +46,8 @@ struct KmlRewriteOptions {
     // documents), and on lines (off: lines carry none).
     bool pointAltitudeAlways = false;
     bool lineAltitude = true;
+    // The input the document is made from, named in its closing mark.
+    std::string markInput;
 };
 
 struct RewriteResult {

@@ -186,11 +186,14 @@ std::string classDocument(const DatasetInfo& d, size_t num) {
     return target;
 }
 
-// False when a file of the user's stands at a document's name and stays.
-bool documentsMayBeWritten(const VectorKmlJob& job) {
-    for (const std::string& doc : vectorDocuments(job))
-        if (!mayWriteDocument(doc, job.replaceDocument)) return false;
-    return true;
+// False when a file stands at a document's name and stays (r.message
+// says why, empty when the user kept it).
+bool documentsMayBeWritten(const VectorKmlJob& job, VectorKmlResult& r) {
+    std::vector<PlannedOutput> planned;
+    for (const std::string& doc : vectorDocuments(job)) planned.push_back({doc, PlannedOutput::Kind::Document, ""});
+    const WayCheck way = checkOutputs(planned, inputPath(job.dataset), job.replaceDocument);
+    r.message = way.message;
+    return way.ok;
 }
 } // namespace
 
@@ -296,7 +299,7 @@ VectorKmlResult convertVectorSingle(const VectorKmlJob& job) {
         r.message = "The vector file " + inputPath(d) + " does not exist.";
         return r;
     }
-    if (!documentsMayBeWritten(job)) return r;
+    if (!documentsMayBeWritten(job, r)) return r;
     QTemporaryDir tmp;
     if (!makeTempDir(tmp, r)) return r;
     const std::string work = tmp.path().toStdString();
@@ -309,6 +312,7 @@ VectorKmlResult convertVectorSingle(const VectorKmlJob& job) {
         return r;
     }
     KmlRewriteOptions o = singleSymbolOptions(job.style, d.imagename);
+    o.markInput = inputPath(d);
     if (regionWanted(job)) {
         double n, s, e, w;
         std::string why;
@@ -316,11 +320,15 @@ VectorKmlResult convertVectorSingle(const VectorKmlJob& job) {
         else r.warnings.push_back(why);
     }
     const std::string target = resultPath(d);
+    OutputGuard own;
+    OutputGuard& guard = job.guard ? *job.guard : own;
+    if (!guard.setAside(target, &r.message)) return r;
     RewriteResult rw = RewriteOgrKml(plain, target, o);
     if (!rw.ok) {
         r.message = rw.message;
         return r;
     }
+    if (!job.guard) own.commit();
     r.ok = true;
     r.output = target;
     return r;
@@ -341,11 +349,15 @@ VectorKmlResult convertVectorClasses(const VectorKmlJob& job) {
     }
     std::vector<std::string> srs, crop;
     if (!srsArgs(d, srs, r.message) || !cropArgs(job.crop, crop, r.message)) return r;
-    if (!documentsMayBeWritten(job)) return r;
+    if (!documentsMayBeWritten(job, r)) return r;
     QTemporaryDir tmp;
     if (!makeTempDir(tmp, r)) return r;
     const std::string work = tmp.path().toStdString();
     const bool region = regionWanted(job);
+    // The earlier documents stay aside until the last one is written: a
+    // class that fails leaves the folder as it was.
+    OutputGuard own;
+    OutputGuard& guard = job.guard ? *job.guard : own;
     std::vector<std::string> docs;
     for (size_t i = 0; i < n; ++i) {
         const StyleClass& c = s.classes[i];
@@ -364,9 +376,11 @@ VectorKmlResult convertVectorClasses(const VectorKmlJob& job) {
             return r;
         }
         KmlRewriteOptions o = classOptions(s, c, d.imagename);
+        o.markInput = inputPath(d);
         double cn, cs, ce, cw;
         if (region && layerExtent(plain, cn, cs, ce, cw)) setRegion(o, cn, cs, ce, cw);
         const std::string target = classDocument(d, i + 1);
+        if (!guard.setAside(target, &r.message)) return r;
         RewriteResult rw = RewriteOgrKml(plain, target, o);
         if (!rw.ok) {
             r.message = "Class " + num + ": " + rw.message;
@@ -403,10 +417,12 @@ VectorKmlResult convertVectorClasses(const VectorKmlJob& job) {
     line("</Document>");
     line("</kml>");
     const std::string master = resultPath(d);
-    if (!writeFileAtomic(master, withKmlMark(m))) {
+    if (!guard.setAside(master, &r.message)) return r;
+    if (!writeFileAtomic(master, withKmlMark(m, inputPath(d)))) {
         r.message = "Unable to write " + master + ". Please make sure that you have Write access to the Target Directory!";
         return r;
     }
+    if (!job.guard) own.commit();
     r.ok = true;
     r.output = master;
     r.classDocuments = docs;

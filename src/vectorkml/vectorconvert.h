@@ -71,9 +71,12 @@ struct VectorKmlJob {
     std::string sourceDef;     // PROJ.4 text of the dataset's system; empty: the catalogue's for the EPSG code
     std::string projname = "MyProject";
     bool openResult = false;   // main window's "Open Final KML file" switch (single symbol)
-    // Asked about a file of the user's at a document's name; the run writes
-    // nothing unless it agrees.
+    // Asked about a file at a document's name that this program did not
+    // write from this vector; the run writes nothing unless it agrees.
     ReplaceQuestion replaceDocument;
+    // The run's guard: the earlier documents stay aside until every one of
+    // this run is written. None: the conversion keeps its own.
+    OutputGuard* guard = nullptr;
 };
 
 struct VectorKmlResult {

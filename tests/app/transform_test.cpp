@@ -1,6 +1,6 @@
 // The Transform road driven through the main window: opens through the
 // dialog seam, the Transform button, real tool runs, and the files made.
-#include "mainwindow_fixture.h"
+#include "transform_fixture.h"
 
 #include "catalogue/formats.h"
 #include "intake/outputmark.h"
@@ -34,8 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
 // What a KML document holds that the checks below compare.
 struct KmlFacts {
     double north = 0, south = 0, east = 0, west = 0; // the first Region box
@@ -63,124 +61,6 @@ KmlFacts kmlFacts(const std::string& path) {
     f.placemarks = static_cast<int>(std::distance(std::sregex_iterator(t.begin(), t.end(), pm), std::sregex_iterator()));
     return f;
 }
-
-// Answers every style dialog a run shows: sets a geometry type when none is
-// chosen and presses OK (or Cancel), noting what the window allowed meanwhile.
-class StyleDialogAnswerer {
-public:
-    explicit StyleDialogAnswerer(std::function<void(QDialog*)> onShown = {}) : onShown_(std::move(onShown)) {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
-        timer_.start();
-    }
-    bool cancel = false;
-    bool escape = false;   // leave the dialog with the Escape key
-    bool closeBox = false; // or with its close box
-    int shown = 0;
-
-private:
-    void answer() {
-        QWidget* m = QApplication::activeModalWidget();
-        if ((escape || closeBox) && (qobject_cast<kmlOptions*>(m) || qobject_cast<orv::GPSOptions*>(m))) {
-            ++shown;
-            if (escape) return QTest::keyClick(m, Qt::Key_Escape);
-            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(m->windowHandle());
-            return;
-        }
-        if (auto* k = qobject_cast<kmlOptions*>(m)) {
-            ++shown;
-            if (onShown_) onShown_(k);
-            if (cancel) return k->Command37_Click();
-            if (k->Geometrytype->currentText() == "Select Type") k->Geometrytype->setCurrentText("Point");
-            k->Command39_Click();
-        } else if (auto* g = qobject_cast<orv::GPSOptions*>(m)) {
-            ++shown;
-            if (onShown_) onShown_(g);
-            if (cancel) return g->Command37_Click();
-            g->Command39_Click();
-        }
-    }
-    QTimer timer_;
-    std::function<void(QDialog*)> onShown_;
-};
-
-// A point layer of the given points written by ogr2ogr in the given system.
-void makePoints(const std::string& path, int epsg, const std::vector<std::pair<double, double>>& pts) {
-    std::string json = R"({"type":"FeatureCollection","features":[)";
-    for (size_t i = 0; i < pts.size(); ++i) {
-        if (i) json += ",";
-        json += R"({"type":"Feature","properties":{"NAME":"p)" + std::to_string(i) +
-                R"("},"geometry":{"type":"Point","coordinates":[)" + std::to_string(pts[i].first) + "," +
-                std::to_string(pts[i].second) + "]}}";
-    }
-    json += "]}";
-    const std::string src = path + ".geojson";
-    orvtest::writeFile(src, json);
-    ASSERT_EQ(orvtest::runProgram({"ogr2ogr", "-f", "ESRI Shapefile", "-a_srs", "EPSG:" + std::to_string(epsg), path,
-                                   src}),
-              0);
-    fs::remove(src);
-}
-
-// A GPX file of two waypoints, at 15.1 E 45.1 N and 15.2 E 45.2 N.
-void writeWalkGpx(const std::string& path) {
-    orvtest::writeFile(path, R"(<?xml version="1.0"?>
-<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
-<wpt lat="45.1" lon="15.1"><name>A</name></wpt>
-<wpt lat="45.2" lon="15.2"><name>B</name></wpt>
-</gpx>
-)");
-}
-
-// The 0-based position of the GPX entry in the GPS open dialog's list.
-int gpxListIndex() {
-    const auto& list = orv::GpsFormatFilter();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].ext == "gpx") return static_cast<int>(i);
-    return -1;
-}
-
-class Transform : public MainWindow {
-protected:
-    void SetUp() override {
-        MainWindow::SetUp();
-        w = makeWindow();
-    }
-    void openRaster(const std::string& path) {
-        dialogs.files.push_back({q(path)});
-        QTest::mouseClick(w->Command21, Qt::LeftButton);
-    }
-    void openVector(const std::string& path) {
-        dialogs.files.push_back({q(path)});
-        QTest::mouseClick(w->Command18, Qt::LeftButton);
-    }
-    void pickCode(const char* code) {
-        w->text2l->setText(QString::fromLatin1(code));
-        w->Command1_Click();
-    }
-    void transform() { QTest::mouseClick(w->Command25, Qt::LeftButton); }
-    // Makes a raster of width x height pixels at path (in degrees for EPSG
-    // 4326, else in metres) and opens it.
-    void openNewRaster(const std::string& path, int width, int height, int epsg) {
-        if (epsg == 4326) orvtest::makeGeoTiff(path, width, height, 3, 10, 50, 0.001, 0.001, 4326);
-        else orvtest::makeGeoTiff(path, width, height, 3, 500000, 5000000, 10, 10, epsg);
-        openRaster(path);
-    }
-    // A square pixel crop window of the given side at the top left.
-    void cropTopLeft(int side) {
-        w->Check8->setChecked(true);
-        w->Option3_0->setChecked(true);
-        w->Text10->setText("0");
-        w->Text8->setText("0");
-        w->Text9->setText(QString::number(side));
-        w->Text2->setText(QString::number(side));
-        w->Command48_Click();
-    }
-
-    orvtest::TempDir tmp{"orv-transform"};
-    orvtest::RecordingOpener opener;
-    std::unique_ptr<frmMain> w;
-};
 
 // ---------------------------------------------------------------- routing table
 
@@ -855,11 +735,12 @@ TEST_F(Transform, InputDuringARunIsDroppedNotReplayed) {
 }
 
 TEST_F(Transform, ARasterListWithAFailedRowEndsInAFailure) {
-    // b's reprojection is refused: a file of the user's has the output's name.
+    // b's reprojection is refused: a folder of the user's has the output's name.
     const std::string a = tmp.file("a.tif"), b = tmp.file("b.tif");
     orvtest::makeGeoTiff(a, 1100, 600, 3, 10, 50, 0.001, 0.001, 4326);
     orvtest::makeGeoTiff(b, 1100, 600, 3, 500000, 5000000, 10, 10, 32633);
-    orvtest::writeFile(tmp.file("b.img"), "the user's own file");
+    fs::create_directories(tmp.file("b.img"));
+    orvtest::writeFile(tmp.file("b.img/mine.txt"), "the user's own file");
     w->Check5->setChecked(true);
     for (const auto& [path, code] : {std::pair{a, "4326"}, {b, "32633"}}) {
         openRaster(path);
@@ -877,7 +758,7 @@ TEST_F(Transform, ARasterListWithAFailedRowEndsInAFailure) {
     // The document links the row that succeeded.
     const KmlFacts p = kmlFacts(tmp.file("Default.kml"));
     EXPECT_EQ(p.hrefs, std::vector<std::string>{tmp.file("a.kml")});
-    EXPECT_EQ(orvtest::readFile(tmp.file("b.img")), "the user's own file");
+    EXPECT_EQ(orvtest::readFile(tmp.file("b.img/mine.txt")), "the user's own file");
 }
 
 // A raster list whose rows are in UTM: each row is reopened, reprojected by
@@ -1083,25 +964,21 @@ TEST_F(Transform, FormatAndTransparencyAreLockedAndPutBack) {
     }
 }
 
-TEST_F(Transform, ChunkOutsideLatLonAsksWithNoAsTheDefault) {
-    // Labelled WGS 84 but placed in metres: the folder check questions the
-    // chunks; Return (No) ends the run without a pyramid.
+TEST_F(Transform, ARasterOutsideLatLonIsRefusedBeforeItIsSliced) {
+    // Labelled WGS 84 but placed in metres: refused, naming the raster and
+    // the latitude, before the first chunk is cut.
     const std::string src = tmp.file("metres.tif");
     orvtest::makeGeoTiff(src, 2048, 1024, 3, 500000, 5000000, 10, 10, 4326);
     openRaster(src);
     ASSERT_EQ(w->Text1->text(), "4326");
+    const auto before = orvtest::folderContents(tmp.path());
     dialogs.shown.clear();
     transform();
-    ASSERT_EQ(w->lastRoute, "slicer");
     ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.messages.join("\n---\n").toStdString();
-    const auto& box = dialogs.shown[0];
-    EXPECT_TRUE(box.text.contains("is not in the 'Geodetic Lat/Lon' System")) << box.text.toStdString();
-    EXPECT_EQ(box.buttons, orv::MsgButtons::YesNo);
-    EXPECT_EQ(box.style.caption, "Raster File Projection Notification");
-    EXPECT_EQ(box.style.defaultButton, orv::MsgAnswer::No);
-    EXPECT_EQ(box.style.icon, orv::MsgIcon::Critical);
-    EXPECT_TRUE(box.style.helpPage.endsWith("ORVHelp.html")) << box.style.helpPage.toStdString();
-    EXPECT_FALSE(fs::exists(tmp.file("metres.kml")));
+    const QString text = dialogs.shown[0].text;
+    EXPECT_TRUE(text.contains(q(src)) && text.contains("not in degrees of latitude and longitude (latitude 5000000)"))
+        << text.toStdString();
+    EXPECT_EQ(orvtest::folderContents(tmp.path()), before);
     EXPECT_TRUE(w->Command25->isEnabled());
 }
 

@@ -53,29 +53,57 @@ TEST(KmlMark, HoldsOnlyForTheBytesItWasMadeFor) {
     EXPECT_FALSE(carriesKmlMark(d.file("none.kml")));
 }
 
-// A free name and a document of the program's are written without a
-// question; any other file at the name is asked about, by its path.
+// A free name and a document the program wrote from the same input are
+// written without a question; a file of the user's, a document of another
+// input (naming both) and one of an earlier version that recorded no
+// input are asked about, by their path.
 TEST(KmlMark, OneRuleForEveryDocument) {
     orvtest::TempDir d;
-    orvtest::writeFile(d.file("ours.kml"), withKmlMark(kDocument));
+    const std::string in = d.file("roads.shp");
+    orvtest::writeFile(d.file("ours.kml"), withKmlMark(kDocument, in));
+    orvtest::writeFile(d.file("other.kml"), withKmlMark(kDocument, d.file("roads.gpx")));
+    orvtest::writeFile(d.file("older.kml"), withKmlMark(kDocument));
     orvtest::writeFile(d.file("mine.kml"), kDocument);
-    std::vector<std::string> asked;
+    EXPECT_TRUE(carriesKmlMark(d.file("other.kml")));
+    EXPECT_TRUE(carriesKmlMark(d.file("older.kml")));
+    EXPECT_EQ(documentOwner(d.file("other.kml")).input, d.file("roads.gpx"));
+    std::vector<std::string> asked, questions;
     bool answer = false;
-    const ReplaceQuestion ask = [&](const std::string& p) {
+    const ReplaceQuestion ask = [&](const std::string& p, const std::string& q) {
         asked.push_back(p);
+        questions.push_back(q);
         return answer;
     };
-    EXPECT_TRUE(mayWriteDocument(d.file("free.kml"), ask));
-    EXPECT_TRUE(mayWriteDocument(d.file("ours.kml"), ask));
-    // A folder of the name: left to the writing, which cannot replace it.
-    std::filesystem::create_directories(d.file("folder.kml"));
-    EXPECT_TRUE(mayWriteDocument(d.file("folder.kml"), ask));
+    EXPECT_TRUE(mayWriteDocument(d.file("free.kml"), ask, in));
+    EXPECT_TRUE(mayWriteDocument(d.file("ours.kml"), ask, in));
     EXPECT_TRUE(asked.empty());
-    EXPECT_FALSE(mayWriteDocument(d.file("mine.kml"), ask));
-    answer = true;
-    EXPECT_TRUE(mayWriteDocument(d.file("mine.kml"), ask));
-    EXPECT_EQ(asked, (std::vector<std::string>{d.file("mine.kml"), d.file("mine.kml")}));
-    EXPECT_FALSE(mayWriteDocument(d.file("mine.kml"), nullptr));
+    // A folder of the name is refused: no document can replace it.
+    std::filesystem::create_directories(d.file("folder.kml"));
+    const WayCheck folder = checkOutputs({{d.file("folder.kml"), PlannedOutput::Kind::Document, ""}}, in, ask);
+    EXPECT_FALSE(folder.ok);
+    EXPECT_FALSE(folder.declined);
+    EXPECT_NE(folder.message.find(d.file("folder.kml")), std::string::npos);
+    const struct {
+        const char* file;
+        std::string says;
+    } cases[] = {
+        {"mine.kml", "already exists and was not written by this program"},
+        {"other.kml", "from " + d.file("roads.gpx") + ", not from " + in},
+        {"older.kml", "earlier version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        asked.clear();
+        questions.clear();
+        answer = false;
+        EXPECT_FALSE(mayWriteDocument(d.file(c.file), ask, in));
+        answer = true;
+        EXPECT_TRUE(mayWriteDocument(d.file(c.file), ask, in));
+        EXPECT_EQ(asked, (std::vector<std::string>{d.file(c.file), d.file(c.file)}));
+        EXPECT_NE(questions[0].find(d.file(c.file)), std::string::npos) << questions[0];
+        EXPECT_NE(questions[0].find(c.says), std::string::npos) << questions[0];
+    }
+    EXPECT_FALSE(mayWriteDocument(d.file("mine.kml"), nullptr, in));
 
     // The question through the dialog seam: it names the file, No is the
     // default (Return and an unanswered box keep the file), and a Yes holds

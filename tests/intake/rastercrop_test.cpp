@@ -100,12 +100,14 @@ TEST(RasterCrop, PixelAndMapWindowsMatchTheToolsOwnCut) {
     EXPECT_EQ(got.checksums, want.checksums);
     EXPECT_FALSE(FileExists(d.file("run.bat")));
 
-    // The same window in map coordinates; the earlier output is not replaced.
+    // The same window in map coordinates: the earlier output of the same
+    // raster is replaced.
     const CropWindow map{"1", "no", fmtG15(10 + 100 * px), fmtG15(10 + 1124 * px), fmtG15(50 - 968 * px),
                          fmtG15(50 - 200 * px)};
     r = runRasterCrop(request(d, "scan.tif", map));
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(r.outputPath, d.file("scan_1.img"));
+    EXPECT_EQ(r.outputPath, d.file("scan.img"));
+    EXPECT_EQ(orvtest::listDir(d.path()), (std::vector<std::string>{"ref.tif", "scan.img", "scan.img.aux.xml", "scan.tif"}));
     got = facts(r.outputPath);
     EXPECT_EQ(got.width, 1024);
     EXPECT_EQ(got.height, 768);
@@ -114,14 +116,29 @@ TEST(RasterCrop, PixelAndMapWindowsMatchTheToolsOwnCut) {
     EXPECT_EQ(got.checksums, want.checksums);
 }
 
-TEST(RasterCrop, AUsersFileIsNeverReplacedAndFailuresLeaveNothing) {
+TEST(RasterCrop, AUsersFileIsAskedAboutAndFailuresLeaveNothing) {
     orvtest::TempDir d;
     orvtest::makeGeoTiff(d.file("scan.tif"), 256, 256, 1, 10, 50, 0.01, 0.01, 4326);
     orvtest::writeFile(d.file("scan.img"), "the user's own file");
-    RasterCropResult r = runRasterCrop(request(d, "scan.tif", {"1", "True", "0", "64", "64", "0"}, " 1"));
+    RasterCropRequest req = request(d, "scan.tif", {"1", "True", "0", "64", "64", "0"}, " 1");
+    std::vector<std::string> asked;
+    bool yes = false;
+    req.replace = [&](const std::string& p, const std::string&) {
+        asked.push_back(p);
+        return yes;
+    };
+    const auto before = orvtest::folderContents(d.path());
+    RasterCropResult r = runRasterCrop(req);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.declined);
+    EXPECT_EQ(asked, std::vector<std::string>{d.file("scan.img")});
+    EXPECT_EQ(orvtest::folderContents(d.path()), before);
+    // Yes: the crop takes the name and carries the mark, naming its raster.
+    yes = true;
+    r = runRasterCrop(req);
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(orvtest::readFile(d.file("scan.img")), "the user's own file");
     EXPECT_EQ(facts(r.outputPath).width, 64);
+    EXPECT_EQ(rasterOwner(r.outputPath).input, d.file("scan.tif"));
 
     // A failing tool: its failure comes back with its message and no output stays.
     orvtest::writeFile(d.file("broken.tif"), "not a raster");

@@ -209,15 +209,40 @@ TEST(Reprojection, CommandPassesEveryNameAsOneArgument) {
 
 TEST(Reprojection, ReplacesOnlyItsOwnOutput) {
     Scene s;
-    // A file of the user's with the output's name stays untouched.
+    std::vector<std::string> asked;
+    s.in.replace = [&](const std::string&, const std::string& q) {
+        asked.push_back(q);
+        return false;
+    };
+    // A file of the user's with the output's name is asked about; No
+    // leaves the folder as it was.
     orvtest::writeFile(s.dir.file("scan.img"), "the user's own file");
+    const auto before = orvtest::folderContents(s.dir.path());
     orv::ReprojectResult r = orv::reprojectToWgs84(s.in);
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("not made by this program"), std::string::npos);
-    EXPECT_EQ(orvtest::readFile(s.dir.file("scan.img")), "the user's own file");
-    // A previous output of this step is replaced.
+    EXPECT_TRUE(r.declined);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(s.dir.file("scan.img") + " already exists and was not written by this program"),
+              std::string::npos)
+        << asked[0];
+    EXPECT_EQ(orvtest::folderContents(s.dir.path()), before);
+    // A previous output of this step from the same raster is replaced
+    // without a question; one of another raster of the same base name is
+    // asked about, naming both.
     std::remove(s.dir.file("scan.img").c_str());
     ASSERT_TRUE(orv::reprojectToWgs84(s.in).ok);
+    ASSERT_TRUE(orv::reprojectToWgs84(s.in).ok);
+    EXPECT_EQ(asked.size(), 1u);
+    orvtest::makeGeoTiff(s.dir.file("scan.tiff"), 64, 64, 1, 500000, 5000000, 10, 10, 32633);
+    orv::ReprojectInput other = s.in;
+    other.filename = "scan.tiff";
+    const auto ours = orvtest::folderContents(s.dir.path());
+    EXPECT_FALSE(orv::reprojectToWgs84(other).ok);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[1].find("from " + s.dir.file("scan.tif") + ", not from " + s.dir.file("scan.tiff")),
+              std::string::npos)
+        << asked[1];
+    EXPECT_EQ(orvtest::folderContents(s.dir.path()), ours);
     s.in.cropCheck = "1";
     s.in.cropOption = "True";
     s.in.cropXmin = "0", s.in.cropYmax = "0", s.in.cropXmax = "512", s.in.cropYmin = "512";

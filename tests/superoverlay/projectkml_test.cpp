@@ -25,7 +25,7 @@ TEST(ProjectKml, GoldenDocument) {
     std::vector<std::string> asked;
     const ProjectKmlResult r =
         WriteProjectKml(tmp.path(), "", "HIGH", kBox, {{tmp.file("a.b.tif"), ""}, {tmp.file("sheet1.tif"), ""}},
-                        [&](const std::string& p) {
+                        [&](const std::string& p, const std::string&) {
                             asked.push_back(p);
                             return true;
                         });
@@ -35,7 +35,7 @@ TEST(ProjectKml, GoldenDocument) {
     std::string expected = orvtest::readFile(std::string(ORV_SOURCE_DIR) + "/tests/superoverlay/goldenproject/Default.kml");
     ASSERT_FALSE(expected.empty());
     for (size_t p; (p = expected.find("@D@")) != std::string::npos;) expected.replace(p, 3, tmp.path());
-    EXPECT_EQ(orvtest::readFile(r.path), withKmlMark(expected));
+    EXPECT_EQ(orvtest::readFile(r.path), withKmlMark(expected, "the project Default"));
 }
 
 // Each row links the document its run actually wrote; rows without one are

@@ -81,7 +81,7 @@ TEST(SingleOverlay, GoldenDocumentWithoutTool) {
     ASSERT_FALSE(golden.empty());
     std::string expected = golden;
     expected.replace(expected.find("@P@"), 3, tmp.path());
-    EXPECT_EQ(orvtest::readFile(r.document), withKmlMark(expected));
+    EXPECT_EQ(orvtest::readFile(r.document), withKmlMark(expected, tmp.file("pic.tif")));
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened[0].toStdString(), r.document);
     EXPECT_FALSE(orvtest::fileExists(tmp.file("pic_.tif")));
@@ -203,17 +203,21 @@ TEST(SingleOverlay, ReplacesOnlyItsOwnOutput) {
             orvtest::makeGeoTiff(tmp.file("src.tif"), 80, 60, 3, 10, 50, 0.125, 1.0 / 6, 4326);
             ASSERT_EQ(orvtest::runProgram({"gdal_translate", "-q", "-of", "HFA", tmp.file("src.tif"), tmp.file(c.file)}), 0);
         }
-        const SingleOverlayInput in = c.conversion == SingleOverlayConversion::Reprojected
-                                          ? loaded(tmp.path(), c.file, c.code, 3, 500000, 4500000, 508000, 4494000)
-                                          : loaded(tmp.path(), c.file, c.code, 3, 10, 50, 20, 40);
+        SingleOverlayInput in = c.conversion == SingleOverlayConversion::Reprojected
+                                    ? loaded(tmp.path(), c.file, c.code, 3, 500000, 4500000, 508000, 4494000)
+                                    : loaded(tmp.path(), c.file, c.code, 3, 10, 50, 20, 40);
+        std::vector<std::string> asked;
+        in.replaceDocument = [&](const std::string& p, const std::string&) {
+            asked.push_back(p);
+            return false;
+        };
         // The user's own raster under the output's name: a readable one.
         orvtest::makeGeoTiff(tmp.file("map_.tif"), 8, 6, 1, 0, 0, 1, 1, 0);
         const std::string mine = orvtest::readFile(tmp.file("map_.tif"));
         const auto before = orvtest::listDir(tmp.path());
         SingleOverlayResult r = writeSingleOverlay(in);
         EXPECT_FALSE(r.ok);
-        EXPECT_NE(r.message.find(tmp.file("map_.tif")), std::string::npos) << r.message;
-        EXPECT_NE(r.message.find("not made by this program"), std::string::npos) << r.message;
+        EXPECT_EQ(asked, std::vector<std::string>{tmp.file("map_.tif")});
         EXPECT_EQ(orvtest::readFile(tmp.file("map_.tif")), mine);
         EXPECT_EQ(orvtest::listDir(tmp.path()), before);  // no document either
 
@@ -223,7 +227,7 @@ TEST(SingleOverlay, ReplacesOnlyItsOwnOutput) {
         orvtest::writeFile(tmp.file("map_.wld"), "1\n0\n0\n-1\n0\n0\n");
         r = writeSingleOverlay(in);
         EXPECT_FALSE(r.ok);
-        EXPECT_NE(r.message.find(tmp.file("map_.wld")), std::string::npos) << r.message;
+        EXPECT_EQ(asked.back(), tmp.file("map_.wld"));
         EXPECT_EQ(orvtest::readFile(tmp.file("map_.wld")), "1\n0\n0\n-1\n0\n0\n");
         EXPECT_FALSE(orvtest::fileExists(tmp.file("map_.tif")));
 

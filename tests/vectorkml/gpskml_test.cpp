@@ -173,7 +173,7 @@ TEST(GpsKml, GpxBecomesStyledKmlWithGpsbabelsOwnCoordinates) {
     TempDir d("orv gps");
     const std::string gpx = d.file("Trip.gpx");
     orvtest::writeFile(gpx, kGpx);
-    orvtest::writeFile(d.file("Trip.kml"), withKmlMark("an older result"));
+    orvtest::writeFile(d.file("Trip.kml"), withKmlMark("an older result", gpx));
     // The user's own file under the name of gpsbabel's intermediate.
     orvtest::writeFile(d.file("Tript.kml"), "my own trip\r\n");
 
@@ -273,24 +273,15 @@ TEST(GpsKml, FailuresWriteNothingAndSayWhy) {
         EXPECT_FALSE(FileExists(d.file("run.bat"))) << c.name;
         EXPECT_EQ(orvtest::readFile(d.file(base + "t.kml")), older) << c.name;
     }
-    // A result that cannot be replaced: the media message naming the
-    // document and its GPS file, the window is to be reset, the GPS file is
-    // untouched.
+    // A folder at the result's name: refused before gpsbabel runs, naming
+    // it; the GPS file is untouched.
     {
         TempDir w;
         orvtest::writeFile(w.file("w.gpx"), kGpx);
         std::filesystem::create_directories(w.file("w.kml/x"));
         GpsKmlResult r = convert(w.file("w.gpx"), "gpx", GpsKmlStyle{});
         EXPECT_EQ(r.outcome, GpsKmlResult::Outcome::Failed);
-        EXPECT_EQ(r.message.rfind("File Access Error, Unable to write to media! Please make sure that you have Write "
-                                  "access to the Target Directory!\n",
-                                  0),
-                  0u)
-            << r.message;
-        EXPECT_NE(r.message.find("Unable to write " + w.file("w.kml") + ", the document of " + w.file("w.gpx")),
-                  std::string::npos)
-            << r.message;
-        EXPECT_TRUE(r.resetWindow);
+        EXPECT_NE(r.message.find(w.file("w.kml")), std::string::npos) << r.message;
         EXPECT_EQ(orvtest::readFile(w.file("w.gpx")), kGpx);
     }
     GpsKmlResult missing = convert(d.file("gone.gpx"), "gpx", GpsKmlStyle{});

@@ -341,7 +341,7 @@ TEST(VectorClasses, TwoClassesMasterAndCleanFolder) {
     orvtest::writeFile(fx.dir.file("towns2.kml"), "the user's second class");
     const auto beforeAsk = orvtest::folderContents(fx.dir.path());
     std::vector<std::string> asked;
-    j.replaceDocument = [&](const std::string& p) {
+    j.replaceDocument = [&](const std::string& p, const std::string&) {
         asked.push_back(p);
         return false;
     };

@@ -1,0 +1,445 @@
+// Files beside the user's data, road by road through the main window: every
+// file and folder a run writes is found by running the road once, then a
+// file of the user's is put at each of those names in turn; the run must
+// ask about it (or refuse, naming it) and, at the default No, leave the
+// folder byte for byte as it was. Refusals and failures halfway leave it so
+// too.
+#include "transform_fixture.h"
+
+#include "common/numtext.h"
+#include "intake/outputmark.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include <csignal>
+#include <map>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Every file and folder below dir by its relative path: a file with its
+// bytes, a folder as "<folder>".
+using Tree = std::map<std::string, std::string>;
+Tree tree(const std::string& dir) {
+    Tree t;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string rel = fs::relative(it->path(), dir).string();
+        t[rel] = it->is_directory() ? std::string("<folder>") : orvtest::readFile(it->path().string());
+    }
+    return t;
+}
+
+// Whether a message names the path (as a whole name, not the start of a
+// longer one).
+bool names(const QString& text, const std::string& path) {
+    const QString p = q(path);
+    for (qsizetype at = text.indexOf(p); at >= 0; at = text.indexOf(p, at + 1)) {
+        const qsizetype end = at + p.size();
+        if (end == text.size()) return true;
+        const QChar c = text[end];
+        if (c == ' ' || c == ',' || c == ':' || c == '\n' || c == '?' ||
+            (c == '.' && (end + 1 == text.size() || text[end + 1].isSpace())))
+            return true;
+    }
+    return false;
+}
+
+// A road of the main window: its input files, made once, and how they are
+// loaded and styled for a run.
+struct Road {
+    std::string name;
+    std::function<void(const std::string& dir)> make;
+    std::function<void(const std::string& dir)> load;
+    std::function<void(QDialog*)> style; // the style dialog's settings (vector roads)
+};
+
+class Outputs : public Transform {
+protected:
+    // The classes of the vector road by classes.
+    static void twoClasses(QDialog* d) {
+        auto* k = qobject_cast<kmlOptions*>(d);
+        if (!k) return;
+        k->Geometrytype->setCurrentText("Point");
+        k->Geometrytype_Click();
+        k->Option1[1]->click();
+        for (const char* where : {"\"NAME\" = 'p0'", "\"NAME\" <> 'p0'"}) {
+            k->Text2->setPlainText(QString::fromLatin1(where));
+            k->Combo3->setCurrentIndex(0);
+            k->Command13_Click();
+        }
+    }
+    void addRow(const std::string& path, const char* code) {
+        openRaster(path);
+        w->Command11_Click();
+        pickCode(code);
+    }
+    void addVectorRow(const std::string& path, const char* code) {
+        openVector(path);
+        w->Command15_Click();
+        pickCode(code);
+    }
+
+    Road road(const std::string& name) {
+        // One colour, made by gdal_create: quick to make even at 4096 pixels.
+        auto raster = [](const char* file, int width, int height, int epsg) {
+            return [=](const std::string& dir) {
+                const double px = epsg == 4326 ? 0.001 : 10, west = epsg == 4326 ? 10 : 500000,
+                             north = epsg == 4326 ? 50 : 5000000;
+                ASSERT_EQ(orvtest::runProgram({"gdal_create", "-q", "-of", "GTiff", "-outsize", std::to_string(width),
+                                               std::to_string(height), "-bands", "3", "-burn", "90", "-a_srs",
+                                               "EPSG:" + std::to_string(epsg), "-a_ullr", orv::fmtG15(west),
+                                               orv::fmtG15(north), orv::fmtG15(west + width * px),
+                                               orv::fmtG15(north - height * px), dir + "/" + file}),
+                          0);
+            };
+        };
+        auto open = [this](const char* file) { return [=](const std::string& dir) { openRaster(dir + "/" + file); }; };
+        auto points = [](const std::string& dir) {
+            makePoints(dir + "/roads.shp", 32633, {{500000, 5000000}, {501000, 5001000}});
+        };
+        auto openPoints = [this](const std::string& dir) { openVector(dir + "/roads.shp"); };
+        const std::vector<Road> roads = {
+            {"pyramid 2048", raster("p.tif", 2048, 2048, 4326), open("p.tif"), {}},
+            {"pyramid 4096", raster("p.tif", 4096, 4096, 4326), open("p.tif"), {}},
+            {"slicer", raster("s.tif", 2048, 1024, 4326), open("s.tif"), {}},
+            {"single overlay", raster("o.tif", 400, 300, 32633), open("o.tif"), {}},
+            {"reprojection", raster("r.tif", 2000, 1500, 32633), open("r.tif"), {}},
+            // Cropped to 1024 pixels: the 1024 pyramid (a loaded raster of
+            // that size gets one overlay).
+            {"crop",
+             raster("c.tif", 2048, 2048, 4326),
+             [this](const std::string& dir) {
+                 openRaster(dir + "/c.tif");
+                 cropTopLeft(1024);
+             },
+             {}},
+            {"crop of a PNG",
+             [](const std::string& dir) {
+                 orvtest::makeGeoTiff(dir + "/src.tif", 1100, 1100, 3, 10, 50, 0.001, 0.001, 4326);
+                 ASSERT_EQ(orvtest::runProgram({"gdal_translate", "-q", "-of", "PNG", "-co", "WORLDFILE=YES",
+                                                dir + "/src.tif", dir + "/map.png"}),
+                           0);
+                 fs::remove(dir + "/src.tif");
+                 fs::remove(dir + "/map.png.aux.xml");
+             },
+             [this](const std::string& dir) {
+                 openRaster(dir + "/map.png");
+                 pickCode("4326");
+                 cropTopLeft(600);
+             },
+             {}},
+            {"vector", points, openPoints, {}},
+            {"vector by classes", points, openPoints, twoClasses},
+            {"GPS", [](const std::string& dir) { writeWalkGpx(dir + "/walk.gpx"); },
+             [this](const std::string& dir) {
+                 dialogs.files.push_back({q(dir + "/walk.gpx"), gpxListIndex()});
+                 QTest::mouseClick(w->Command8, Qt::LeftButton);
+             },
+             {}},
+            {"raster list",
+             [](const std::string& dir) {
+                 orvtest::makeGeoTiff(dir + "/a.tif", 1100, 600, 3, 10, 50, 0.001, 0.001, 4326);
+                 orvtest::makeGeoTiff(dir + "/b.tif", 1100, 600, 3, 500000, 5000000, 10, 10, 32633);
+             },
+             [this](const std::string& dir) {
+                 w->Check5->setChecked(true);
+                 addRow(dir + "/a.tif", "4326");
+                 addRow(dir + "/b.tif", "32633");
+                 w->Check3->setChecked(false);
+             },
+             {}},
+            {"vector list",
+             [](const std::string& dir) {
+                 makePoints(dir + "/geo.shp", 4326, {{15.0, 45.0}, {15.2, 45.2}});
+                 makePoints(dir + "/utm.shp", 32633, {{500000, 5000000}, {550000, 5075000}});
+             },
+             [this](const std::string& dir) {
+                 w->Check7->setChecked(true);
+                 addVectorRow(dir + "/geo.shp", "4326");
+                 addVectorRow(dir + "/utm.shp", "32633");
+                 w->Check3->setChecked(false);
+             },
+             {}},
+        };
+        for (const Road& r : roads)
+            if (r.name == name) return r;
+        ADD_FAILURE() << "no road " << name;
+        return {};
+    }
+
+    // A fresh folder holding the road's inputs (hard links to the ones made once).
+    std::string freshFolder(const std::string& inputs) {
+        const std::string dir = tmp.file("run" + std::to_string(++folders_));
+        fs::create_directories(dir);
+        for (const auto& e : fs::directory_iterator(inputs))
+            fs::create_hard_link(e.path(), fs::path(dir) / e.path().filename());
+        return dir;
+    }
+
+    // Loads the road's inputs from dir and presses Transform; the questions
+    // get the default answer, No. With a limit, no file of the run may grow
+    // beyond it (a full disk, for the program and the tools it starts).
+    void run(const Road& r, const std::string& dir, long long sizeLimit = -1) {
+        w->mnuFileClose_Click();
+        r.load(dir);
+        dialogs.shown.clear();
+        dialogs.messages.clear();
+        StyleDialogAnswerer styles(r.style);
+        if (sizeLimit < 0) return transform();
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit full = old;
+        full.rlim_cur = static_cast<rlim_t>(sizeLimit);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+        transform();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+    }
+
+    int folders_ = 0;
+};
+
+class EveryRoad : public Outputs, public ::testing::WithParamInterface<const char*> {};
+
+// Run once in a folder with only its inputs: what the run added is every
+// name it writes. Then, for each of them in turn, a fresh folder with a
+// file of the user's at that name (a folder of the user's at a folder's).
+// Written folders are covered by their own name and their first file.
+TEST_P(EveryRoad, AskesAboutEveryNameItWritesAndNoKeepsTheFolder) {
+    const Road r = road(GetParam());
+    const std::string inputs = tmp.file("inputs");
+    fs::create_directories(inputs);
+    r.make(inputs);
+    const std::string first = freshFolder(inputs);
+    const Tree before = tree(first);
+    run(r, first);
+    Tree written;
+    for (const auto& [name, bytes] : tree(first))
+        if (!before.count(name)) written[name] = bytes;
+    ASSERT_FALSE(written.empty()) << dialogs.messages.join("\n").toStdString();
+    for (const auto& [name, bytes] : written)
+        EXPECT_EQ(name.find(".orv-work"), std::string::npos) << "a work folder stayed: " << name;
+
+    std::set<std::string> planted;
+    std::set<std::string> folderSeen;
+    for (const auto& [name, bytes] : written) {
+        const fs::path p(name);
+        const std::string parent = p.parent_path().string();
+        if (parent.empty() || bytes == "<folder>" || folderSeen.insert(parent).second) planted.insert(name);
+    }
+    for (const std::string& name : planted) {
+        SCOPED_TRACE(name);
+        const bool folder = written[name] == "<folder>";
+        const std::string dir = freshFolder(inputs);
+        const std::string at = dir + "/" + name;
+        fs::create_directories(fs::path(at).parent_path());
+        if (folder) {
+            fs::create_directories(at);
+            orvtest::writeFile(at + "/mine.txt", "the user's own folder\n");
+        } else {
+            orvtest::writeFile(at, "the user's own file\n");
+        }
+        const Tree mine = tree(dir);
+        run(r, dir);
+        EXPECT_EQ(tree(dir), mine) << dialogs.messages.join("\n").toStdString();
+        // The question (or the refusal) names the file, or the folder of
+        // the user's that holds it.
+        bool named = false;
+        for (const auto& box : dialogs.shown)
+            for (fs::path part = name; !part.empty() && !named; part = part.parent_path())
+                named = names(box.text, dir + "/" + part.string());
+        EXPECT_TRUE(named) << dialogs.messages.join("\n").toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EveryRoad,
+                         ::testing::Values("pyramid 2048", "pyramid 4096", "slicer", "single overlay",
+                                           "reprojection", "crop", "crop of a PNG", "vector", "vector by classes", "GPS",
+                                           "raster list", "vector list"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+// An output of this program made from another input of the same base name
+// is asked about, naming both inputs; No keeps the folder as it was.
+TEST_F(Outputs, AnOutputOfAnotherInputIsAskedAboutNamingBoth) {
+    const struct Case {
+        const char* name;
+        Road first, second;
+        const char* shared; // the name both write
+        const char* firstInput;
+        const char* secondInput;
+    } cases[] = {
+        {"x.tif and x.img",
+         {"", [](const std::string& dir) {
+              orvtest::makeGeoTiff(dir + "/x.tif", 1024, 1024, 3, 10, 50, 0.001, 0.001, 4326);
+              orvtest::makeGeoTiff(dir + "/other.tif", 1024, 1024, 3, 11, 50, 0.001, 0.001, 4326);
+              ASSERT_EQ(orvtest::runProgram({"gdal_translate", "-q", "-of", "HFA", dir + "/other.tif", dir + "/x.img"}), 0);
+          },
+          [this](const std::string& dir) { openRaster(dir + "/x.tif"); }, {}},
+         {"", {}, [this](const std::string& dir) { openRaster(dir + "/x.img"); }, {}},
+         "x.kml", "x.tif", "x.img"},
+        {"trip.gpx and trip.shp",
+         {"", [](const std::string& dir) {
+              writeWalkGpx(dir + "/trip.gpx");
+              makePoints(dir + "/trip.shp", 32633, {{500000, 5000000}});
+          },
+          [this](const std::string& dir) {
+              dialogs.files.push_back({q(dir + "/trip.gpx"), gpxListIndex()});
+              QTest::mouseClick(w->Command8, Qt::LeftButton);
+          },
+          {}},
+         {"", {}, [this](const std::string& dir) { openVector(dir + "/trip.shp"); }, {}},
+         "trip.kml", "trip.gpx", "trip.shp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = tmp.file(c.name);
+        fs::create_directories(dir);
+        c.first.make(dir);
+        run(c.first, dir);
+        ASSERT_TRUE(orv::carriesKmlMark(dir + "/" + c.shared)) << dialogs.messages.join("\n").toStdString();
+        const Tree before = tree(dir);
+        run(c.second, dir);
+        ASSERT_FALSE(dialogs.shown.isEmpty());
+        const QString asked = dialogs.shown[0].text;
+        EXPECT_TRUE(names(asked, dir + "/" + c.shared) && asked.contains(q("from " + dir + "/" + c.firstInput)) &&
+                    asked.contains(q("not from " + dir + "/" + c.secondInput)))
+            << asked.toStdString();
+        EXPECT_EQ(dialogs.shown[0].style.defaultButton, orv::MsgAnswer::No);
+        EXPECT_EQ(tree(dir), before);
+        // The same input again: its own outputs go without a question.
+        run(c.first, dir);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    }
+}
+
+// A list run whose project document would be a row's own document is
+// refused before anything is cut, naming the row.
+TEST_F(Outputs, AProjectNameWhoseDocumentIsARowsIsRefusedFirst) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& dir)> load;
+        const char* row;
+    } cases[] = {
+        {"rasters",
+         [this](const std::string& dir) {
+             orvtest::makeGeoTiff(dir + "/Default.tif", 1100, 600, 3, 10, 50, 0.001, 0.001, 4326);
+             orvtest::makeGeoTiff(dir + "/b.tif", 1100, 600, 3, 500000, 5000000, 10, 10, 32633);
+             w->Check5->setChecked(true);
+             addRow(dir + "/Default.tif", "4326");
+             addRow(dir + "/b.tif", "32633");
+         },
+         "Default.tif"},
+        {"vectors",
+         [this](const std::string& dir) {
+             makePoints(dir + "/a.shp", 4326, {{15.0, 45.0}});
+             makePoints(dir + "/Default.shp", 32633, {{500000, 5000000}});
+             w->Check7->setChecked(true);
+             addVectorRow(dir + "/a.shp", "4326");
+             addVectorRow(dir + "/Default.shp", "32633");
+         },
+         "Default.shp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = tmp.file(c.name);
+        fs::create_directories(dir);
+        w->mnuFileClose_Click();
+        c.load(dir);
+        ASSERT_EQ(w->projname->text(), "Default");
+        const Tree before = tree(dir);
+        dialogs.shown.clear();
+        StyleDialogAnswerer styles;
+        transform();
+        EXPECT_EQ(styles.shown, 0) << "refused before the first row";
+        ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.messages.join("\n").toStdString();
+        EXPECT_TRUE(names(dialogs.shown[0].text, dir + "/" + c.row) &&
+                    dialogs.shown[0].text.contains("choose another project name"))
+            << dialogs.shown[0].text.toStdString();
+        EXPECT_EQ(tree(dir), before);
+        EXPECT_TRUE(w->Command25->isEnabled());
+    }
+}
+
+// The crop replaces its own earlier output: a second run writes the same
+// names, and the output names the raster it was cut from.
+TEST_F(Outputs, TheCropReplacesItsOwnOutput) {
+    const Road r = road("crop");
+    const std::string dir = tmp.file("crop");
+    fs::create_directories(dir);
+    r.make(dir);
+    run(r, dir);
+    const Tree once = tree(dir);
+    run(r, dir);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    const Tree twice = tree(dir);
+    std::vector<std::string> a, b;
+    for (const auto& e : once) a.push_back(e.first);
+    for (const auto& e : twice) b.push_back(e.first);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(orv::rasterOwner(dir + "/c.img").input, dir + "/c.tif");
+}
+
+// Checks that refuse come before the first file, and a run that fails
+// halfway (a full disk, at once or in the middle of the tools' work) takes
+// back what it wrote and leaves the earlier output: the folder is byte for
+// byte as it was.
+TEST_F(Outputs, RefusalsAndFailuresLeaveTheFolderAsItWas) {
+    const std::string longBase(240, 'l');
+    const struct Case {
+        const char* name;
+        Road road;
+        bool earlierRun;       // an earlier output of the same input stands
+        long long sizeLimit;   // -1: no limit
+        const char* says;      // in the message
+    } cases[] = {
+        {"extent beyond the poles",
+         {"", [](const std::string& dir) { orvtest::makeGeoTiff(dir + "/far.tif", 2048, 2048, 3, 10, 50, 0.481, 0.481, 4326); },
+          [this](const std::string& dir) { openRaster(dir + "/far.tif"); }, {}},
+         false, -1, "latitude -935"},
+        {"a long name, pyramid",
+         {"", [&](const std::string& dir) { orvtest::makeGeoTiff(dir + "/" + longBase + ".tif", 2048, 2048, 3, 10, 50, 0.001, 0.001, 4326); },
+          [&](const std::string& dir) { openRaster(dir + "/" + longBase + ".tif"); }, {}},
+         false, -1, "longer than the folder can hold"},
+        {"a long name, slicer",
+         {"", [&](const std::string& dir) { orvtest::makeGeoTiff(dir + "/" + longBase + ".tif", 2048, 1024, 3, 10, 50, 0.001, 0.001, 4326); },
+          [&](const std::string& dir) { openRaster(dir + "/" + longBase + ".tif"); }, {}},
+         false, -1, "longer than the folder can hold"},
+        {"full disk, pyramid", road("pyramid 2048"), true, 0, ""},
+        {"full disk halfway, pyramid", road("pyramid 2048"), true, 3000, ""},
+        {"full disk halfway, slicer", road("slicer"), true, 3000, ""},
+        {"full disk, reprojection", road("reprojection"), true, 0, ""},
+        {"full disk halfway, reprojection", road("reprojection"), true, 200000, ""},
+        {"full disk, crop", road("crop"), true, 0, ""},
+        {"full disk halfway, crop", road("crop"), true, 3000, ""},
+        {"full disk, single overlay", road("single overlay"), true, 0, ""},
+        {"full disk, vector by classes", road("vector by classes"), true, 300, ""},
+        {"full disk, GPS", road("GPS"), true, 0, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = tmp.file("case" + std::to_string(++n));
+        fs::create_directories(dir);
+        c.road.make(dir);
+        if (c.earlierRun) {
+            run(c.road, dir);
+            ASSERT_FALSE(w->lastDocument.empty()) << dialogs.messages.join("\n").toStdString();
+        }
+        const Tree before = tree(dir);
+        run(c.road, dir, c.sizeLimit);
+        EXPECT_TRUE(w->lastDocument.empty()) << "a failed run reported as done";
+        ASSERT_FALSE(dialogs.shown.isEmpty()) << "a failure without a message";
+        EXPECT_TRUE(dialogs.messages.join("\n").contains(c.says)) << dialogs.messages.join("\n").toStdString();
+        EXPECT_EQ(tree(dir), before) << dialogs.messages.join("\n").toStdString();
+    }
+}
+
+} // namespace
