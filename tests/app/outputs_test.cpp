@@ -58,19 +58,6 @@ struct Road {
 
 class Outputs : public Transform {
 protected:
-    // The classes of the vector road by classes.
-    static void twoClasses(QDialog* d) {
-        auto* k = qobject_cast<kmlOptions*>(d);
-        if (!k) return;
-        k->Geometrytype->setCurrentText("Point");
-        k->Geometrytype_Click();
-        k->Option1[1]->click();
-        for (const char* where : {"\"NAME\" = 'p0'", "\"NAME\" <> 'p0'"}) {
-            k->Text2->setPlainText(QString::fromLatin1(where));
-            k->Combo3->setCurrentIndex(0);
-            k->Command13_Click();
-        }
-    }
     void addRow(const std::string& path, const char* code) {
         openRaster(path);
         w->Command11_Click();
@@ -132,7 +119,7 @@ protected:
              },
              {}},
             {"vector", points, openPoints, {}},
-            {"vector by classes", points, openPoints, twoClasses},
+            {"vector by classes", points, openPoints, twoPointClasses},
             {"GPS", [](const std::string& dir) { writeWalkGpx(dir + "/walk.gpx"); },
              [this](const std::string& dir) {
                  dialogs.files.push_back({q(dir + "/walk.gpx"), gpxListIndex()});

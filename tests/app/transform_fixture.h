@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -122,6 +123,20 @@ protected:
         w->Command1_Click();
     }
     void transform() { QTest::mouseClick(w->Command25, Qt::LeftButton); }
+    // Answers the vector style dialog with two classes of points: the point
+    // named p0, and every other one.
+    static void twoPointClasses(QDialog* d) {
+        auto* k = qobject_cast<kmlOptions*>(d);
+        if (!k) return;
+        k->Geometrytype->setCurrentText("Point");
+        k->Geometrytype_Click();
+        k->Option1[1]->click();
+        for (const char* where : {"\"NAME\" = 'p0'", "\"NAME\" <> 'p0'"}) {
+            k->Text2->setPlainText(QString::fromLatin1(where));
+            k->Combo3->setCurrentIndex(0);
+            k->Command13_Click();
+        }
+    }
     // Makes a raster of width x height pixels at path (in degrees for EPSG
     // 4326, else in metres) and opens it.
     void openNewRaster(const std::string& path, int width, int height, int epsg) {

@@ -514,14 +514,7 @@ TEST_F(Transform, VectorListInClassesModeKeepsTheClassesForEveryRow) {
         StyleDialogAnswerer answer([&](QDialog* d) {
             auto* k = qobject_cast<kmlOptions*>(d);
             if (!k || answer.shown != 1) return;
-            k->Geometrytype->setCurrentText("Point");
-            k->Geometrytype_Click();
-            k->Option1[1]->click();
-            for (const char* where : {"\"NAME\" = 'p0'", "\"NAME\" <> 'p0'"}) {
-                k->Text2->setPlainText(QString::fromLatin1(where));
-                k->Combo3->setCurrentIndex(0);
-                k->Command13_Click();
-            }
+            twoPointClasses(d);
             ASSERT_EQ(k->classes.size(), 2u);
         });
         transform();
