@@ -352,6 +352,7 @@ private:
     int runDepth_ = 0;
     bool closeAfterRun_ = false; // closed during a run: close when it ends
     std::vector<std::pair<QObject*, bool>> lockSaved_;
+    orv::FocusKeeper runFocus_; // the control that started the run gets the focus back
     orv::ReplaceQuestion runReplaceQuestion_; // the outer run's
     orv::OutputGuard* runGuard_ = nullptr;
     bool keptInRun_ = false; // the user kept a file at an output's name during the run

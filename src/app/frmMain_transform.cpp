@@ -176,6 +176,7 @@ orv::GPSOptions* frmMain::gpsOptionsDialog() {
 void frmMain::lockRun() {
     const bool outer = runDepth_++ == 0;
     if (outer) {
+        runFocus_.beforeDisabling();
         keptInRun_ = false;
         runReplaceQuestion_ = [this, ask = orv::askUserBeforeReplacing(this)](const std::string& p,
                                                                               const std::string& t) {
@@ -198,6 +199,7 @@ void frmMain::lockRun() {
         lockSaved_.emplace_back(o, enabledOf(o));
         setEnabledOf(o, false);
     }
+    runFocus_.afterDisabling();
 }
 
 void frmMain::enableAfterRun(QObject* o, bool on) {
@@ -214,6 +216,7 @@ void frmMain::unlockRun() {
     if (runDepth_ > 0 && --runDepth_ > 0) return;
     for (auto& [o, on] : lockSaved_) setEnabledOf(o, on);
     lockSaved_.clear();
+    runFocus_.restore();
     runReplaceQuestion_ = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "formhelpers.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
@@ -40,6 +41,22 @@ void placeAtTopCentre(QWidget* w) {
 
 void chainTabOrder(const std::vector<QWidget*>& widgets) {
     for (size_t i = 1; i < widgets.size(); ++i) QWidget::setTabOrder(widgets[i - 1], widgets[i]);
+}
+
+void FocusKeeper::beforeDisabling() {
+    held_ = QApplication::focusWidget();
+    handedTo_ = held_;
+}
+
+void FocusKeeper::afterDisabling() { handedTo_ = QApplication::focusWidget(); }
+
+void FocusKeeper::restore() {
+    QWidget* held = held_;
+    const bool moved = held && handedTo_ != held_;
+    const bool untouched = QApplication::focusWidget() == handedTo_.data();
+    held_ = nullptr;
+    handedTo_ = nullptr;
+    if (moved && untouched && held->isEnabled() && held->isVisible()) held->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace orv

@@ -3,15 +3,16 @@
 // boxes, the place of a dialog that opens at the top of the screen, and
 // the title's note of a close put off until a run ends.
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QWidget>
 
 #include <string>
 #include <vector>
 
 class QKeyEvent;
 class QLineEdit;
-class QWidget;
 
 namespace orv {
 
@@ -43,5 +44,22 @@ void placeAtTopCentre(QWidget* w);
 // Puts the widgets into the Tab order one after the other, in the order
 // given; the other widgets of the window keep their places.
 void chainTabOrder(const std::vector<QWidget*>& widgets);
+
+// Keeps the keyboard focus on the control that started a run. Disabling
+// the focused control hands the focus on to the next one, so a keyboard
+// user would find it elsewhere when the run ends; the control gets it back
+// then, unless the user has put the focus somewhere else meanwhile.
+class FocusKeeper {
+public:
+    // Called just before the run's controls are disabled, and just after.
+    void beforeDisabling();
+    void afterDisabling();
+    // Called once the controls are enabled again.
+    void restore();
+
+private:
+    QPointer<QWidget> held_;     // the control that had the focus
+    QPointer<QWidget> handedTo_; // where the focus went when it was disabled
+};
 
 } // namespace orv

@@ -699,6 +699,26 @@ TEST_F(Transform, RepeatedRunsOnTheLoadedRasterDoTheSame) {
     EXPECT_TRUE(rep.ok()) << rep.summary();
 }
 
+// Transform pressed from the keyboard: the button is disabled while the run
+// lasts, which hands the focus on, and gets it back when the run ends, so
+// the next key press goes where the user left off.
+TEST_F(Transform, TheKeyboardFocusComesBackToTransformAfterTheRun) {
+    const std::string pic = tmp.file("pic.tif");
+    orvtest::makeGeoTiff(pic, 800, 600, 3, 10, 50, 0.001, 0.001, 4326);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    openRaster(pic);
+    w->Command25->setFocus();
+    ASSERT_TRUE(w->Command25->hasFocus());
+    QWidget* duringRun = nullptr;
+    QTimer::singleShot(0, [&] { duringRun = QApplication::focusWidget(); });
+    QTest::keyClick(w->Command25, Qt::Key_Space);
+    ASSERT_EQ(w->lastRoute, "single overlay") << dialogs.messages.join("\n").toStdString();
+    EXPECT_NE(duringRun, w->Command25) << "a disabled button keeps no focus";
+    EXPECT_TRUE(w->Command25->hasFocus());
+}
+
 TEST_F(Transform, InputDuringARunIsDroppedNotReplayed) {
     const std::string pic = tmp.file("pic.tif");
     orvtest::makeGeoTiff(pic, 800, 600, 3, 10, 50, 0.001, 0.001, 4326);

@@ -327,6 +327,32 @@ TEST_F(Translator, RunLockKeepsEnabledStatesAndNests) {
     EXPECT_FALSE(t->rasterTab->Command38->isEnabled()) << "a control disabled before stays disabled";
 }
 
+// A run started from the keyboard disables the control that started it,
+// which hands the focus on; the control gets it back when the run ends,
+// unless the user put the focus elsewhere meanwhile.
+TEST_F(Translator, TheControlThatStartedARunGetsTheFocusBack) {
+    auto w = makeWindow();
+    w->show();
+    Gtransform* t = openFrom(*w);
+    ASSERT_NE(t, nullptr);
+    t->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t));
+    t->SSTab1->setCurrentWidget(t->pointTab);
+    QWidget* start = t->pointTab->Command32;
+    start->setFocus();
+    ASSERT_TRUE(start->hasFocus());
+    t->ctx.beginRun();
+    EXPECT_FALSE(start->hasFocus());
+    t->ctx.endRun();
+    EXPECT_TRUE(start->hasFocus());
+
+    start->setFocus();
+    t->ctx.beginRun();
+    t->pointTab->InX->setFocus(); // the user's own choice during the run
+    t->ctx.endRun();
+    EXPECT_TRUE(t->pointTab->InX->hasFocus());
+}
+
 TEST_F(Translator, HelpGoesToTheOpenerAndPanelValuesCopyTrimmed) {
     auto w = makeWindow();
     w->show();

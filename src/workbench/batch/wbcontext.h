@@ -6,6 +6,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/crspicker.h"
 #include "catalogue/crspickerview.h"
+#include "common/formhelpers.h"
 #include "common/runner.h"
 
 #include <QCoreApplication>
@@ -47,11 +48,13 @@ struct WorkbenchContext {
     void beginRun() {
         if (runDepth_++ > 0) return;
         saved_.clear();
+        focus_.beforeDisabling();
         for (const QPointer<QWidget>& w : runControls_) {
             if (!w) continue;
             saved_.emplace_back(w, w->isEnabled());
             w->setEnabled(false);
         }
+        focus_.afterDisabling();
         savedPump_ = eventPump();
         setEventPump([outer = savedPump_] {
             if (outer) outer();
@@ -65,6 +68,7 @@ struct WorkbenchContext {
         for (auto& [w, on] : saved_)
             if (w) w->setEnabled(on);
         saved_.clear();
+        focus_.restore();
         if (closeDeferred_) {
             closeDeferred_ = false;
             if (closeWindow) closeWindow();
@@ -120,6 +124,7 @@ struct WorkbenchContext {
 private:
     std::vector<QPointer<QWidget>> runControls_;
     std::vector<std::pair<QPointer<QWidget>, bool>> saved_;
+    FocusKeeper focus_; // the control that started the run gets the focus back
     int runDepth_ = 0;
     bool closeDeferred_ = false;
     std::function<void()> savedPump_; // the pump outside the run
