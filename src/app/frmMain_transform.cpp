@@ -660,9 +660,10 @@ void frmMain::Command19_Click() {
         const std::string dir = orv::GetDir(path), base = orv::baseNameOf(path), ext = orv::toLower(orv::GetExtension(path));
         // The document of the raster the row's run cuts: the reprojected or
         // cropped one when the row is prepared (a cropped PNG of several
-        // bands keeps its "_").
+        // bands keeps its "_"); a row that is not north-up is reprojected,
+        // as below.
         std::string first = base, second = base;
-        if (code != "4326") {
+        if (code != "4326" || !orv::rasterIsNorthUp(path)) {
             first = second = orv::baseNameOf(orv::reprojectOutputName(orv::fileNameOf(path), base));
         } else if (crop) {
             first = second = ext == "img" ? base + "_crp" : base;

@@ -310,10 +310,14 @@ TEST_F(Outputs, AnOutputOfAnotherInputIsAskedAboutNamingBoth) {
 // A list run whose project document would be a row's own document is
 // refused before anything is cut, naming the row.
 TEST_F(Outputs, AProjectNameWhoseDocumentIsARowsIsRefusedFirst) {
+    // A south-up row is reprojected first: its document is that of the
+    // reprojected raster.
+    const double southUp[6] = {10, 0.001, 0, 49, 0, 0.001};
     const struct {
         const char* name;
         std::function<void(const std::string& dir)> load;
         const char* row;
+        const char* project = "Default";
     } cases[] = {
         {"rasters",
          [this](const std::string& dir) {
@@ -333,6 +337,17 @@ TEST_F(Outputs, AProjectNameWhoseDocumentIsARowsIsRefusedFirst) {
              addVectorRow(dir + "/Default.shp", "32633");
          },
          "Default.shp"},
+        {"a south-up raster",
+         [&](const std::string& dir) {
+             orvtest::makeGeoTiff(dir + "/src.tif", 1100, 600, 3, southUp, 4326);
+             ASSERT_EQ(orvtest::runProgram({"gdal_translate", "-q", "-of", "HFA", dir + "/src.tif", dir + "/s.img"}), 0);
+             fs::remove(dir + "/src.tif");
+             orvtest::makeGeoTiff(dir + "/b.tif", 1100, 600, 3, 11, 50, 0.001, 0.001, 4326);
+             w->Check5->setChecked(true);
+             addRow(dir + "/s.img", "4326");
+             addRow(dir + "/b.tif", "4326");
+         },
+         "s.img", "s_prj"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,6 +356,7 @@ TEST_F(Outputs, AProjectNameWhoseDocumentIsARowsIsRefusedFirst) {
         w->mnuFileClose_Click();
         c.load(dir);
         ASSERT_EQ(w->projname->text(), "Default");
+        w->projname->setText(c.project);
         const Tree before = tree(dir);
         dialogs.shown.clear();
         StyleDialogAnswerer styles;
