@@ -281,6 +281,7 @@ public:
     // wrote); read by tests and by the drivers.
     std::string lastRoute;
     std::string lastDocument;
+    std::vector<std::string> lastClassDocuments; // a vector run by classes: the class documents
 
     // ---- Commands, help, About, calculator and preview (frmMain_commands.cpp) ----
     void mnuViewmenfittscreen_Click(); // raster preview

@@ -292,6 +292,7 @@ void frmMain::Command25_Click() {
     wanttocancel = "0";
     lastRoute = orv::routeName(route);
     lastDocument.clear();
+    lastClassDocuments.clear();
     // A run on one dataset is guarded here; a list run guards each row.
     const bool list = route == orv::TransformRoute::VectorList || route == orv::TransformRoute::RasterList;
     std::optional<orv::OutputGuard> guard;
@@ -559,6 +560,7 @@ bool frmMain::Command41_Click() {
         return false;
     }
     lastDocument = r.output;
+    lastClassDocuments = r.classDocuments;
     statlab->setText(QStringLiteral("Processing is finished..."));
     return true;
 }
@@ -800,6 +802,7 @@ void frmMain::Command46_Click() {
         if (keptInRun_) break;
         const std::string doc = lastDocument;
         rows.push_back({path, doc.empty() ? kNoDocument : doc});
+        for (const std::string& c : lastClassDocuments) rowDocs.push_back({c, path});
         // A layer without features has no extent (ogrinfo prints zeros):
         // it is linked but leaves the box alone.
         if (doc.empty() || orv::trim(s(Label45->text())) == "0") continue;
@@ -814,7 +817,10 @@ void frmMain::Command46_Click() {
     }
     Check3->setChecked(open);
     if (kmlOptions_) kmlOptions_->setKeepClasses(false);
-    if (keptInRun_) {
+    // The class documents are known once the rows chose their styles: a
+    // project document at the name of one is refused as well, and the rows
+    // are taken back.
+    if (keptInRun_ || (!vectorInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, vectorInputs.paths.back()))) {
         listGuard.rollback();
         Check7->setChecked(true);
         statlab->setText(QStringLiteral("..."));

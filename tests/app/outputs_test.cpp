@@ -371,6 +371,34 @@ TEST_F(Outputs, AProjectNameWhoseDocumentIsARowsIsRefusedFirst) {
     }
 }
 
+// A row's class documents are known once its style is chosen: a project
+// name whose document is one of them is refused after the rows, naming the
+// row, and what the rows wrote is taken back.
+TEST_F(Outputs, AProjectNameOfARowsClassDocumentIsRefusedAndTheRowsTakenBack) {
+    const std::string dir = tmp.file("classes");
+    fs::create_directories(dir);
+    makePoints(dir + "/geo.shp", 4326, {{15.0, 45.0}, {15.2, 45.2}});
+    makePoints(dir + "/utm.shp", 32633, {{500000, 5000000}, {550000, 5075000}});
+    const Road list{"", {}, road("vector list").load, twoPointClasses};
+    run(list, dir);
+    ASSERT_TRUE(orv::carriesKmlMark(dir + "/geo1.kml")) << dialogs.messages.join("\n").toStdString();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    makePoints(dir + "/geo.shp", 4326, {{15.0, 45.0}, {15.2, 45.2}});
+    makePoints(dir + "/utm.shp", 32633, {{500000, 5000000}, {550000, 5075000}});
+    const Tree before = tree(dir);
+    w->mnuFileClose_Click();
+    list.load(dir);
+    w->projname->setText("geo1");
+    dialogs.shown.clear();
+    StyleDialogAnswerer styles(twoPointClasses);
+    transform();
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    const QString said = dialogs.shown.back().text;
+    EXPECT_TRUE(names(said, dir + "/geo.shp") && said.contains("choose another project name")) << said.toStdString();
+    EXPECT_EQ(tree(dir), before);
+}
+
 // The crop replaces its own earlier output: a second run writes the same
 // names, and the output names the raster it was cut from.
 TEST_F(Outputs, TheCropReplacesItsOwnOutput) {
