@@ -400,19 +400,36 @@ bool frmMain::prepareAndCut() {
 
 bool frmMain::mayWritePreparedDocument(bool reproject) {
     std::string prepared;
+    std::vector<orv::PlannedOutput> planned;
+    const std::string dir = s(projdir->text());
     if (reproject) {
         prepared = orv::reprojectOutputName(orv::fileNameOf(s(Projectimage->text())), s(imagename->text()));
     } else if (const orv::CropWindow* crop = rasterInputs.currentCrop()) {
         prepared = orv::planRasterCrop(cropRequest(*crop)).outputName;
+        // A window in pixels gives the cropped raster's size, and so the
+        // pyramid folder it is cut into: that is checked before the crop too.
+        if (crop->pixels()) {
+            const orv::CutRoute c = orv::cutRouteFor("4326", crop->xmax, crop->ymin, true);
+            if (c == orv::CutRoute::Cut1024 || c == orv::CutRoute::Cut2048 || c == orv::CutRoute::Cut4096)
+                planned.push_back({orv::joinPath(dir, orv::baseNameOf(prepared)), orv::PlannedOutput::Kind::Pyramid, ""});
+        }
     }
-    return prepared.empty() ||
-           orv::mayWriteDocument(orv::joinPath(s(projdir->text()), orv::baseNameOf(prepared) + ".kml"), replaceQuestion(),
-                                 orv::joinPath(s(projdir->text()), prepared));
+    if (prepared.empty()) return true;
+    planned.push_back({orv::joinPath(dir, orv::baseNameOf(prepared) + ".kml"), orv::PlannedOutput::Kind::Document, ""});
+    // The prepared raster's outputs count as made from the loaded one.
+    return outputsMayBeWritten(planned, s(Projectimage->text()));
 }
 
 bool frmMain::mayWriteProjectDocument(const std::string& lastRowPath) {
-    return orv::mayWriteDocument(orv::projectDocumentPath(orv::GetDir(lastRowPath), s(projname->text())),
-                                 replaceQuestion());
+    return outputsMayBeWritten(
+        {{orv::projectDocumentPath(orv::GetDir(lastRowPath), s(projname->text())), orv::PlannedOutput::Kind::Document, ""}},
+        orv::projectInput(s(projname->text())));
+}
+
+bool frmMain::outputsMayBeWritten(const std::vector<orv::PlannedOutput>& planned, const std::string& input) {
+    const orv::WayCheck way = orv::checkOutputs(planned, input, replaceQuestion());
+    if (!way.ok && !way.message.empty()) orv::msgBox(this, q(way.message));
+    return way.ok;
 }
 
 bool frmMain::cutLoadedRaster(bool prepared) {

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -416,6 +417,51 @@ TEST_F(Outputs, TheCropReplacesItsOwnOutput) {
     for (const auto& e : twice) b.push_back(e.first);
     EXPECT_EQ(a, b);
     EXPECT_EQ(orv::rasterOwner(dir + "/c.img").input, dir + "/c.tif");
+}
+
+// A list run made again replaces its own project document and the rows'
+// outputs without a question.
+TEST_F(Outputs, AListRunMadeAgainAsksNothing) {
+    for (const char* name : {"raster list", "vector list"}) {
+        SCOPED_TRACE(name);
+        const Road r = road(name);
+        const std::string dir = tmp.file(name);
+        fs::create_directories(dir);
+        r.make(dir);
+        run(r, dir);
+        ASSERT_TRUE(orv::carriesKmlMark(dir + "/Default.kml")) << dialogs.messages.join("\n").toStdString();
+        run(r, dir);
+        EXPECT_EQ(w->lastDocument, dir + "/Default.kml") << dialogs.messages.join("\n").toStdString();
+        for (const auto& box : dialogs.shown) EXPECT_TRUE(box.text.contains("successfully")) << box.text.toStdString();
+    }
+}
+
+// Before a crop, what can be known of its road is checked: the pyramid
+// folder of a window whose size makes a pyramid, and the document; a
+// refusal is shown and nothing is written in the folder, not even for a
+// while.
+TEST_F(Outputs, ACropIsRefusedBeforeItIsCut) {
+    const Road r = road("crop");
+    const std::string inputs = tmp.file("crop inputs");
+    fs::create_directories(inputs);
+    r.make(inputs);
+    for (const char* name : {"c", "c.kml"}) {
+        SCOPED_TRACE(name);
+        const std::string dir = freshFolder(inputs);
+        fs::create_directories(dir + "/" + name);
+        orvtest::writeFile(dir + "/" + name + "/mine.txt", "the user's own folder\n");
+        const Tree before = tree(dir);
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+        const timespec changed = st.st_mtim;
+        run(r, dir);
+        ASSERT_FALSE(dialogs.shown.isEmpty()) << "a refusal without a message";
+        EXPECT_TRUE(names(dialogs.shown.back().text, dir + "/" + name)) << dialogs.messages.join("\n").toStdString();
+        EXPECT_EQ(tree(dir), before);
+        ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+        EXPECT_TRUE(st.st_mtim.tv_sec == changed.tv_sec && st.st_mtim.tv_nsec == changed.tv_nsec)
+            << "the crop wrote into the folder before the refusal";
+    }
 }
 
 // Checks that refuse come before the first file, and a run that fails
