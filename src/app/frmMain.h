@@ -281,6 +281,7 @@ public:
     // wrote); read by tests and by the drivers.
     std::string lastRoute;
     std::string lastDocument;
+    std::vector<std::string> lastClassDocuments; // a vector run by classes: the class documents
 
     // ---- Commands, help, About, calculator and preview (frmMain_commands.cpp) ----
     void mnuViewmenfittscreen_Click(); // raster preview
@@ -327,14 +328,18 @@ private:
     std::string openPath(const QString& caption, const QStringList& filters, bool& reopen);
     bool prepareAndCut();
     // Before the loaded raster is reprojected or cropped: whether the
-    // document its road ends in, named after the prepared raster, may be
-    // written (asked now, before anything is written).
+    // document its road ends in, named after the prepared raster, and the
+    // pyramid folder of a crop whose size is known may be written (asked
+    // now, before anything is written).
     bool mayWritePreparedDocument(bool reproject);
     // The crop of the loaded raster by the window of its row.
     orv::RasterCropRequest cropRequest(const orv::CropWindow& window);
     // Whether a list run may end in its project document (asked before the
     // first row).
     bool mayWriteProjectDocument(const std::string& lastRowPath);
+    // The check of files a step will write, made before it starts: a
+    // refusal is shown; false when a file stays.
+    bool outputsMayBeWritten(const std::vector<orv::PlannedOutput>& planned, const std::string& input);
     void buildControls();
     void connectHandlers();
     void onFocusWindowChanged(QWindow* w);

@@ -292,6 +292,7 @@ void frmMain::Command25_Click() {
     wanttocancel = "0";
     lastRoute = orv::routeName(route);
     lastDocument.clear();
+    lastClassDocuments.clear();
     // A run on one dataset is guarded here; a list run guards each row.
     const bool list = route == orv::TransformRoute::VectorList || route == orv::TransformRoute::RasterList;
     std::optional<orv::OutputGuard> guard;
@@ -399,19 +400,36 @@ bool frmMain::prepareAndCut() {
 
 bool frmMain::mayWritePreparedDocument(bool reproject) {
     std::string prepared;
+    std::vector<orv::PlannedOutput> planned;
+    const std::string dir = s(projdir->text());
     if (reproject) {
         prepared = orv::reprojectOutputName(orv::fileNameOf(s(Projectimage->text())), s(imagename->text()));
     } else if (const orv::CropWindow* crop = rasterInputs.currentCrop()) {
         prepared = orv::planRasterCrop(cropRequest(*crop)).outputName;
+        // A window in pixels gives the cropped raster's size, and so the
+        // pyramid folder it is cut into: that is checked before the crop too.
+        if (crop->pixels()) {
+            const orv::CutRoute c = orv::cutRouteFor("4326", crop->xmax, crop->ymin, true);
+            if (c == orv::CutRoute::Cut1024 || c == orv::CutRoute::Cut2048 || c == orv::CutRoute::Cut4096)
+                planned.push_back({orv::joinPath(dir, orv::baseNameOf(prepared)), orv::PlannedOutput::Kind::Pyramid, ""});
+        }
     }
-    return prepared.empty() ||
-           orv::mayWriteDocument(orv::joinPath(s(projdir->text()), orv::baseNameOf(prepared) + ".kml"), replaceQuestion(),
-                                 orv::joinPath(s(projdir->text()), prepared));
+    if (prepared.empty()) return true;
+    planned.push_back({orv::joinPath(dir, orv::baseNameOf(prepared) + ".kml"), orv::PlannedOutput::Kind::Document, ""});
+    // The prepared raster's outputs count as made from the loaded one.
+    return outputsMayBeWritten(planned, s(Projectimage->text()));
 }
 
 bool frmMain::mayWriteProjectDocument(const std::string& lastRowPath) {
-    return orv::mayWriteDocument(orv::projectDocumentPath(orv::GetDir(lastRowPath), s(projname->text())),
-                                 replaceQuestion());
+    return outputsMayBeWritten(
+        {{orv::projectDocumentPath(orv::GetDir(lastRowPath), s(projname->text())), orv::PlannedOutput::Kind::Document, ""}},
+        orv::projectInput(s(projname->text())));
+}
+
+bool frmMain::outputsMayBeWritten(const std::vector<orv::PlannedOutput>& planned, const std::string& input) {
+    const orv::WayCheck way = orv::checkOutputs(planned, input, replaceQuestion());
+    if (!way.ok && !way.message.empty()) orv::msgBox(this, q(way.message));
+    return way.ok;
 }
 
 bool frmMain::cutLoadedRaster(bool prepared) {
@@ -559,6 +577,7 @@ bool frmMain::Command41_Click() {
         return false;
     }
     lastDocument = r.output;
+    lastClassDocuments = r.classDocuments;
     statlab->setText(QStringLiteral("Processing is finished..."));
     return true;
 }
@@ -660,9 +679,10 @@ void frmMain::Command19_Click() {
         const std::string dir = orv::GetDir(path), base = orv::baseNameOf(path), ext = orv::toLower(orv::GetExtension(path));
         // The document of the raster the row's run cuts: the reprojected or
         // cropped one when the row is prepared (a cropped PNG of several
-        // bands keeps its "_").
+        // bands keeps its "_"); a row that is not north-up is reprojected,
+        // as below.
         std::string first = base, second = base;
-        if (code != "4326") {
+        if (code != "4326" || !orv::rasterIsNorthUp(path)) {
             first = second = orv::baseNameOf(orv::reprojectOutputName(orv::fileNameOf(path), base));
         } else if (crop) {
             first = second = ext == "img" ? base + "_crp" : base;
@@ -799,6 +819,7 @@ void frmMain::Command46_Click() {
         if (keptInRun_) break;
         const std::string doc = lastDocument;
         rows.push_back({path, doc.empty() ? kNoDocument : doc});
+        for (const std::string& c : lastClassDocuments) rowDocs.push_back({c, path});
         // A layer without features has no extent (ogrinfo prints zeros):
         // it is linked but leaves the box alone.
         if (doc.empty() || orv::trim(s(Label45->text())) == "0") continue;
@@ -813,7 +834,10 @@ void frmMain::Command46_Click() {
     }
     Check3->setChecked(open);
     if (kmlOptions_) kmlOptions_->setKeepClasses(false);
-    if (keptInRun_) {
+    // The class documents are known once the rows chose their styles: a
+    // project document at the name of one is refused as well, and the rows
+    // are taken back.
+    if (keptInRun_ || (!vectorInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, vectorInputs.paths.back()))) {
         listGuard.rollback();
         Check7->setChecked(true);
         statlab->setText(QStringLiteral("..."));

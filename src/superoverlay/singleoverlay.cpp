@@ -109,7 +109,7 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
         planned.insert(planned.end(), raster.begin(), raster.end());
     } else {
         // The raster is shown as it is: its extent is known before the run.
-        const std::string refusal = degreeBoxRefusal(box, "the raster");
+        const std::string refusal = degreeBoxRefusal(box, "the raster " + in.projectimage);
         if (!refusal.empty()) return fail(r, refusal);
     }
     const WayCheck way = checkOutputs(planned, in.projectimage, in.replaceDocument);
@@ -159,7 +159,7 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
             return fail(r, std::string(tool) + " wrote no readable raster " + output + ".");
         }
         if (r.conversion == SingleOverlayConversion::Reprojected) box = made0;
-        const std::string refusal = degreeBoxRefusal(box, "the raster");
+        const std::string refusal = degreeBoxRefusal(box, "the raster " + in.projectimage);
         if (!refusal.empty()) return fail(r, refusal);
         const WayCheck moved = moveMadeFiles(guard, made, in.projdir, planned, in.replaceDocument);
         if (!moved.ok) {

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -310,10 +311,14 @@ TEST_F(Outputs, AnOutputOfAnotherInputIsAskedAboutNamingBoth) {
 // A list run whose project document would be a row's own document is
 // refused before anything is cut, naming the row.
 TEST_F(Outputs, AProjectNameWhoseDocumentIsARowsIsRefusedFirst) {
+    // A south-up row is reprojected first: its document is that of the
+    // reprojected raster.
+    const double southUp[6] = {10, 0.001, 0, 49, 0, 0.001};
     const struct {
         const char* name;
         std::function<void(const std::string& dir)> load;
         const char* row;
+        const char* project = "Default";
     } cases[] = {
         {"rasters",
          [this](const std::string& dir) {
@@ -333,6 +338,17 @@ TEST_F(Outputs, AProjectNameWhoseDocumentIsARowsIsRefusedFirst) {
              addVectorRow(dir + "/Default.shp", "32633");
          },
          "Default.shp"},
+        {"a south-up raster",
+         [&](const std::string& dir) {
+             orvtest::makeGeoTiff(dir + "/src.tif", 1100, 600, 3, southUp, 4326);
+             ASSERT_EQ(orvtest::runProgram({"gdal_translate", "-q", "-of", "HFA", dir + "/src.tif", dir + "/s.img"}), 0);
+             fs::remove(dir + "/src.tif");
+             orvtest::makeGeoTiff(dir + "/b.tif", 1100, 600, 3, 11, 50, 0.001, 0.001, 4326);
+             w->Check5->setChecked(true);
+             addRow(dir + "/s.img", "4326");
+             addRow(dir + "/b.tif", "4326");
+         },
+         "s.img", "s_prj"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,6 +357,7 @@ TEST_F(Outputs, AProjectNameWhoseDocumentIsARowsIsRefusedFirst) {
         w->mnuFileClose_Click();
         c.load(dir);
         ASSERT_EQ(w->projname->text(), "Default");
+        w->projname->setText(c.project);
         const Tree before = tree(dir);
         dialogs.shown.clear();
         StyleDialogAnswerer styles;
@@ -353,6 +370,34 @@ TEST_F(Outputs, AProjectNameWhoseDocumentIsARowsIsRefusedFirst) {
         EXPECT_EQ(tree(dir), before);
         EXPECT_TRUE(w->Command25->isEnabled());
     }
+}
+
+// A row's class documents are known once its style is chosen: a project
+// name whose document is one of them is refused after the rows, naming the
+// row, and what the rows wrote is taken back.
+TEST_F(Outputs, AProjectNameOfARowsClassDocumentIsRefusedAndTheRowsTakenBack) {
+    const std::string dir = tmp.file("classes");
+    fs::create_directories(dir);
+    makePoints(dir + "/geo.shp", 4326, {{15.0, 45.0}, {15.2, 45.2}});
+    makePoints(dir + "/utm.shp", 32633, {{500000, 5000000}, {550000, 5075000}});
+    const Road list{"", {}, road("vector list").load, twoPointClasses};
+    run(list, dir);
+    ASSERT_TRUE(orv::carriesKmlMark(dir + "/geo1.kml")) << dialogs.messages.join("\n").toStdString();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    makePoints(dir + "/geo.shp", 4326, {{15.0, 45.0}, {15.2, 45.2}});
+    makePoints(dir + "/utm.shp", 32633, {{500000, 5000000}, {550000, 5075000}});
+    const Tree before = tree(dir);
+    w->mnuFileClose_Click();
+    list.load(dir);
+    w->projname->setText("geo1");
+    dialogs.shown.clear();
+    StyleDialogAnswerer styles(twoPointClasses);
+    transform();
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    const QString said = dialogs.shown.back().text;
+    EXPECT_TRUE(names(said, dir + "/geo.shp") && said.contains("choose another project name")) << said.toStdString();
+    EXPECT_EQ(tree(dir), before);
 }
 
 // The crop replaces its own earlier output: a second run writes the same
@@ -374,6 +419,51 @@ TEST_F(Outputs, TheCropReplacesItsOwnOutput) {
     EXPECT_EQ(orv::rasterOwner(dir + "/c.img").input, dir + "/c.tif");
 }
 
+// A list run made again replaces its own project document and the rows'
+// outputs without a question.
+TEST_F(Outputs, AListRunMadeAgainAsksNothing) {
+    for (const char* name : {"raster list", "vector list"}) {
+        SCOPED_TRACE(name);
+        const Road r = road(name);
+        const std::string dir = tmp.file(name);
+        fs::create_directories(dir);
+        r.make(dir);
+        run(r, dir);
+        ASSERT_TRUE(orv::carriesKmlMark(dir + "/Default.kml")) << dialogs.messages.join("\n").toStdString();
+        run(r, dir);
+        EXPECT_EQ(w->lastDocument, dir + "/Default.kml") << dialogs.messages.join("\n").toStdString();
+        for (const auto& box : dialogs.shown) EXPECT_TRUE(box.text.contains("successfully")) << box.text.toStdString();
+    }
+}
+
+// Before a crop, what can be known of its road is checked: the pyramid
+// folder of a window whose size makes a pyramid, and the document; a
+// refusal is shown and nothing is written in the folder, not even for a
+// while.
+TEST_F(Outputs, ACropIsRefusedBeforeItIsCut) {
+    const Road r = road("crop");
+    const std::string inputs = tmp.file("crop inputs");
+    fs::create_directories(inputs);
+    r.make(inputs);
+    for (const char* name : {"c", "c.kml"}) {
+        SCOPED_TRACE(name);
+        const std::string dir = freshFolder(inputs);
+        fs::create_directories(dir + "/" + name);
+        orvtest::writeFile(dir + "/" + name + "/mine.txt", "the user's own folder\n");
+        const Tree before = tree(dir);
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+        const timespec changed = st.st_mtim;
+        run(r, dir);
+        ASSERT_FALSE(dialogs.shown.isEmpty()) << "a refusal without a message";
+        EXPECT_TRUE(names(dialogs.shown.back().text, dir + "/" + name)) << dialogs.messages.join("\n").toStdString();
+        EXPECT_EQ(tree(dir), before);
+        ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+        EXPECT_TRUE(st.st_mtim.tv_sec == changed.tv_sec && st.st_mtim.tv_nsec == changed.tv_nsec)
+            << "the crop wrote into the folder before the refusal";
+    }
+}
+
 // Checks that refuse come before the first file, and a run that fails
 // halfway (a full disk, at once or in the middle of the tools' work) takes
 // back what it wrote and leaves the earlier output: the folder is byte for
@@ -391,6 +481,10 @@ TEST_F(Outputs, RefusalsAndFailuresLeaveTheFolderAsItWas) {
          {"", [](const std::string& dir) { orvtest::makeGeoTiff(dir + "/far.tif", 2048, 2048, 3, 10, 50, 0.481, 0.481, 4326); },
           [this](const std::string& dir) { openRaster(dir + "/far.tif"); }, {}},
          false, -1, "latitude -935"},
+        {"extent beyond the poles, single overlay",
+         {"", [](const std::string& dir) { orvtest::makeGeoTiff(dir + "/far.tif", 1024, 1024, 3, 10, 50, 0.96, 0.96, 4326); },
+          [this](const std::string& dir) { openRaster(dir + "/far.tif"); }, {}},
+         false, -1, "far.tif is not in degrees"},
         {"a long name, pyramid",
          {"", [&](const std::string& dir) { orvtest::makeGeoTiff(dir + "/" + longBase + ".tif", 2048, 2048, 3, 10, 50, 0.001, 0.001, 4326); },
           [&](const std::string& dir) { openRaster(dir + "/" + longBase + ".tif"); }, {}},
