@@ -290,6 +290,32 @@ ReadBack readBack(const std::string& path) {
     return back;
 }
 
+long long featureCount(const std::string& path, const double* window) {
+    GDALAllRegister();
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    long long n = -1;
+    if (ds) {
+        n = 0;
+        for (int i = 0; i < GDALDatasetGetLayerCount(ds); ++i) {
+            OGRLayerH layer = GDALDatasetGetLayer(ds, i);
+            if (window) OGR_L_SetSpatialFilterRect(layer, window[0], window[1], window[2], window[3]);
+            n += OGR_L_GetFeatureCount(layer, TRUE);
+        }
+        GDALClose(ds);
+    }
+    CPLPopErrorHandler();
+    return n;
+}
+
+JobResult expectFeatures(const std::string& file, long long expected, const std::string& shownAs,
+                         const std::vector<std::string>& toolErrors) {
+    const long long held = featureCount(file);
+    if (held < 0 || held == expected) return JobResult::success();
+    return damagedResult(shownAs, toolErrors,
+                         {"it holds " + std::to_string(held) + " of the " + std::to_string(expected) + " features"});
+}
+
 std::string toolFileArg(const std::string& path) {
     return !path.empty() && path[0] == '-' ? "./" + path : path;
 }

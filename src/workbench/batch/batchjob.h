@@ -184,6 +184,20 @@ JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& c
 JobResult damagedResult(const std::string& file, const std::vector<std::string>& toolErrors,
                         const std::vector<std::string>& readErrors);
 
+// The features of every layer of a vector file, read through GDAL; within
+// the window {xmin, ymin, xmax, ymax} of the file's own coordinates when one
+// is given (as ogr2ogr's -spat selects them). -1 when it does not open as one.
+long long featureCount(const std::string& path, const double* window = nullptr);
+
+// A written vector result must hold as many features as its input gave it:
+// a text format cut by a full disk (MapInfo's MIF) reads back without an
+// error, only shorter. The failure of damagedResult, naming the result as
+// shownAs with the tool's error lines, when file holds another number of
+// features; success when it holds `expected` (or does not open, which
+// runTools judges).
+JobResult expectFeatures(const std::string& file, long long expected, const std::string& shownAs,
+                         const std::vector<std::string>& toolErrors);
+
 // The log lines of a finished job whose tool reported errors: the warning
 // (jobToolErrorsText), then the error lines; none when there were none.
 std::vector<std::string> jobToolErrorsLog(const std::string& input, const JobResult& r);

@@ -87,7 +87,20 @@ struct Road {
     std::function<void(const std::string& dir)> prepare;
     std::function<JobResult(const std::string& dir)> run;
     bool bothToolRoads; // its tools have a library form
+    // What the failure says: the tool's error lines, what reading the cut
+    // result back reported, or how many features it lost.
+    std::string says = "ERROR ";
 };
+
+JobResult vectorJob(const std::string& dir, const char* target) {
+    VectorAddChoices c;
+    c.path = dir + "/pts.shp";
+    c.sourceEpsg = "32633";
+    c.targetEpsg = "4326";
+    c.combo1Text = target;
+    c.geometry = "Point";
+    return runVectorJob(makeVectorJob(c), VectorBatchSettings{}, orvtest::agreeToAll);
+}
 
 } // namespace
 
@@ -145,16 +158,12 @@ TEST(FullDisk, EveryRoadFailsTheJobAndKeepsTheUsersFile) {
          },
          false},
         {"vector", "pts.gml", [](const std::string& d) { makePoints(d); },
-         [](const std::string& d) {
-             VectorAddChoices c;
-             c.path = d + "/pts.shp";
-             c.sourceEpsg = "32633";
-             c.targetEpsg = "4326";
-             c.combo1Text = "Geography Markup Language (*.GML)";
-             c.geometry = "Point";
-             return runVectorJob(makeVectorJob(c), VectorBatchSettings{}, orvtest::agreeToAll);
-         },
-         true},
+         [](const std::string& d) { return vectorJob(d, "Geography Markup Language (*.GML)"); }, true},
+        // ogr2ogr ends with 0 and says nothing, and the cut MIF reads back
+        // without an error: only shorter.
+        {"vector to MIF", "pts.mif", [](const std::string& d) { makePoints(d); },
+         [](const std::string& d) { return vectorJob(d, "MapInfo (*.MIF)"); }, true,
+         "of the 3000 features"},
     };
     const ToolRoad before = toolRoad();
     for (const Road& road : roads) {
@@ -174,9 +183,7 @@ TEST(FullDisk, EveryRoadFailsTheJobAndKeepsTheUsersFile) {
             }
             EXPECT_FALSE(r.ok);
             EXPECT_FALSE(r.skipped);
-            // The reason for the log: the tool's error lines, or what
-            // reading the cut result back said.
-            EXPECT_NE(r.error.find("ERROR "), std::string::npos) << r.error;
+            EXPECT_NE(r.error.find(road.says), std::string::npos) << r.error;
             EXPECT_EQ(orvtest::folderContents(dir.file("Output")), outputBefore) << r.error;
             EXPECT_EQ(orvtest::listDir(dir.file("Output")), std::vector<std::string>{road.result});
         }
