@@ -162,8 +162,9 @@ using JobWorkDir = WorkFolder;
 
 // How a written file reads back through GDAL: whole (it opens and every
 // pixel or feature reads without an error), damaged (it does not open for
-// the driver that knows it, or a read fails: a tool that ran out of disk may
-// end with 0 and leave a cut file), or unknown (no driver reads the format).
+// the driver that knows it, it holds neither a band nor a layer, or a read
+// fails: a tool that ran out of disk may end with 0 and leave a cut file),
+// or unknown (no driver reads the format).
 struct ReadBack {
     enum class State { Whole, Damaged, Unknown } state = State::Unknown;
     std::vector<std::string> errors; // GDAL's error lines while reading ("ERROR 1: ...")

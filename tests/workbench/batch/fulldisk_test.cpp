@@ -120,6 +120,14 @@ TEST(FullDisk, EveryRoadFailsTheJobAndKeepsTheUsersFile) {
                                  orvtest::agreeToAll);
          },
          true},
+        // The cut file opens as an HDF4 file without a band, and says nothing.
+        {"raster to HDF4", "scan.hdf",
+         [](const std::string& d) { orvtest::makeGeoTiff(d + "/scan.tif", 600, 600, 3, 500000, 5000000, 10, 10, 32633); },
+         [](const std::string& d) {
+             return runRasterJob(rbtest::rasterJob(d + "/scan.tif", "HDF4Image", "hdf", "32633", "32633", false, 0),
+                                 orvtest::agreeToAll);
+         },
+         true, "it holds no raster band and no layer"},
         {"tiles", "scan_1_1.tif",
          [](const std::string& d) { orvtest::makeGeoTiff(d + "/scan.tif", 600, 600, 3, 500000, 5000000, 10, 10, 32633); },
          [](const std::string& d) {
