@@ -16,40 +16,15 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace orv;
 using namespace orv::wb;
 
 namespace {
 
-// Writes past `bytes` fail (EFBIG) while the object lives, in this process
-// and in the processes it starts.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old_;
-        small.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit old_ {};
-    void (*handler_)(int) = nullptr;
-};
-
-constexpr rlim_t kLimit = 64 * 1024;
+constexpr unsigned long long kLimit = 64 * 1024;
 
 // 600 waypoints with names and descriptions: every result is far larger
 // than the limit.
@@ -186,7 +161,7 @@ TEST(FullDisk, EveryRoadFailsTheJobAndKeepsTheUsersFile) {
             const auto outputBefore = orvtest::folderContents(dir.file("Output"));
             JobResult r;
             {
-                FileSizeLimit full(kLimit);
+                orvtest::FileSizeLimit full(kLimit);
                 r = road.run(dir.path());
             }
             EXPECT_FALSE(r.ok);
