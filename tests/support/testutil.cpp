@@ -1,5 +1,8 @@
 #include "testutil.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <gdal.h>
 #include <ogr_srs_api.h>
 #include <cpl_conv.h>
@@ -180,6 +183,23 @@ std::vector<XY> gdalTransformPoints(const std::string& srcSrs, const std::string
     double x, y, z;
     while (in >> x >> y >> z) out.emplace_back(x, y);
     return out.size() == pts.size() ? out : std::vector<XY>{};
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long long bytes) {
+    struct rlimit now {};
+    ::getrlimit(RLIMIT_FSIZE, &now);
+    old_ = now.rlim_cur;
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    now.rlim_cur = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &now);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    struct rlimit now {};
+    ::getrlimit(RLIMIT_FSIZE, &now);
+    now.rlim_cur = static_cast<rlim_t>(old_);
+    ::setrlimit(RLIMIT_FSIZE, &now);
+    std::signal(SIGXFSZ, handler_);
 }
 
 } // namespace orvtest

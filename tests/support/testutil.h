@@ -48,6 +48,21 @@ std::vector<std::string> listDir(const std::string& dir);
 // bytes: two snapshots are equal when the tree holds the same files.
 std::map<std::string, std::string> folderContents(const std::string& dir);
 
+// A full disk as a program meets it: while the object lives, writes past
+// `bytes` in one file fail (EFBIG), in this process and in the processes it
+// starts.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long old_ = 0;
+    void (*handler_)(int) = nullptr;
+};
+
 // Runs a program with arguments (no shell) and returns its exit code; its
 // standard output goes to *out when given.
 int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr);

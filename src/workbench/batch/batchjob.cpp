@@ -272,11 +272,36 @@ ReadBack readBack(const std::string& path) {
     GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr,
                                  nullptr);
     if (ds) {
-        // Every pixel of every band, every feature of every layer.
-        for (int b = 1; b <= GDALGetRasterCount(ds) && errors.lines.empty(); ++b) {
-            GDALRasterBandH band = GDALGetRasterBand(ds, b);
-            GDALChecksumImage(band, 0, 0, GDALGetRasterBandXSize(band), GDALGetRasterBandYSize(band));
+        // Every pixel of every band, every feature of every layer. The
+        // bands are read together, a strip of rows at a time, so that a
+        // format storing a pixel's bands side by side (JPEG, PNG, most
+        // GeoTIFFs) is decoded once, not once a band.
+        const int bands = GDALGetRasterCount(ds);
+        if (bands > 0) {
+            const int width = GDALGetRasterXSize(ds), height = GDALGetRasterYSize(ds);
+            GDALRasterBandH first = GDALGetRasterBand(ds, 1);
+            const GDALDataType type = GDALGetRasterDataType(first);
+            const size_t rowBytes = size_t(width) * size_t(bands) * size_t(GDALGetDataTypeSizeBytes(type));
+            int blockW = 0, blockH = 0;
+            GDALGetBlockSize(first, &blockW, &blockH);
+            blockH = std::max(blockH, 1);
+            // Whole blocks of rows, within about 16 MiB.
+            const size_t fit = std::max<size_t>(rowBytes ? (size_t(16) << 20) / rowBytes : 1, 1);
+            const int rows = int(std::min<size_t>(size_t(height), fit >= size_t(blockH) ? fit / blockH * blockH : fit));
+            std::vector<unsigned char> strip(rowBytes * size_t(std::max(rows, 1)));
+            for (int y = 0; y < height && errors.lines.empty(); y += rows) {
+                const int h = std::min(rows, height - y);
+                if (GDALDatasetRasterIO(ds, GF_Read, 0, y, width, h, strip.data(), width, h, type, bands, nullptr, 0,
+                                        0, 0) != CE_None &&
+                    errors.lines.empty())
+                    errors.lines.push_back("rows " + std::to_string(y) + " to " + std::to_string(y + h - 1) +
+                                           " cannot be read.");
+            }
         }
+        // A file of a raster format that holds neither a band nor a layer
+        // (an HDF4 file cut before its first band) holds nothing.
+        if (bands == 0 && GDALDatasetGetLayerCount(ds) == 0)
+            errors.lines.push_back("it holds no raster band and no layer");
         for (int l = 0; l < GDALDatasetGetLayerCount(ds) && errors.lines.empty(); ++l) {
             OGRLayerH layer = GDALDatasetGetLayer(ds, l);
             OGR_L_ResetReading(layer);
@@ -288,6 +313,32 @@ ReadBack readBack(const std::string& path) {
     if (!back.errors.empty()) back.state = ReadBack::State::Damaged;
     else back.state = ds ? ReadBack::State::Whole : ReadBack::State::Unknown;
     return back;
+}
+
+long long featureCount(const std::string& path, const double* window) {
+    GDALAllRegister();
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    long long n = -1;
+    if (ds) {
+        n = 0;
+        for (int i = 0; i < GDALDatasetGetLayerCount(ds); ++i) {
+            OGRLayerH layer = GDALDatasetGetLayer(ds, i);
+            if (window) OGR_L_SetSpatialFilterRect(layer, window[0], window[1], window[2], window[3]);
+            n += OGR_L_GetFeatureCount(layer, TRUE);
+        }
+        GDALClose(ds);
+    }
+    CPLPopErrorHandler();
+    return n;
+}
+
+JobResult expectFeatures(const std::string& file, long long expected, const std::string& shownAs,
+                         const std::vector<std::string>& toolErrors) {
+    const long long held = featureCount(file);
+    if (held < 0 || held == expected) return JobResult::success();
+    return damagedResult(shownAs, toolErrors,
+                         {"it holds " + std::to_string(held) + " of the " + std::to_string(expected) + " features"});
 }
 
 std::string toolFileArg(const std::string& path) {

@@ -162,8 +162,9 @@ using JobWorkDir = WorkFolder;
 
 // How a written file reads back through GDAL: whole (it opens and every
 // pixel or feature reads without an error), damaged (it does not open for
-// the driver that knows it, or a read fails: a tool that ran out of disk may
-// end with 0 and leave a cut file), or unknown (no driver reads the format).
+// the driver that knows it, it holds neither a band nor a layer, or a read
+// fails: a tool that ran out of disk may end with 0 and leave a cut file),
+// or unknown (no driver reads the format).
 struct ReadBack {
     enum class State { Whole, Damaged, Unknown } state = State::Unknown;
     std::vector<std::string> errors; // GDAL's error lines while reading ("ERROR 1: ...")
@@ -183,6 +184,20 @@ JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& c
 // tool's error lines and what reading it back reported.
 JobResult damagedResult(const std::string& file, const std::vector<std::string>& toolErrors,
                         const std::vector<std::string>& readErrors);
+
+// The features of every layer of a vector file, read through GDAL; within
+// the window {xmin, ymin, xmax, ymax} of the file's own coordinates when one
+// is given (as ogr2ogr's -spat selects them). -1 when it does not open as one.
+long long featureCount(const std::string& path, const double* window = nullptr);
+
+// A written vector result must hold as many features as its input gave it:
+// a text format cut by a full disk (MapInfo's MIF) reads back without an
+// error, only shorter. The failure of damagedResult, naming the result as
+// shownAs with the tool's error lines, when file holds another number of
+// features; success when it holds `expected` (or does not open, which
+// runTools judges).
+JobResult expectFeatures(const std::string& file, long long expected, const std::string& shownAs,
+                         const std::vector<std::string>& toolErrors);
 
 // The log lines of a finished job whose tool reported errors: the warning
 // (jobToolErrorsText), then the error lines; none when there were none.

@@ -10,7 +10,6 @@
 
 #include <cpl_error.h>
 #include <gdal.h>
-#include <ogr_api.h>
 #include <ogr_srs_api.h>
 
 #include <algorithm>
@@ -261,22 +260,6 @@ std::string demNoContoursText(const DemContourPlan& plan, const std::string& inp
     return "The DEM " + input + " gave no contours: " + why;
 }
 
-namespace {
-
-// The features of every layer of a vector file; -1 when it does not open.
-long long featureCount(const std::string& path) {
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-    CPLPopErrorHandler();
-    if (!ds) return -1;
-    long long n = 0;
-    for (int i = 0; i < GDALDatasetGetLayerCount(ds); ++i) n += OGR_L_GetFeatureCount(GDALDatasetGetLayer(ds, i), TRUE);
-    GDALClose(ds);
-    return n;
-}
-
-} // namespace
-
 std::vector<std::string> demOutputsExisting(const DemContourPlan& plan) {
     return wb::existingOutputs(plan.outputDir, baseNameOf(plan.deliveredName), wb::outputExtensions(plan.extension));
 }
@@ -308,7 +291,7 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
     cmd.args.push_back(work.file(plan.resultName));
     const wb::JobResult ran = wb::runTools(work.path(), {cmd}, {work.file(plan.resultName)});
     if (!ran.ok) return fail(ran.error);
-    if (featureCount(work.file(plan.resultName)) == 0) return fail(demNoContoursText(plan, req.input));
+    if (wb::featureCount(work.file(plan.resultName)) == 0) return fail(demNoContoursText(plan, req.input));
 
     if (plan.extension == "kmz") {
         // Pack the new KML; it goes with the work folder once the archive is written.

@@ -90,7 +90,11 @@ JobResult runChain(const GpsJob& job, const std::string& gpx, const std::string&
     JobResult r = runTools(work.path(), cmds, expected);
     if (!r.ok) return r;
     done.toolErrors = r.toolErrors;
-    for (const auto& l : split.layers) {
+    for (size_t i = 0; i < split.layers.size(); ++i) {
+        const GpxLayerWritten& l = split.layers[i];
+        // Every feature of the set, or the table was cut on the way.
+        JobResult whole = expectFeatures(expected[i], l.features, joinPath(outDir, fileNameOf(expected[i])), r.toolErrors);
+        if (!whole.ok) return whole;
         for (const auto& f : companionFiles(tabDir, base + l.suffix)) files.push_back(f);
         done.results.push_back(joinPath(outDir, base + l.suffix + "." + ext));
     }

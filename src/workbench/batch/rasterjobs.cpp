@@ -75,9 +75,17 @@ const char* const kTileRecordHead = "Tiles this program delivered for one raster
 } // namespace
 
 bool writeTileRecord(const std::string& input, const std::vector<std::string>& names) {
+    // Only a record of this program's is written over, never a file of the
+    // user's that bears its name.
+    const std::string path = tileRecordPath(input);
+    struct stat st {};
+    std::vector<std::string> lines;
+    if (::lstat(path.c_str(), &st) == 0 &&
+        (!S_ISREG(st.st_mode) || !readTextLines(path, lines) || lines.empty() || lines.front() != kTileRecordHead))
+        return false;
     std::string text = std::string(kTileRecordHead) + "\n";
     for (const auto& n : names) text += n + "\n";
-    return writeFileAtomic(tileRecordPath(input), text);
+    return writeFileAtomic(path, text);
 }
 
 wb::Replacement earlierTileSet(const std::string& input, const std::string& ext) {

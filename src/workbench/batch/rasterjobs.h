@@ -156,7 +156,9 @@ std::vector<std::string> rasterOutputsExisting(const std::string& input, bool ti
 
 // The record of the tiles a tiled job of input delivered into its "Output"
 // folder: the file ".orv-tiles-<base>" there, a first line and then the name
-// of each file delivered, one a line.
+// of each file delivered, one a line. The record is written only where
+// none stands or over an earlier record (false, and nothing written, when
+// a file or folder of another kind bears its name).
 std::string tileRecordPath(const std::string& input);
 bool writeTileRecord(const std::string& input, const std::vector<std::string>& names);
 

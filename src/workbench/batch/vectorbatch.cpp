@@ -93,17 +93,37 @@ KmlRewriteOptions vectorBatchKmlOptions(const std::string& areaType, const std::
     return o;
 }
 
+namespace {
+
+// The job's crop window as numbers {xmin, ymin, xmax, ymax}; false, with
+// error set, when its texts are not four numbers.
+bool cropWindow(const VectorJob& job, double w[4], std::string& error) {
+    if (readPlainNumber(job.cropXmin, w[0]) && readPlainNumber(job.cropYmin, w[1]) &&
+        readPlainNumber(job.cropXmax, w[2]) && readPlainNumber(job.cropYmax, w[3]))
+        return true;
+    error = "The crop window (" + job.cropXmin + ", " + job.cropYmin + ", " + job.cropXmax + ", " + job.cropYmax +
+            ") is not four numbers.";
+    return false;
+}
+
+} // namespace
+
+std::string vectorNoFeaturesText(const VectorJob& job) {
+    std::string where;
+    double w[4];
+    std::string error;
+    if (job.crop && cropWindow(job, w, error))
+        where = " within the crop window (" + fmtG15(w[0]) + ", " + fmtG15(w[1]) + ") - (" + fmtG15(w[2]) + ", " +
+                fmtG15(w[3]) + ")";
+    return "The file " + job.input + " holds no features" + where + ": there is nothing to translate.";
+}
+
 std::vector<std::string> vectorOgrArgs(const VectorJob& job, const std::string& target, std::string& error) {
     std::vector<std::string> args;
     if (job.crop) {
-        double xmin, ymin, xmax, ymax;
-        if (!readPlainNumber(job.cropXmin, xmin) || !readPlainNumber(job.cropYmin, ymin) ||
-            !readPlainNumber(job.cropXmax, xmax) || !readPlainNumber(job.cropYmax, ymax)) {
-            error = "The crop window (" + job.cropXmin + ", " + job.cropYmin + ", " + job.cropXmax + ", " +
-                    job.cropYmax + ") is not four numbers.";
-            return {};
-        }
-        args.insert(args.end(), {"-spat", fmtG15(xmin), fmtG15(ymin), fmtG15(xmax), fmtG15(ymax)});
+        double w[4];
+        if (!cropWindow(job, w, error)) return {};
+        args.insert(args.end(), {"-spat", fmtG15(w[0]), fmtG15(w[1]), fmtG15(w[2]), fmtG15(w[3])});
     }
     if (!formatArgs(job, args)) {
         error = "The target format \"" + job.extension() + "\" of " + job.output + " is not known.";
@@ -143,8 +163,17 @@ JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings
     else target = work.file(outName);
     std::vector<std::string> args = vectorOgrArgs(job, target, error);
     if (args.empty()) return failed(error);
+    // What ogr2ogr is to take from the input: none is no result, and a
+    // result holding fewer was cut on the way.
+    double w[4];
+    const long long features = featureCount(job.input, job.crop && cropWindow(job, w, error) ? w : nullptr);
+    if (features == 0) return failed(vectorNoFeaturesText(job));
     JobResult r = runTools(work.path(), {ToolCommand{"ogr2ogr", args, ""}}, {target});
     if (!r.ok) return r;
+    if (features > 0) {
+        JobResult whole = expectFeatures(target, features, job.output, r.toolErrors);
+        if (!whole.ok) return whole;
+    }
     // What ogr2ogr (and the converter) could not read stays with the result.
     std::vector<std::string> toolErrors = r.toolErrors;
 

@@ -32,9 +32,15 @@ KmlRewriteOptions vectorBatchKmlOptions(const std::string& areaType, const std::
 // numbers).
 std::vector<std::string> vectorOgrArgs(const VectorJob& job, const std::string& target, std::string& error);
 
+// The failure of a job whose input holds no features (within its crop
+// window, when it has one), naming the file and the window.
+std::string vectorNoFeaturesText(const VectorJob& job);
+
 // Runs one job. On success the result files are in the job's "Output"
 // folder and logLines name them. Existing files there are written over only
-// with mayReplace's yes.
+// with mayReplace's yes. An input without features (in the crop window) is
+// no result: the job fails (vectorNoFeaturesText); so does a result that
+// holds fewer features than the input gave, nothing delivered.
 JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings, const ReplaceCheck& mayReplace = {});
 
 // Runs the queue in order; one failing job does not stop the others.

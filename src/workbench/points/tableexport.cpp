@@ -5,6 +5,7 @@
 #include "common/xmltext.h"
 #include "pointtable.h"
 #include "textdecode.h"
+#include "xlsxread.h"
 #include "xmlreader.h"
 
 #include <sqlite3.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -97,7 +99,11 @@ ExportResult writeWorkbook(const std::string& path, const CellTable& grid) {
     const WorkFolder work(targetDir(path));
     if (!work.ok()) return {false, "Cannot write " + path + "."};
     const std::string tmp = work.file("book.xlsx");
-    lxw_workbook* wb = workbook_new(tmp.c_str());
+    // The writer's own temporary files go into the work folder too.
+    std::string tmpdir = work.path();
+    lxw_workbook_options options{};
+    options.tmpdir = &tmpdir[0];
+    lxw_workbook* wb = workbook_new_opt(tmp.c_str(), &options);
     if (!wb) return {false, "Cannot write " + path + "."};
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
     lxw_format* bold = workbook_add_format(wb);
@@ -122,15 +128,19 @@ ExportResult writeWorkbook(const std::string& path, const CellTable& grid) {
             else
                 e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.c_str(), nullptr);
             if (e != LXW_NO_ERROR)
-                error = "Cannot write row " + std::to_string(r) + ", column " + std::to_string(c + 1) + ": " +
-                        lxw_strerror(e);
+                error = "row " + std::to_string(r) + ", column " + std::to_string(c + 1) + ": " + lxw_strerror(e);
         }
     }
     for (size_t c = 0; c < cols && error.empty(); ++c)
         worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), double(widths[c]), nullptr);
     lxw_error closed = workbook_close(wb);
-    if (error.empty() && closed != LXW_NO_ERROR) error = std::string("Cannot write the workbook: ") + lxw_strerror(closed);
-    if (!error.empty()) return {false, error};
+    if (error.empty() && closed != LXW_NO_ERROR) error = lxw_strerror(closed);
+    if (!error.empty()) return {false, "Cannot write " + path + ": " + error};
+    // The writer says nothing when a disk fills under its temporary files:
+    // the workbook then holds a cut sheet. It is read back before it goes in.
+    LoadedTable back;
+    readXlsxSheet(tmp, "Sheet1", std::numeric_limits<size_t>::max(), back);
+    if (!back.ok) return {false, "Cannot write " + path + ": the workbook did not read back whole."};
     return replaceWith(tmp, path);
 }
 
@@ -144,7 +154,7 @@ ExportResult writeDatabase(const std::string& path, const CellTable& grid) {
     std::string error;
     auto check = [&](int rc, const char* what) {
         if (rc != SQLITE_OK && rc != SQLITE_DONE && error.empty())
-            error = std::string("Cannot ") + what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+            error = std::string("cannot ") + what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         return error.empty();
     };
     auto quoted = [](const std::string& id) {
@@ -181,7 +191,7 @@ ExportResult writeDatabase(const std::string& path, const CellTable& grid) {
         if (error.empty()) check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "write the database");
     }
     if (check(sqlite3_close(db), "close the database") && error.empty()) return replaceWith(tmp, path);
-    return {false, error};
+    return {false, "Cannot write " + path + ": " + error};
 }
 
 } // namespace

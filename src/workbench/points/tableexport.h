@@ -3,8 +3,9 @@
 // (.xlsx), simple XML and a database file with the table "PointsTable".
 // Every writer takes a snapshot of the grid (row 0 the headers, then the
 // records), writes the whole file in a private folder beside the target and
-// renames it over the target, so a failed export leaves an existing file as
-// it was and no other file of the folder is touched.
+// renames it over the target (a workbook once it has read back whole), so
+// a failed export leaves an existing file as it was and no other file of
+// the folder is touched. A failure names the target.
 #include "pointtable.h"
 
 #include <string>

@@ -16,40 +16,15 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace orv;
 using namespace orv::wb;
 
 namespace {
 
-// Writes past `bytes` fail (EFBIG) while the object lives, in this process
-// and in the processes it starts.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old_;
-        small.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit old_ {};
-    void (*handler_)(int) = nullptr;
-};
-
-constexpr rlim_t kLimit = 64 * 1024;
+constexpr unsigned long long kLimit = 64 * 1024;
 
 // 600 waypoints with names and descriptions: every result is far larger
 // than the limit.
@@ -87,7 +62,20 @@ struct Road {
     std::function<void(const std::string& dir)> prepare;
     std::function<JobResult(const std::string& dir)> run;
     bool bothToolRoads; // its tools have a library form
+    // What the failure says: the tool's error lines, what reading the cut
+    // result back reported, or how many features it lost.
+    std::string says = "ERROR ";
 };
+
+JobResult vectorJob(const std::string& dir, const char* target) {
+    VectorAddChoices c;
+    c.path = dir + "/pts.shp";
+    c.sourceEpsg = "32633";
+    c.targetEpsg = "4326";
+    c.combo1Text = target;
+    c.geometry = "Point";
+    return runVectorJob(makeVectorJob(c), VectorBatchSettings{}, orvtest::agreeToAll);
+}
 
 } // namespace
 
@@ -107,6 +95,14 @@ TEST(FullDisk, EveryRoadFailsTheJobAndKeepsTheUsersFile) {
                                  orvtest::agreeToAll);
          },
          true},
+        // The cut file opens as an HDF4 file without a band, and says nothing.
+        {"raster to HDF4", "scan.hdf",
+         [](const std::string& d) { orvtest::makeGeoTiff(d + "/scan.tif", 600, 600, 3, 500000, 5000000, 10, 10, 32633); },
+         [](const std::string& d) {
+             return runRasterJob(rbtest::rasterJob(d + "/scan.tif", "HDF4Image", "hdf", "32633", "32633", false, 0),
+                                 orvtest::agreeToAll);
+         },
+         true, "it holds no raster band and no layer"},
         {"tiles", "scan_1_1.tif",
          [](const std::string& d) { orvtest::makeGeoTiff(d + "/scan.tif", 600, 600, 3, 500000, 5000000, 10, 10, 32633); },
          [](const std::string& d) {
@@ -145,16 +141,12 @@ TEST(FullDisk, EveryRoadFailsTheJobAndKeepsTheUsersFile) {
          },
          false},
         {"vector", "pts.gml", [](const std::string& d) { makePoints(d); },
-         [](const std::string& d) {
-             VectorAddChoices c;
-             c.path = d + "/pts.shp";
-             c.sourceEpsg = "32633";
-             c.targetEpsg = "4326";
-             c.combo1Text = "Geography Markup Language (*.GML)";
-             c.geometry = "Point";
-             return runVectorJob(makeVectorJob(c), VectorBatchSettings{}, orvtest::agreeToAll);
-         },
-         true},
+         [](const std::string& d) { return vectorJob(d, "Geography Markup Language (*.GML)"); }, true},
+        // ogr2ogr ends with 0 and says nothing, and the cut MIF reads back
+        // without an error: only shorter.
+        {"vector to MIF", "pts.mif", [](const std::string& d) { makePoints(d); },
+         [](const std::string& d) { return vectorJob(d, "MapInfo (*.MIF)"); }, true,
+         "of the 3000 features"},
     };
     const ToolRoad before = toolRoad();
     for (const Road& road : roads) {
@@ -169,14 +161,12 @@ TEST(FullDisk, EveryRoadFailsTheJobAndKeepsTheUsersFile) {
             const auto outputBefore = orvtest::folderContents(dir.file("Output"));
             JobResult r;
             {
-                FileSizeLimit full(kLimit);
+                orvtest::FileSizeLimit full(kLimit);
                 r = road.run(dir.path());
             }
             EXPECT_FALSE(r.ok);
             EXPECT_FALSE(r.skipped);
-            // The reason for the log: the tool's error lines, or what
-            // reading the cut result back said.
-            EXPECT_NE(r.error.find("ERROR "), std::string::npos) << r.error;
+            EXPECT_NE(r.error.find(road.says), std::string::npos) << r.error;
             EXPECT_EQ(orvtest::folderContents(dir.file("Output")), outputBefore) << r.error;
             EXPECT_EQ(orvtest::listDir(dir.file("Output")), std::vector<std::string>{road.result});
         }

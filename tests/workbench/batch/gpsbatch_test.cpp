@@ -44,13 +44,6 @@ const char* kEmpty = R"(<?xml version="1.0" encoding="UTF-8"?>
 <gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1"></gpx>
 )";
 
-long long featureCount(const std::string& path) {
-    GDALAllRegister();
-    GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
-    if (!ds || ds->GetLayerCount() < 1) return -1;
-    return ds->GetLayer(0)->GetFeatureCount(TRUE);
-}
-
 std::set<std::string> namesIn(const std::string& dir) {
     std::set<std::string> out;
     for (auto& e : std::filesystem::directory_iterator(dir)) out.insert(e.path().filename().string());

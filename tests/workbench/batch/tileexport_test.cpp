@@ -218,3 +218,22 @@ TEST(TileExport, ANewTileSizeReplacesTheWholeEarlierSet) {
     EXPECT_EQ(rbtest::info(out + "/tiles_2_2.tif").width, 100);
     EXPECT_EQ(orvtest::readFile(out + "/tiles_notes.txt"), "the user's notes");
 }
+
+// A file of the user's at the name of the tile set's record is no record:
+// it stays as it is, the tiles are delivered, and the log says that the
+// record could not be written.
+TEST(TileExport, AUsersFileAtTheRecordsNameStays) {
+    orvtest::TempDir dir;
+    const std::string in = dir.file("tiles.tif");
+    orvtest::makeGeoTiff(in, 200, 160, 3, 500000, 5000000, 10, 10, 32633);
+    std::filesystem::create_directories(dir.file("Output"));
+    const std::string record = dir.file("Output/.orv-tiles-tiles");
+    orvtest::writeFile(record, "the user's notes");
+    const JobResult r = exportTiles(tileJob(in, "GTiff", "tif", "32633", "32633", 100, 80), orvtest::agreeToAll);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(orvtest::readFile(record), "the user's notes");
+    EXPECT_TRUE(orvtest::fileExists(dir.file("Output/tiles_2_2.tif")));
+    ASSERT_FALSE(r.logLines.empty());
+    EXPECT_EQ(r.logLines.back(), "The record of the tiles of " + in + " could not be written to " + record +
+                                     "; a later run will ask about them.");
+}

@@ -231,6 +231,48 @@ TEST(VectorBatch, CropWindowSelectsFeatures) {
     EXPECT_EQ(orvtest::layerFacts(dir.file("Output/roads.shp")).features, 1);
 }
 
+// An input without features, or a crop window that holds none of them,
+// gives no result: the job fails naming the file (and the window), and the
+// earlier result stays.
+TEST(VectorBatch, AnInputWithoutFeaturesInTheWindowGivesNoResult) {
+    orvtest::TempDir dir;
+    orvtest::makeRoads(dir.file("roads.shp"));
+    ASSERT_EQ(orvtest::runProgram({"ogr2ogr", "-f", "ESRI Shapefile", "-where", "0 = 1", dir.file("none.shp"),
+                                   dir.file("roads.shp")}),
+              0);
+    struct Case {
+        const char* input;
+        const char* target;
+        bool crop; // a window beside the roads
+        const char* says;
+    };
+    const Case cases[] = {
+        {"roads", "ESRI Shape (*.SHP)", true, " holds no features within the crop window (0, 0) - (10, 10): "},
+        {"roads", "Keyhole Markup Language (*.KML)", true, " holds no features within the crop window"},
+        {"roads", "AutoCAD DXF (*.DXF)", true, " holds no features within the crop window"},
+        {"none", "Geography Markup Language (*.GML)", false, " holds no features: there is nothing to translate."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " to " + c.target);
+        const std::string in = dir.file(std::string(c.input) + ".shp");
+        VectorJob j = roadsJob(in, c.target);
+        if (c.crop) {
+            j.crop = true;
+            j.cropXmin = j.cropYmin = "0";
+            j.cropXmax = j.cropYmax = "10";
+        }
+        std::filesystem::create_directories(dir.file("Output"));
+        orvtest::writeFile(j.output, "the earlier result");
+        JobResult r = runVectorJob(j, settings(), orvtest::agreeToAll);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.skipped);
+        EXPECT_EQ(r.error.rfind("The file " + in + c.says, 0), 0u) << r.error;
+        EXPECT_EQ(namesIn(dir.file("Output")), std::vector<std::string>{fileNameOf(j.output)});
+        EXPECT_EQ(orvtest::readFile(j.output), "the earlier result");
+        std::filesystem::remove(j.output);
+    }
+}
+
 TEST(VectorBatch, AFailedJobKeepsTheEarlierResultAndTheOthersFinish) {
     orvtest::TempDir dir;
     orvtest::makeRoads(dir.file("roads.shp"));

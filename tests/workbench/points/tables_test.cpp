@@ -715,6 +715,30 @@ TEST(TableExport, ExportsTouchNoOtherFileOfTheFolder) {
         EXPECT_EQ(e.path().filename().string().find(".orv-work-"), std::string::npos) << e.path();
 }
 
+// With the disk full every writer fails naming the file it could not
+// write, and the file already there stays as it was.
+TEST(TableExport, AFullDiskFailsEveryExportNamingTheFile) {
+    orvtest::TempDir dir;
+    CellTable grid = {{"id", "x", "y"}};
+    for (int i = 0; i < 20000; ++i) grid.push_back({std::to_string(i), std::to_string(i) + ".5", "a point"});
+    HtmlPageOptions html;
+    html.title = html.titleFont = html.headerFont = html.border = "x";
+    for (const char* name : {"t.csv", "t.xml", "t.html", "t.xlsx", "t.sqlite"}) {
+        SCOPED_TRACE(name);
+        const std::string target = dir.file(name);
+        orvtest::writeFile(target, "the user's own file");
+        ExportResult r;
+        {
+            orvtest::FileSizeLimit full(64 * 1024);
+            r = exportGrid(exportKindOf(target).kind, target, grid, html);
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error.rfind("Cannot write " + target, 0), 0u) << r.error;
+        EXPECT_EQ(orvtest::readFile(target), "the user's own file");
+    }
+    EXPECT_EQ(orvtest::listDir(dir.path()), (std::vector<std::string>{"t.csv", "t.html", "t.sqlite", "t.xlsx", "t.xml"}));
+}
+
 TEST(TableExport, RefusedAndFailedExportsLeaveTheOldFile) {
     orvtest::TempDir dir;
     // Every name no writer takes is refused with a reason; the unknown ones
@@ -743,6 +767,7 @@ TEST(TableExport, RefusedAndFailedExportsLeaveTheOldFile) {
     CellTable big = {{"a"}, {std::string(40000, 'x')}};
     ExportResult r = exportGrid(ExportKind::Excel, dir.file("p.xlsx"), big);
     EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.rfind("Cannot write " + dir.file("p.xlsx") + ": row 1, column 1: ", 0), 0u) << r.error;
     EXPECT_EQ(orvtest::readFile(dir.file("p.xlsx")), old);
     EXPECT_FALSE(orvtest::fileExists(dir.file("p.xlsx.orvtmp")));
     // An unwritable folder.
