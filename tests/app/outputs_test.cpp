@@ -12,9 +12,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 
-#include <csignal>
 #include <map>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,14 +175,8 @@ protected:
         dialogs.messages.clear();
         StyleDialogAnswerer styles(r.style);
         if (sizeLimit < 0) return transform();
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit full = old;
-        full.rlim_cur = static_cast<rlim_t>(sizeLimit);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+        orvtest::FileSizeLimit full(static_cast<unsigned long long>(sizeLimit));
         transform();
-        ::setrlimit(RLIMIT_FSIZE, &old);
     }
 
     int folders_ = 0;

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <csignal>
 #include <ctime>
 #include <map>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -290,15 +288,11 @@ TEST(ZipClass, FailedWriteLeavesTheOldArchive) {
     ASSERT_TRUE(zip.AddFile(dir.file("big.kml")));
 
     // A file-size limit makes the write fail part way, as a full disk would.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = zip.WriteZip(dir.file("out.kmz"), true);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool ok = false;
+    {
+        orvtest::FileSizeLimit small(4096);
+        ok = zip.WriteZip(dir.file("out.kmz"), true);
+    }
 
     EXPECT_FALSE(ok);
     EXPECT_FALSE(zip.lastError().empty());
