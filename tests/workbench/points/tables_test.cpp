@@ -308,7 +308,7 @@ TEST(TableLoad, WorkbooksKeepTextAsTextAndDbaseSkipsDeletedRecords) {
         l->CreateField(&lon), l->CreateField(&lat), l->CreateField(&n);
         OGRFeatureUniquePtr f(OGRFeature::CreateFeature(l->GetLayerDefn()));
         f->SetField(0, "12 30 45E"), f->SetField(1, "48 12 00N"), f->SetField(2, 2.5);
-        l->CreateFeature(f.get());
+        ASSERT_EQ(l->CreateFeature(f.get()), OGRERR_NONE);
     }
     std::vector<std::string> offered;
     DatabaseLoadResult x = loadDatabaseTable(request(7, dir.file("pts.xlsx"), "Points", &offered));
