@@ -241,32 +241,34 @@ JobResult damagedResult(const std::string& file, const std::vector<std::string>&
     return r;
 }
 
-namespace {
-
-// Collects GDAL's failures on this thread while it lives, in the tools' form.
-class ReadErrors {
-public:
-    ReadErrors() { CPLPushErrorHandlerEx(&ReadErrors::handler, this); }
-    ~ReadErrors() { CPLPopErrorHandler(); }
-    ReadErrors(const ReadErrors&) = delete;
-    ReadErrors& operator=(const ReadErrors&) = delete;
-    std::vector<std::string> lines;
-
-private:
-    static void CPL_STDCALL handler(CPLErr cls, CPLErrorNum num, const char* msg) {
-        auto* self = static_cast<ReadErrors*>(CPLGetErrorHandlerUserData());
-        if (!self || (cls != CE_Failure && cls != CE_Fatal) || self->lines.size() >= 20) return;
-        const std::string line = "ERROR " + std::to_string(num) + ": " + (msg ? msg : "");
-        if (std::find(self->lines.begin(), self->lines.end(), line) == self->lines.end()) self->lines.push_back(line);
+struct GdalErrorHandler {
+    static void CPL_STDCALL handle(CPLErr cls, CPLErrorNum num, const char* msg) {
+        auto* self = static_cast<GdalErrorLines*>(CPLGetErrorHandlerUserData());
+        if (!self || (cls != CE_Failure && cls != CE_Fatal)) return;
+        if (self->first_.empty()) self->first_ = msg ? msg : "";
+        self->add("ERROR " + std::to_string(num) + ": " + (msg ? msg : ""));
     }
 };
 
-} // namespace
+GdalErrorLines::GdalErrorLines() { CPLPushErrorHandlerEx(&GdalErrorHandler::handle, this); }
+
+GdalErrorLines::~GdalErrorLines() { CPLPopErrorHandler(); }
+
+void GdalErrorLines::add(const std::string& line) {
+    // GDAL says the same again for every block or layer read after a cut: once is enough.
+    if (lines_.size() < 20 && std::find(lines_.begin(), lines_.end(), line) == lines_.end()) lines_.push_back(line);
+}
+
+std::string GdalErrorLines::report(const std::string& what) const {
+    std::string r = what + ":";
+    for (const auto& l : lines_) r += "\n" + l;
+    return r;
+}
 
 ReadBack readBack(const std::string& path) {
     ReadBack back;
     GDALAllRegister();
-    ReadErrors errors;
+    GdalErrorLines errors;
     // A format no driver knows opens nothing and says nothing; a driver
     // that knows the file says why it cannot open it.
     GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr,
@@ -289,27 +291,27 @@ ReadBack readBack(const std::string& path) {
             const size_t fit = std::max<size_t>(rowBytes ? (size_t(16) << 20) / rowBytes : 1, 1);
             const int rows = int(std::min<size_t>(size_t(height), fit >= size_t(blockH) ? fit / blockH * blockH : fit));
             std::vector<unsigned char> strip(rowBytes * size_t(std::max(rows, 1)));
-            for (int y = 0; y < height && errors.lines.empty(); y += rows) {
+            for (int y = 0; y < height && errors.lines().empty(); y += rows) {
                 const int h = std::min(rows, height - y);
                 if (GDALDatasetRasterIO(ds, GF_Read, 0, y, width, h, strip.data(), width, h, type, bands, nullptr, 0,
                                         0, 0) != CE_None &&
-                    errors.lines.empty())
-                    errors.lines.push_back("rows " + std::to_string(y) + " to " + std::to_string(y + h - 1) +
+                    errors.lines().empty())
+                    errors.add("rows " + std::to_string(y) + " to " + std::to_string(y + h - 1) +
                                            " cannot be read.");
             }
         }
         // A file of a raster format that holds neither a band nor a layer
         // (an HDF4 file cut before its first band) holds nothing.
         if (bands == 0 && GDALDatasetGetLayerCount(ds) == 0)
-            errors.lines.push_back("it holds no raster band and no layer");
-        for (int l = 0; l < GDALDatasetGetLayerCount(ds) && errors.lines.empty(); ++l) {
+            errors.add("it holds no raster band and no layer");
+        for (int l = 0; l < GDALDatasetGetLayerCount(ds) && errors.lines().empty(); ++l) {
             OGRLayerH layer = GDALDatasetGetLayer(ds, l);
             OGR_L_ResetReading(layer);
             while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) OGR_F_Destroy(f);
         }
         GDALClose(ds);
     }
-    back.errors = std::move(errors.lines);
+    back.errors = errors.lines();
     if (!back.errors.empty()) back.state = ReadBack::State::Damaged;
     else back.state = ds ? ReadBack::State::Whole : ReadBack::State::Unknown;
     return back;

@@ -160,6 +160,28 @@ std::string ensureOutputDir(const std::string& inputPath, std::string* error = n
 // name; removed with everything in it when the object goes.
 using JobWorkDir = WorkFolder;
 
+// Collects GDAL's failures on this thread while it lives, instead of
+// printing them: each distinct one once, as the tools print it
+// ("ERROR 1: ..."), up to 20, and the text of the first one.
+class GdalErrorLines {
+public:
+    GdalErrorLines();
+    ~GdalErrorLines();
+    GdalErrorLines(const GdalErrorLines&) = delete;
+    GdalErrorLines& operator=(const GdalErrorLines&) = delete;
+    const std::vector<std::string>& lines() const { return lines_; }
+    const std::string& first() const { return first_; }
+    // A line of the caller's own among GDAL's.
+    void add(const std::string& line);
+    // "<what>:" and the lines, one a line.
+    std::string report(const std::string& what) const;
+
+private:
+    friend struct GdalErrorHandler;
+    std::vector<std::string> lines_;
+    std::string first_;
+};
+
 // How a written file reads back through GDAL: whole (it opens and every
 // pixel or feature reads without an error), damaged (it does not open for
 // the driver that knows it, it holds neither a band nor a layer, or a read

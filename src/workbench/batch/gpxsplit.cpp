@@ -1,4 +1,5 @@
 #include "gpxsplit.h"
+#include "batchjob.h"
 #include "common/paths.h"
 
 #include <cpl_conv.h>
@@ -40,34 +41,6 @@ std::string fieldName(const std::string& name, std::set<std::string>& used) {
     return cut;
 }
 
-// Collects GDAL's errors while a split runs, instead of printing them: the
-// first one's text, and every one as the tools print it ("ERROR 1: ...").
-class ErrorCapture {
-public:
-    ErrorCapture() { CPLPushErrorHandlerEx(&ErrorCapture::handler, this); }
-    ~ErrorCapture() { CPLPopErrorHandler(); }
-    const std::string& text() const { return text_; }
-    const std::vector<std::string>& lines() const { return lines_; }
-    // "<what>:" and the error lines, one a line.
-    std::string report(const std::string& what) const {
-        std::string r = what + ":";
-        for (const auto& l : lines_) r += "\n" + l;
-        return r;
-    }
-private:
-    static void CPL_STDCALL handler(CPLErr cls, CPLErrorNum num, const char* msg) {
-        auto* self = static_cast<ErrorCapture*>(CPLGetErrorHandlerUserData());
-        if (!self || cls < CE_Failure) return;
-        if (self->text_.empty()) self->text_ = msg ? msg : "";
-        // GDAL says the same again for each layer read after a cut: once is enough.
-        const std::string line = "ERROR " + std::to_string(num) + ": " + (msg ? msg : "");
-        if (self->lines_.size() < 10 && std::find(self->lines_.begin(), self->lines_.end(), line) == self->lines_.end())
-            self->lines_.push_back(line);
-    }
-    std::string text_;
-    std::vector<std::string> lines_;
-};
-
 GDALDatasetUniquePtr openGpx(const std::string& path) {
     GDALAllRegister();
     const char* const gpxOnly[] = {"GPX", nullptr};
@@ -75,7 +48,7 @@ GDALDatasetUniquePtr openGpx(const std::string& path) {
         GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, gpxOnly, nullptr, nullptr));
 }
 
-std::string cannotRead(const std::string& shown, const ErrorCapture& errors) {
+std::string cannotRead(const std::string& shown, const GdalErrorLines& errors) {
     return errors.lines().empty() ? "The file " + shown + " cannot be read as GPX."
                                   : errors.report("The file " + shown + " cannot be read whole as GPX");
 }
@@ -92,7 +65,7 @@ bool removeShapeSet(const std::string& shpPath) {
 GpxContents gpxContents(const std::string& gpxPath, const std::string& shownAs) {
     GpxContents c;
     const std::string shown = shownAs.empty() ? gpxPath : shownAs;
-    ErrorCapture errors;
+    GdalErrorLines errors;
     GDALDatasetUniquePtr src = openGpx(gpxPath);
     if (!src) {
         c.error = cannotRead(shown, errors);
@@ -128,7 +101,7 @@ GpxSplitResult splitGpx(const std::string& gpxPath, const std::string& outDir, c
                         const std::string& shownAs) {
     GpxSplitResult res;
     const std::string shown = shownAs.empty() ? gpxPath : shownAs;
-    ErrorCapture errors;
+    GdalErrorLines errors;
     GDALDatasetUniquePtr src = openGpx(gpxPath);
     if (!src) {
         res.error = cannotRead(shown, errors);
@@ -153,14 +126,14 @@ GpxSplitResult splitGpx(const std::string& gpxPath, const std::string& outDir, c
         }
         GDALDatasetUniquePtr out(shp->Create(shpPath.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
         if (!out) {
-            res.error = "Cannot write " + shpPath + (errors.text().empty() ? "" : ": " + errors.text());
+            res.error = "Cannot write " + shpPath + (errors.first().empty() ? "" : ": " + errors.first());
             return res;
         }
         char** lco = CSLSetNameValue(nullptr, "ENCODING", "UTF-8");
         OGRLayer* layer = out->CreateLayer((base + kind.suffix).c_str(), &wgs84, kind.type, lco);
         CSLDestroy(lco);
         if (!layer) {
-            res.error = "Cannot write " + shpPath + (errors.text().empty() ? "" : ": " + errors.text());
+            res.error = "Cannot write " + shpPath + (errors.first().empty() ? "" : ": " + errors.first());
             return res;
         }
         OGRFeatureDefn* inDefn = in->GetLayerDefn();
@@ -211,7 +184,7 @@ GpxSplitResult splitGpx(const std::string& gpxPath, const std::string& outDir, c
                 o->SetGeometry(copy.get());
             }
             if (layer->CreateFeature(o.get()) != OGRERR_NONE) {
-                res.error = "Cannot write a feature into " + shpPath + (errors.text().empty() ? "" : ": " + errors.text());
+                res.error = "Cannot write a feature into " + shpPath + (errors.first().empty() ? "" : ": " + errors.first());
                 return res;
             }
             ++count;
