@@ -676,17 +676,22 @@ void frmMain::Command19_Click() {
         const std::string& path = rasterInputs.paths[i];
         const std::string code = i < rasterInputs.epsg.size() ? orv::trim(rasterInputs.epsg[i]) : std::string();
         const bool crop = i < rasterInputs.crops.size() && rasterInputs.crops[i].on();
-        const std::string dir = orv::GetDir(path), base = orv::baseNameOf(path), ext = orv::toLower(orv::GetExtension(path));
+        const std::string dir = orv::GetDir(path), base = orv::baseNameOf(path);
         // The document of the raster the row's run cuts: the reprojected or
-        // cropped one when the row is prepared (a cropped PNG of several
-        // bands keeps its "_"); a row that is not north-up is reprojected,
-        // as below.
+        // cropped one when the row is prepared (a cropped PNG's name depends
+        // on its bands, so both are taken); a row that is not north-up is
+        // reprojected, as below.
         std::string first = base, second = base;
         if (code != "4326" || !orv::rasterIsNorthUp(path)) {
             first = second = orv::baseNameOf(orv::reprojectOutputName(orv::fileNameOf(path), base));
         } else if (crop) {
-            first = second = ext == "img" ? base + "_crp" : base;
-            if (ext == "png") second = base + "_";
+            orv::RasterCropRequest req;
+            req.filename = orv::fileNameOf(path);
+            req.imagename = base;
+            req.bands = "1";
+            first = orv::baseNameOf(orv::planRasterCrop(req).outputName);
+            req.bands = "3";
+            second = orv::baseNameOf(orv::planRasterCrop(req).outputName);
         }
         rowDocs.push_back({orv::joinPath(dir, first + ".kml"), path});
         rowDocs.push_back({orv::joinPath(dir, second + ".kml"), path});
