@@ -1,8 +1,10 @@
 #include "paths.h"
 #include "numtext.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,6 +192,10 @@ WorkFolder::~WorkFolder() {
     if (path_.empty()) return;
     std::error_code ec; // links inside are removed, never followed
     std::filesystem::remove_all(path_, ec);
+}
+
+std::string workFolderError(const std::string& dir) {
+    return "Cannot make a work folder in " + dir + ": " + std::strerror(errno);
 }
 
 std::string WorkFolder::file(const std::string& name) const { return joinPath(path_, name); }

@@ -94,6 +94,10 @@ std::string joinPath(const std::string& dir, const std::string& name);
 // A private folder for one run's intermediates, made inside a given folder
 // under a unique name (mode 0700); removed with everything in it when the
 // object goes. path() is empty when the folder could not be made.
+// Why a private work folder in dir could not be made, with the system's
+// reason (to be read right after the attempt).
+std::string workFolderError(const std::string& dir);
+
 class WorkFolder {
 public:
     explicit WorkFolder(const std::string& parentDir);

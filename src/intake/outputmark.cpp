@@ -400,7 +400,7 @@ RasterBeside writeRasterBeside(const std::string& path, const std::string& input
     std::string made;
     if (way.ok) {
         made = guard.workFolderIn(GetDir(path));
-        if (made.empty()) way = {false, false, "Unable to make a work folder in " + GetDir(path) + "."};
+        if (made.empty()) way = {false, false, workFolderError(GetDir(path))};
     }
     if (way.ok) {
         const std::string madeRaster = joinPath(made, fileNameOf(path));

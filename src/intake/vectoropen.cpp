@@ -200,7 +200,7 @@ VectorOpenResult openVector(const VectorOpenInput& in) {
     // The summary goes to a private work folder: a file of the user's
     // beside the data is never touched, and a read-only folder opens too.
     WorkFolder work(privateWorkRoot());
-    if (!work.ok()) return fail("Cannot make a work folder in " + privateWorkRoot() + ".");
+    if (!work.ok()) return fail(workFolderError(privateWorkRoot()));
     r.summaryPath = work.file(r.paths.imagename + "_i.txt");
     auto summarise = [&](const std::string& which) {
         std::remove(r.summaryPath.c_str());

@@ -127,7 +127,7 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     std::string made, madeRaster;
     if (reproject || translate) {
         made = guard.workFolderIn(in.projdir);
-        if (made.empty()) return fail(r, "Unable to make a work folder in " + in.projdir + ".");
+        if (made.empty()) return fail(r, workFolderError(in.projdir));
         madeRaster = joinPath(made, fileNameOf(output));
     }
     if (reproject) {

@@ -334,7 +334,7 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
     // folder (fresh, so nothing older passes for this run's output), never
     // beside the GPS file, where a file of the user's may bear its name.
     WorkFolder work(privateWorkRoot());
-    if (!work.ok()) return transformFailure(res, req.gpsfile, "Cannot make a work folder in " + privateWorkRoot() + ".");
+    if (!work.ok()) return transformFailure(res, req.gpsfile, workFolderError(privateWorkRoot()));
     const std::string babelKml = work.file(base + "t.kml");
 
     // The input goes by its own name, relative to the GPS file's folder;

@@ -58,10 +58,6 @@ std::string fileAccessText(const std::string& reason) { return std::string(kFile
 
 JobResult fileAccessFailure(const std::string& reason) { return JobResult::failure(fileAccessText(reason)); }
 
-std::string workFolderError(const std::string& outDir) {
-    return "Cannot make a work folder in " + outDir + ": " + std::strerror(errno);
-}
-
 std::string jobSkippedText(const std::string& input, const std::string& reason) {
     return "Skipped " + input + ": " + trim(reason);
 }

@@ -67,10 +67,6 @@ struct JobResult {
 std::string fileAccessText(const std::string& reason);
 JobResult fileAccessFailure(const std::string& reason);
 
-// Why the private work folder in outDir could not be made, with the
-// system's reason (to be read right after the attempt).
-std::string workFolderError(const std::string& outDir);
-
 // The reason of a skipped job: "the existing file was kept:" and the
 // files, one a line.
 std::string overwriteKept(const std::vector<std::string>& files);

@@ -285,7 +285,7 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
     std::string err;
     if (wb::ensureDir(plan.outputDir, &err).empty()) return fail(wb::fileAccessText(err));
     wb::JobWorkDir work(plan.outputDir);
-    if (!work.ok()) return fail(wb::fileAccessText(wb::workFolderError(plan.outputDir)));
+    if (!work.ok()) return fail(wb::fileAccessText(workFolderError(plan.outputDir)));
 
     ToolCommand cmd{"gdal_contour", plan.args, ""};
     cmd.args.push_back(work.file(plan.resultName));

@@ -104,7 +104,7 @@ VectorInspection inspectVector(const std::string& path, const std::string& layer
     VectorInspection r;
     JobWorkDir work(privateWorkRoot());
     if (!work.ok()) {
-        r.error = "Cannot make a work folder in " + privateWorkRoot() + ".";
+        r.error = workFolderError(privateWorkRoot());
         return r;
     }
     const ProjDirParts p = GetProjDir(path);
