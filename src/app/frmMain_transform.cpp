@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -52,6 +53,16 @@ const char* const kProjectRowsFailed = "Error, not every file of the list could 
 // The document of a row whose run wrote none: a name no file has, so the
 // project document reports the row instead of guessing its document.
 const std::string kNoDocument = "/nonexistent/no document was written.kml";
+
+// Tells what the runs stopped before they ended had left aside and a run
+// put back (or removed), in one box.
+void tellRecovered(QWidget* parent) {
+    const std::vector<std::string> notes = orv::takeRecoveryNotes();
+    if (notes.empty()) return;
+    std::string text;
+    for (const std::string& n : notes) text += (text.empty() ? "" : "\n") + n;
+    orv::msgBox(parent, q(text));
+}
 
 bool enabledOf(QObject* o) {
     if (auto* w = qobject_cast<QWidget*>(o)) return w->isEnabled();
@@ -287,6 +298,16 @@ void frmMain::Command25_Click() {
         return;
     }
 
+    // The folders of the inputs, where the outputs go, are first cleared of
+    // what runs stopped before they ended left there.
+    std::set<std::string> folders;
+    for (const std::string& p : {in.Projectimage, in.vectorfile, in.gpsfile})
+        if (!p.empty()) folders.insert(orv::GetDir(p));
+    for (const auto* list : {&rasterInputs.paths, &vectorInputs.paths})
+        for (const std::string& p : *list) folders.insert(orv::GetDir(p));
+    for (const std::string& f : folders) orv::recoverLeftWork(f);
+    tellRecovered(this);
+
     lockRun();
     statlab->setText(QStringLiteral("Processing please wait..."));
     wanttocancel = "0";
@@ -368,6 +389,7 @@ void frmMain::Command25_Click() {
         return;
     }
     endGuard(ok);
+    tellRecovered(this);
     enable25_Click();
     singlemode = 0;
     pyr4096 = pyr2048 = pyr1024 = 0;

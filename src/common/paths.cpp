@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <vector>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,7 +136,15 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes) {
         out.close();
         if (!out) return false;
     }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    return replaceKeepingMode(tmp, path);
+}
+
+bool replaceKeepingMode(const std::string& made, const std::string& path) {
+    struct stat st {};
+    const bool earlier = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (std::rename(made.c_str(), path.c_str()) != 0) return false;
+    if (earlier) ::chmod(path.c_str(), st.st_mode & 07777);
+    return true;
 }
 
 int ConvertUnix2Dos(const std::string& path) {
@@ -181,17 +192,105 @@ std::string joinPath(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
+const char* const kWorkFolderPrefix = ".orv-work-";
+const char* const kWorkFolderRecord = ".orv-work";
+
 WorkFolder::WorkFolder(const std::string& parentDir) {
-    std::string tmpl = joinPath(parentDir, ".orv-work-XXXXXX");
+    std::string tmpl = joinPath(parentDir, std::string(kWorkFolderPrefix) + "XXXXXX");
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    if (::mkdtemp(buf.data())) path_ = buf.data();
+    if (!::mkdtemp(buf.data())) return;
+    const std::string dir = buf.data();
+    // The record is locked before it bears its name, so that no other run
+    // ever finds it unlocked while this one lives.
+    const std::string part = joinPath(dir, std::string(kWorkFolderRecord) + ".part");
+    lock_ = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_ >= 0 && ::flock(lock_, LOCK_EX | LOCK_NB) == 0) {
+        path_ = dir;
+        // Which process made it: the lock alone tells whether it still runs.
+        if (record("work folder of process " + std::to_string(::getpid())) &&
+            ::rename(part.c_str(), joinPath(dir, kWorkFolderRecord).c_str()) == 0)
+            return;
+        path_.clear();
+    }
+    const int why = errno;
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    errno = why;
 }
 
 WorkFolder::~WorkFolder() {
     if (path_.empty()) return;
-    std::error_code ec; // links inside are removed, never followed
-    std::filesystem::remove_all(path_, ec);
+    // Links inside are removed, never followed. The record goes last, so
+    // that a run stopped meanwhile leaves a folder that the next run knows.
+    std::error_code ec;
+    for (fs::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename() == kWorkFolderRecord) continue;
+        std::error_code one;
+        fs::remove_all(it->path(), one);
+    }
+    fs::remove_all(path_, ec);
+    ::close(lock_);
+}
+
+bool WorkFolder::record(const std::string& line) {
+    if (lock_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const std::string text = line + "\n";
+    return ::write(lock_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+std::vector<std::string> workFoldersIn(const std::string& dir) {
+    std::vector<std::string> out;
+    const std::string prefix = kWorkFolderPrefix;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir.empty() ? std::string("/") : dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string folder = joinPath(dir.empty() ? std::string("/") : dir, name);
+        struct stat st {}, rec {};
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        const std::string record = joinPath(folder, kWorkFolderRecord);
+        if (::lstat(record.c_str(), &rec) != 0 || !S_ISREG(rec.st_mode) || rec.st_uid != ::geteuid()) continue;
+        out.push_back(folder);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int lockLeftWorkFolder(const std::string& folder) {
+    const int fd = ::open(joinPath(folder, kWorkFolderRecord).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool readWorkRecord(const std::string& folder, std::vector<std::string>& lines) {
+    struct stat st {};
+    const std::string record = joinPath(folder, kWorkFolderRecord);
+    return ::lstat(record.c_str(), &st) == 0 && S_ISREG(st.st_mode) && readTextLines(record, lines);
+}
+
+std::string writeProtectedNote(const std::vector<std::string>& files) {
+    std::string note;
+    for (const std::string& f : files)
+        if (isWriteProtected(f)) note += "\nThe file " + f + " is write-protected: the file that replaces it keeps that protection.";
+    return note;
+}
+
+bool isWriteProtected(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return false;
+    if (st.st_uid == ::geteuid()) return !(st.st_mode & S_IWUSR);
+    if (st.st_gid == ::getegid() || ::group_member(st.st_gid)) return !(st.st_mode & S_IWGRP);
+    return !(st.st_mode & S_IWOTH);
 }
 
 std::string workFolderError(const std::string& dir) {

@@ -86,17 +86,34 @@ bool readTextLines(const std::string& path, std::vector<std::string>& lines);
 
 // Writes bytes to a file in a private work folder beside it, then renames
 // it over the target; false (and the target untouched) on failure.
+// A file that was at path keeps its permission bits (a write-protected one
+// stays protected).
 bool writeFileAtomic(const std::string& path, const std::string& bytes);
+
+// Renames made over path; a file that stood at path hands its permission
+// bits to the new one. False (errno set) when the rename fails.
+bool replaceKeepingMode(const std::string& made, const std::string& path);
 
 // Joins a folder and a name with one "/".
 std::string joinPath(const std::string& dir, const std::string& name);
 
-// A private folder for one run's intermediates, made inside a given folder
-// under a unique name (mode 0700); removed with everything in it when the
-// object goes. path() is empty when the folder could not be made.
 // Why a private work folder in dir could not be made, with the system's
 // reason (to be read right after the attempt).
 std::string workFolderError(const std::string& dir);
+
+// A private folder for one run's intermediates, made inside a given folder
+// under a unique name (mode 0700); removed with everything in it when the
+// object goes. path() is empty when the folder could not be made.
+//
+// Every work folder holds its record, the file kWorkFolderRecord, in place
+// before anything else goes in: it names the process that made the folder,
+// and the steps that need it note there what the folder holds aside and
+// what the run is making. The process keeps the record locked while the
+// folder lives, so that the lock ends with the process, however it ends:
+// a run that finds a work folder whose record is not locked knows that its
+// run was stopped before it ended.
+extern const char* const kWorkFolderPrefix; // ".orv-work-"
+extern const char* const kWorkFolderRecord; // ".orv-work"
 
 class WorkFolder {
 public:
@@ -107,8 +124,34 @@ public:
     bool ok() const { return !path_.empty(); }
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const; // path/name
+    // Appends a line to the record; false (errno set) when it cannot be
+    // written whole.
+    bool record(const std::string& line);
 private:
     std::string path_;
+    int lock_ = -1; // the record, locked
 };
+
+// The work folders in dir: folders (never links) whose name starts with
+// kWorkFolderPrefix, owned by this user and holding a record.
+std::vector<std::string> workFoldersIn(const std::string& dir);
+
+// The record of a work folder whose run has ended, locked for the caller:
+// its file descriptor, to be closed by the caller once it has dealt with the
+// folder; -1 when a process still holds it (or it cannot be read).
+int lockLeftWorkFolder(const std::string& folder);
+
+// The lines of a work folder's record; false when it cannot be read.
+bool readWorkRecord(const std::string& folder, std::vector<std::string>& lines);
+
+// True for a file that its owner protected from writing: it is no folder,
+// and it lacks the write permission of the class this user falls in
+// (owner, group, others), whatever this user's privileges.
+bool isWriteProtected(const std::string& path);
+
+// What a question about replacing files says of those among them that are
+// write-protected (a line a file, each starting with a line end): replaced,
+// a file keeps that protection. Empty when none is.
+std::string writeProtectedNote(const std::vector<std::string>& files);
 
 } // namespace orv

@@ -13,8 +13,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,6 +282,13 @@ std::string nameTooLong(const std::string& path) {
     if (fileNameOf(path).size() > static_cast<size_t>(max) || path.size() >= PATH_MAX)
         return "The name of the file " + path + " is longer than the folder can hold (" + std::to_string(max) +
                " characters). Please give the input a shorter name.";
+    // The tools write it as "<folder>/.orv-work-XXXXXX/<place>/<name>",
+    // the place being a number or "result".
+    const size_t inWork = std::strlen(kWorkFolderPrefix) + 6 + 1 + 8 + 1;
+    if (path.size() + inWork >= kGdalPathLimit)
+        return "The path of the file " + path + " is " + std::to_string(path.size()) +
+               " bytes long, longer than GDAL can handle (" + std::to_string(kGdalPathLimit - 1 - inWork) +
+               " bytes). Please move the input into a folder with a shorter path, or give it a shorter name.";
     return "";
 }
 
@@ -287,6 +297,8 @@ namespace {
 std::string userFileQuestion(const std::string& path) {
     return "The file " + path + " already exists and was not written by this program. Do you want to replace it?";
 }
+
+std::string protectionNote(const std::string& path) { return writeProtectedNote({path}); }
 
 std::string question(const std::string& path, const OutputOwner& o, const std::string& input, bool folder) {
     const std::string what = folder ? "The folder " + path + " holds tiles that this program cut" : "The file " + path +
@@ -313,9 +325,18 @@ WayCheck checkOutputs(const std::vector<PlannedOutput>& outputs, const std::stri
         w.declined = true;
         return false;
     };
+    std::set<std::string> dirs;
     for (const PlannedOutput& p : outputs) {
         const std::string tooLong = nameTooLong(p.path);
         if (!tooLong.empty()) return refuse(tooLong);
+        dirs.insert(GetDir(p.path));
+    }
+    // What a run stopped before it ended left there is dealt with first,
+    // and a run that writes these names now (another instance) stops this one.
+    for (const std::string& d : dirs) recoverLeftWork(d);
+    for (const PlannedOutput& p : outputs) {
+        const std::string other = writtenByAnotherRun(p.path);
+        if (!other.empty()) return refuse(other);
     }
     std::set<std::string> allowedMains; // rasters this run may replace, whose side files go with them
     for (const PlannedOutput& p : outputs) {
@@ -332,20 +353,32 @@ WayCheck checkOutputs(const std::vector<PlannedOutput>& outputs, const std::stri
                           "rename it, so that the tiles of " + input + " are cut into a folder of their own.");
         if (o.kind == OutputOwner::Kind::Ours && sameInput(o.input, input)) {
             allowedMains.insert(p.path);
+            if (isWriteProtected(p.path) &&
+                !askAbout(p.path, "The file " + p.path + " was written by this program from the same input, and it "
+                                  "is write-protected. Do you want to replace it?" + protectionNote(p.path)))
+                return w;
             continue;
         }
         const std::string q = o.kind == OutputOwner::Kind::User ? userFileQuestion(p.path)
                                                                 : question(p.path, o, input, o.folder);
-        if (!askAbout(p.path, q)) return w;
+        if (!askAbout(p.path, q + protectionNote(p.path))) return w;
         if (o.kind != OutputOwner::Kind::User) allowedMains.insert(p.path);
     }
     for (const PlannedOutput& p : outputs) {
-        if (p.kind != PlannedOutput::Kind::Side || allowedMains.count(p.main)) continue;
+        if (p.kind != PlannedOutput::Kind::Side) continue;
         struct stat st;
         if (!lstatOf(p.path, st)) continue;
+        if (allowedMains.count(p.main)) {
+            // A side file goes with its raster, unless it is protected.
+            if (isWriteProtected(p.path) &&
+                !askAbout(p.path, "The file " + p.path + " belongs to " + p.main + ", and it is write-protected. Do "
+                                  "you want to replace it?" + protectionNote(p.path)))
+                return w;
+            continue;
+        }
         if (S_ISDIR(st.st_mode))
             return refuse("A folder " + p.path + " stands at the name of a file this run writes. Please move or rename it.");
-        if (!askAbout(p.path, userFileQuestion(p.path))) return w;
+        if (!askAbout(p.path, userFileQuestion(p.path) + protectionNote(p.path))) return w;
     }
     return w;
 }
@@ -399,6 +432,11 @@ RasterBeside writeRasterBeside(const std::string& path, const std::string& input
     OutputGuard& guard = outer ? *outer : own;
     std::string made;
     if (way.ok) {
+        std::vector<std::string> names;
+        for (const PlannedOutput& p : planned) names.push_back(p.path);
+        if (!guard.claim(names, &way.message)) way.ok = false;
+    }
+    if (way.ok) {
         made = guard.workFolderIn(GetDir(path));
         if (made.empty()) way = {false, false, workFolderError(GetDir(path))};
     }
@@ -420,6 +458,175 @@ RasterBeside writeRasterBeside(const std::string& path, const std::string& input
 
 // ---------------------------------------------------------------- the guard
 
+// What a guard notes in the record of its work folder beside the user's
+// data, each before the step it tells of, so that the next run can undo a
+// run stopped halfway:
+//   claim <name>                  the run writes <name> in this folder
+//   aside <kept> <name>           the earlier <name> stands at <kept> in the work folder
+//   folder <kept> <name> <dev> <ino>  the folder <name> is changed in place; its files as they were are at <kept>
+//   made <name> <dev> <ino>       what the run put at <name> itself
+//   done                          the run succeeded: what is aside goes
+// Names are encoded as the input of a mark (no blank, no line end).
+namespace {
+
+std::string identity(const struct stat& st) { return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino); }
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at <= line.size()) {
+        const size_t blank = line.find(' ', at);
+        out.push_back(line.substr(at, blank == std::string::npos ? std::string::npos : blank - at));
+        if (blank == std::string::npos) break;
+        at = blank + 1;
+    }
+    return out;
+}
+
+// A file name as a record holds it: one name, neither "." nor "..".
+bool recordedName(const std::string& field, std::string& name) {
+    return decodeInput(field, name) && !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string::npos;
+}
+
+// A place inside the work folder as the guard makes it: "<number>/kept".
+bool keptPlace(const std::string& rel) {
+    const size_t slash = rel.find('/');
+    return slash != std::string::npos && slash > 0 && rel.substr(slash) == "/kept" &&
+           std::all_of(rel.begin(), rel.begin() + static_cast<long>(slash),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::mutex notesMutex;
+std::vector<std::string> pendingNotes;
+
+// The process that made a work folder, from its record's first line.
+long recordedProcess(const std::vector<std::string>& lines) {
+    const std::string head = "work folder of process ";
+    if (lines.empty() || lines[0].compare(0, head.size(), head) != 0) return -1;
+    return std::strtol(lines[0].c_str() + head.size(), nullptr, 10);
+}
+
+// Whether what stands at path (described by st) is a file or folder that a
+// run of this program wrote, by its mark.
+bool programOutput(const std::string& path, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) {
+        const OutputOwner o = pyramidOwner(path);
+        return o.kind == OutputOwner::Kind::Ours || o.kind == OutputOwner::Kind::OursUnknown;
+    }
+    if (!S_ISREG(st.st_mode)) return false;
+    for (const OutputOwner& o : {documentOwner(path), rasterOwner(path)})
+        if (o.kind == OutputOwner::Kind::Ours || o.kind == OutputOwner::Kind::OursUnknown) return true;
+    return false;
+}
+
+// Undoes what the run of a work folder in dir did before it was stopped;
+// the caller holds the folder's record locked.
+void undoLeftRun(const std::string& dir, const std::string& folder, const std::vector<std::string>& lines,
+                 std::vector<std::string>& notes) {
+    if (std::find(lines.begin(), lines.end(), "done") != lines.end()) return;
+    struct Aside {
+        std::string kept, name, folderId; // folderId: a folder changed in place
+    };
+    std::vector<Aside> aside;
+    std::map<std::string, std::string> made;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> w = words(line);
+        std::string name;
+        if (w.size() == 3 && w[0] == "aside" && keptPlace(w[1]) && recordedName(w[2], name))
+            aside.push_back({w[1], name, ""});
+        else if (w.size() == 5 && w[0] == "folder" && keptPlace(w[1]) && recordedName(w[2], name))
+            aside.push_back({w[1], name, w[3] + " " + w[4]});
+        else if (w.size() == 4 && w[0] == "made" && recordedName(w[1], name))
+            made[name] = w[2] + " " + w[3];
+    }
+    int gone = 0;
+    // What the run left at a name goes into its work folder, to go with it.
+    auto takeAway = [&](const std::string& target) {
+        const std::string to = joinPath(folder, "left-" + std::to_string(++gone));
+        return std::rename(target.c_str(), to.c_str()) == 0;
+    };
+    auto theRunsOwn = [&](const std::string& target, const std::string& name, const std::string& folderId) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) return false;
+        const auto m = made.find(name);
+        if (m != made.end() && m->second == identity(st)) return true;
+        if (!folderId.empty()) return S_ISDIR(st.st_mode) && folderId == identity(st);
+        return programOutput(target, st);
+    };
+    std::set<std::string> dealt;
+    for (auto it = aside.rbegin(); it != aside.rend(); ++it) {
+        if (!dealt.insert(it->name).second) continue;
+        const std::string target = joinPath(dir, it->name);
+        const std::string kept = joinPath(folder, it->kept);
+        struct stat st {};
+        if (::lstat(kept.c_str(), &st) != 0) continue;
+        if (theRunsOwn(target, it->name, it->folderId) && !takeAway(target)) continue;
+        if (::renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            notes.push_back("The earlier " + target +
+                            " was put back: a run of this program that was stopped before it ended had set it aside.");
+        else
+            notes.push_back("The earlier " + target +
+                            ", which a run of this program stopped before it ended had set aside, was removed: "
+                            "another file now stands at its name.");
+    }
+    // What the run put at a name where nothing stood goes too.
+    for (const auto& [name, id] : made) {
+        if (dealt.count(name)) continue;
+        const std::string target = joinPath(dir, name);
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0 && identity(st) == id && takeAway(target))
+            notes.push_back("The unfinished " + target + " of a run of this program that was stopped before it ended "
+                            "was removed.");
+    }
+}
+
+} // namespace
+
+std::vector<std::string> recoverLeftWork(const std::string& dir) {
+    std::vector<std::string> notes;
+    for (const std::string& folder : workFoldersIn(dir)) {
+        const int lock = lockLeftWorkFolder(folder);
+        if (lock < 0) continue; // its run goes on
+        std::vector<std::string> lines;
+        if (readWorkRecord(folder, lines)) {
+            undoLeftRun(dir.empty() ? std::string("/") : dir, folder, lines, notes);
+            std::error_code ec; // links inside are removed, never followed
+            fs::remove_all(folder, ec);
+        }
+        ::close(lock);
+    }
+    if (!notes.empty()) {
+        std::lock_guard<std::mutex> hold(notesMutex);
+        pendingNotes.insert(pendingNotes.end(), notes.begin(), notes.end());
+    }
+    return notes;
+}
+
+std::vector<std::string> takeRecoveryNotes() {
+    std::lock_guard<std::mutex> hold(notesMutex);
+    std::vector<std::string> out;
+    out.swap(pendingNotes);
+    return out;
+}
+
+std::string writtenByAnotherRun(const std::string& path) {
+    const std::string claim = "claim " + encodeInput(fileNameOf(path));
+    for (const std::string& folder : workFoldersIn(GetDir(path))) {
+        std::vector<std::string> lines;
+        if (!readWorkRecord(folder, lines) || recordedProcess(lines) == ::getpid()) continue;
+        if (std::find(lines.begin(), lines.end(), claim) == lines.end()) continue;
+        const int lock = lockLeftWorkFolder(folder);
+        if (lock >= 0) {
+            ::close(lock); // a run that ended: the next run clears it
+            continue;
+        }
+        return "Another run of this program is writing " + path +
+               " at this moment. Please wait until it has ended, then run again.";
+    }
+    return "";
+}
+
 OutputGuard::~OutputGuard() {
     if (!done_) rollback();
 }
@@ -428,33 +635,78 @@ bool OutputGuard::guards(const std::string& path) const {
     return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
 }
 
-std::string OutputGuard::workFolderIn(const std::string& dir) {
-    std::string root;
+WorkFolder* OutputGuard::workIn(const std::string& dir) {
     for (auto& [d, w] : work_)
-        if (d == dir) root = w->path();
-    if (root.empty()) {
-        auto w = std::make_unique<WorkFolder>(dir.empty() ? std::string("/") : dir);
-        if (!w->ok()) return "";
-        root = w->path();
-        work_.emplace_back(dir, std::move(w));
-    }
-    const std::string p = joinPath(root, std::to_string(++kept_));
+        if (d == dir) return w.get();
+    auto w = std::make_unique<WorkFolder>(dir.empty() ? std::string("/") : dir);
+    if (!w->ok()) return nullptr;
+    work_.emplace_back(dir, std::move(w));
+    return work_.back().second.get();
+}
+
+std::string OutputGuard::workFolderIn(const std::string& dir) {
+    WorkFolder* w = workIn(dir);
+    if (!w) return "";
+    const std::string p = joinPath(w->path(), std::to_string(++kept_));
     return ::mkdir(p.c_str(), 0700) == 0 ? p : "";
 }
 
-std::string OutputGuard::keepPlace(const std::string& path) {
+bool OutputGuard::note(const std::string& path, const std::string& line, std::string* why) {
+    const std::string dir = GetDir(path);
+    WorkFolder* w = workIn(dir);
+    if (w && w->record(line)) return true;
+    if (why) *why = (w ? "Cannot write in " + w->path() : workFolderError(dir)) + ": " + std::strerror(errno) + ".";
+    return false;
+}
+
+bool OutputGuard::claimOne(const std::string& path, std::string* why) {
+    if (claimed_.count(path)) return true;
+    const std::string other = writtenByAnotherRun(path);
+    if (!other.empty()) {
+        if (why) *why = other;
+        return false;
+    }
+    if (!note(path, "claim " + encodeInput(fileNameOf(path)), why)) return false;
+    claimed_.insert(path);
+    // Two runs that took the same name at the same moment both stop.
+    const std::string both = writtenByAnotherRun(path);
+    if (both.empty()) return true;
+    if (why) *why = both;
+    return false;
+}
+
+bool OutputGuard::claim(const std::vector<std::string>& paths, std::string* why) {
+    for (const std::string& p : paths)
+        if (!claimOne(p, why)) return false;
+    return true;
+}
+
+std::string OutputGuard::keepPlace(const std::string& path, std::string* rel) {
     const std::string work = workFolderIn(GetDir(path));
     if (work.empty()) return "";
+    *rel = fileNameOf(work) + "/kept";
     return joinPath(work, "kept");
+}
+
+void OutputGuard::noteMade(const std::string& path) {
+    struct stat st;
+    if (lstatOf(path, st)) note(path, "made " + encodeInput(fileNameOf(path)) + " " + identity(st), nullptr);
 }
 
 bool OutputGuard::setAside(const std::string& path, std::string* why) {
     if (guards(path)) return true;
+    if (!claimOne(path, why)) return false;
     struct stat st;
-    Entry e{path, ""};
+    Entry e{path, "", -1};
     if (lstatOf(path, st)) {
-        e.kept = keepPlace(path);
-        if (e.kept.empty() || std::rename(path.c_str(), e.kept.c_str()) != 0) {
+        std::string rel;
+        e.kept = keepPlace(path, &rel);
+        if (S_ISREG(st.st_mode)) e.mode = static_cast<int>(st.st_mode & 07777);
+        if (e.kept.empty() || !note(path, "aside " + rel + " " + encodeInput(fileNameOf(path)), why)) {
+            if (why && e.kept.empty()) *why = "Unable to replace " + path + ": " + std::strerror(errno) + ".";
+            return false;
+        }
+        if (std::rename(path.c_str(), e.kept.c_str()) != 0) {
             if (why) *why = "Unable to replace " + path + ": " + std::strerror(errno) + ".";
             return false;
         }
@@ -465,12 +717,17 @@ bool OutputGuard::setAside(const std::string& path, std::string* why) {
 
 bool OutputGuard::keepFolder(const std::string& path, std::string* why) {
     if (guards(path)) return true;
-    Entry e{path, ""};
-    if (DirExists(path)) {
-        e.kept = keepPlace(path);
+    if (!claimOne(path, why)) return false;
+    Entry e{path, "", -1};
+    struct stat st;
+    if (lstatOf(path, st) && S_ISDIR(st.st_mode)) {
+        std::string rel;
+        e.kept = keepPlace(path, &rel);
         std::error_code ec;
-        if (!e.kept.empty()) fs::create_directory(e.kept, ec);
-        bool ok = !e.kept.empty() && !ec;
+        bool ok = !e.kept.empty() &&
+                  note(path, "folder " + rel + " " + encodeInput(fileNameOf(path)) + " " + identity(st), nullptr);
+        if (ok) fs::create_directory(e.kept, ec);
+        ok = ok && !ec;
         for (fs::recursive_directory_iterator it(path, ec), end; ok && !ec && it != end; it.increment(ec)) {
             const fs::path to = fs::path(e.kept) / fs::relative(it->path(), path);
             std::error_code one;
@@ -499,6 +756,9 @@ bool OutputGuard::keepFolder(const std::string& path, std::string* why) {
 
 bool OutputGuard::moveIn(const std::string& made, const std::string& path, std::string* why) {
     if (!setAside(path, why)) return false;
+    struct stat st;
+    if (lstatOf(made, st) && !note(path, "made " + encodeInput(fileNameOf(path)) + " " + identity(st), why))
+        return false;
     if (std::rename(made.c_str(), path.c_str()) != 0) {
         if (why) *why = "Unable to write " + path + ": " + std::strerror(errno) + ".";
         return false;
@@ -508,8 +768,17 @@ bool OutputGuard::moveIn(const std::string& made, const std::string& path, std::
 
 void OutputGuard::commit() {
     done_ = true;
+    for (auto& [dir, w] : work_) w->record("done");
+    // A file written over keeps the permission bits of the one it replaced
+    // (a write-protected one stays protected).
+    for (const Entry& e : entries_) {
+        struct stat st;
+        if (e.mode >= 0 && lstatOf(e.path, st) && S_ISREG(st.st_mode) && static_cast<int>(st.st_mode & 07777) != e.mode)
+            ::chmod(e.path.c_str(), static_cast<mode_t>(e.mode));
+    }
     entries_.clear();
     work_.clear();
+    claimed_.clear();
 }
 
 void OutputGuard::handTo(OutputGuard& outer) {
@@ -517,8 +786,10 @@ void OutputGuard::handTo(OutputGuard& outer) {
     for (Entry& e : entries_)
         if (!outer.guards(e.path)) outer.entries_.push_back(e);
     for (auto& w : work_) outer.work_.push_back(std::move(w));
+    outer.claimed_.insert(claimed_.begin(), claimed_.end());
     entries_.clear();
     work_.clear();
+    claimed_.clear();
 }
 
 void OutputGuard::rollback() {
@@ -530,6 +801,7 @@ void OutputGuard::rollback() {
     }
     entries_.clear();
     work_.clear();
+    claimed_.clear();
 }
 
 } // namespace orv

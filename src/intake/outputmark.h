@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -171,8 +172,32 @@ RasterBeside writeRasterBeside(const std::string& path, const std::string& input
                                OutputGuard* guard);
 
 // The refusal of a file name the folder cannot hold (longer than the
-// file system allows), naming it; empty when it fits.
+// file system allows), or of a path longer than GDAL can handle (its tools
+// then leave out world files and .aux.xml files without an error), naming
+// it; empty when it fits. The path counts as it is while the tools write
+// into a work folder beside it.
 std::string nameTooLong(const std::string& path);
+
+// The longest path GDAL handles, in bytes with its end.
+constexpr size_t kGdalPathLimit = 2048;
+
+// ---------------------------------------------------------------- runs stopped before they ended
+
+// Deals with the work folders in dir left by runs that no longer run (a
+// process killed, a machine stopped): an earlier output one of them kept
+// aside goes back to its name when nothing stands there now but what that
+// run left unfinished (which goes); the rest of the folder is removed. A
+// work folder of a running process, one of another user, a link and a
+// folder without the program's record are left alone. Returns what was put
+// back or removed, a line each (also kept for takeRecoveryNotes).
+std::vector<std::string> recoverLeftWork(const std::string& dir);
+
+// The lines of every recovery since the last call, for the window to show.
+std::vector<std::string> takeRecoveryNotes();
+
+// The refusal of a run that would write at path while another run of this
+// program (another instance) writes there; empty when none does.
+std::string writtenByAnotherRun(const std::string& path);
 
 // ---------------------------------------------------------------- a run that fails leaves no trace
 
@@ -189,9 +214,18 @@ public:
     OutputGuard(const OutputGuard&) = delete;
     OutputGuard& operator=(const OutputGuard&) = delete;
 
+    // Takes the names for this run before it writes anything: the work
+    // folder beside each notes that this run writes it, so that another run
+    // that would write there at the same time is refused. False (with why)
+    // when another run writes one of them, or the note cannot be written.
+    // The steps below take their names themselves.
+    bool claim(const std::vector<std::string>& paths, std::string* why = nullptr);
     // Before a step writes at path. False (with why) when an existing file
     // cannot be moved aside.
     bool setAside(const std::string& path, std::string* why = nullptr);
+    // A file or folder a step made at path itself (after setAside): a run
+    // stopped before it ended knows it as its own.
+    void noteMade(const std::string& path);
     // A folder the step changes in place (shared with other inputs): its
     // files are kept as they are (hard links, or copies) and the whole
     // folder comes back on a rollback.
@@ -214,10 +248,15 @@ private:
     struct Entry {
         std::string path;
         std::string kept; // empty: nothing stood there
+        int mode = -1;    // the permission bits of the file that stood there
     };
-    std::string keepPlace(const std::string& path);
+    std::string keepPlace(const std::string& path, std::string* rel);
+    WorkFolder* workIn(const std::string& dir);
+    bool claimOne(const std::string& path, std::string* why);
+    bool note(const std::string& path, const std::string& line, std::string* why);
     std::vector<Entry> entries_;
     std::vector<std::pair<std::string, std::unique_ptr<WorkFolder>>> work_;
+    std::set<std::string> claimed_;
     int kept_ = 0;
     bool done_ = false;
 };

@@ -122,6 +122,12 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     }
     OutputGuard own;
     OutputGuard& guard = in.guard ? *in.guard : own;
+    // The names are this run's until it ends: another run that would write
+    // them meanwhile is refused.
+    std::vector<std::string> names;
+    for (const PlannedOutput& p : planned) names.push_back(p.path);
+    std::string taken;
+    if (!guard.claim(names, &taken)) return fail(r, taken);
     // The tools write into a private folder; their files are moved in once
     // the raster is read back and marked.
     std::string made, madeRaster;

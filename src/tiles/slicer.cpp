@@ -340,6 +340,7 @@ SliceResult Command3_Click(const SliceJob& job, const SliceHooks& hooks, Dataset
     std::string why;
     if (!(made ? guard.setAside(folder, &why) : guard.keepFolder(folder, &why))) return fail(why);
     if (made && ::mkdir(folder.c_str(), 0777) != 0) return fail(accessError);
+    if (made) guard.noteMade(folder);
 
     // The files of this raster's earlier run go (its root document has the
     // same name, so it links nothing else); the mark names the new chunks

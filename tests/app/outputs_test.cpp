@@ -6,6 +6,8 @@
 // too.
 #include "transform_fixture.h"
 
+#include "forkedchild.h"
+
 #include "common/numtext.h"
 #include "intake/outputmark.h"
 
@@ -13,6 +15,7 @@
 #include <QPlainTextEdit>
 
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,6 +157,16 @@ protected:
             if (r.name == name) return r;
         ADD_FAILURE() << "no road " << name;
         return {};
+    }
+
+    // A folder of that name holding the road's inputs and what one run of
+    // it wrote.
+    std::string ranOnce(const Road& r, const std::string& name) {
+        const std::string dir = tmp.file(name);
+        fs::create_directories(dir);
+        r.make(dir);
+        run(r, dir);
+        return dir;
     }
 
     // A fresh folder holding the road's inputs (hard links to the ones made once).
@@ -396,10 +409,7 @@ TEST_F(Outputs, AProjectNameOfARowsClassDocumentIsRefusedAndTheRowsTakenBack) {
 // names, and the output names the raster it was cut from.
 TEST_F(Outputs, TheCropReplacesItsOwnOutput) {
     const Road r = road("crop");
-    const std::string dir = tmp.file("crop");
-    fs::create_directories(dir);
-    r.make(dir);
-    run(r, dir);
+    const std::string dir = ranOnce(r, "crop");
     const Tree once = tree(dir);
     run(r, dir);
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.messages.join("\n").toStdString();
@@ -515,4 +525,133 @@ TEST_F(Outputs, RefusalsAndFailuresLeaveTheFolderAsItWas) {
     }
 }
 
+// Tree without the work folders of other runs.
+Tree ownTree(const std::string& dir) {
+    Tree t = tree(dir);
+    for (auto it = t.begin(); it != t.end();) it = it->first.find(".orv-work") != std::string::npos ? t.erase(it) : std::next(it);
+    return t;
+}
+
+// A run killed halfway (a child process that set the earlier pyramid and
+// its document aside through the guard, and was killed) is undone by the
+// next run in the folder, whatever its input: the earlier outputs are back,
+// the work folder is gone, and a message says what was put back.
+TEST_F(Outputs, ARunKilledHalfwayIsUndoneByTheNextRun) {
+    const Road pyramid = road("pyramid 2048"), overlay = road("single overlay");
+    const std::string dir = ranOnce(pyramid, "killed");
+    ASSERT_FALSE(w->lastDocument.empty()) << dialogs.messages.join("\n").toStdString();
+    const Tree before = tree(dir);
+    std::unique_ptr<orv::OutputGuard> guard;
+    {
+        orvtest::ForkedChild killed([&] {
+            guard = std::make_unique<orv::OutputGuard>();
+            guard->setAside(dir + "/p.kml");
+            guard->setAside(dir + "/p");
+        },
+                                    orvtest::ForkedChild::Then::Killed);
+        ASSERT_TRUE(killed.ok());
+    }
+    ASSERT_FALSE(fs::exists(dir + "/p.kml"));
+    overlay.make(dir);
+    run(overlay, dir);
+    EXPECT_FALSE(w->lastDocument.empty()) << dialogs.messages.join("\n").toStdString();
+    const Tree now = tree(dir);
+    for (const auto& [name, bytes] : before) {
+        const auto at = now.find(name);
+        EXPECT_TRUE(at != now.end() && at->second == bytes) << name;
+    }
+    for (const auto& [name, bytes] : now) EXPECT_EQ(name.find(".orv-work"), std::string::npos) << name;
+    bool told = false;
+    for (const auto& box : dialogs.shown)
+        told |= names(box.text, dir + "/p.kml") && names(box.text, dir + "/p") && box.text.contains("put back");
+    EXPECT_TRUE(told) << dialogs.messages.join("\n").toStdString();
+}
+
+// Two instances: while another run writes a raster's outputs (a child
+// process that took them through the guard and goes on), a run that would
+// write them is refused before it writes anything, naming the output and
+// the other run: the same raster's document, and the chunk folder that
+// another raster's run changes. Once that run has ended, the run goes
+// through.
+TEST_F(Outputs, ASecondRunOfTheSameOutputsAtTheSameTimeIsRefused) {
+    for (const char* name : {"pyramid 2048", "slicer"}) {
+        SCOPED_TRACE(name);
+        const Road r = road(name);
+        const std::string dir = ranOnce(r, std::string("twice ") + name);
+        ASSERT_FALSE(w->lastDocument.empty()) << dialogs.messages.join("\n").toStdString();
+        // The pyramid's document; the slicer's chunk folder, which a run of
+        // another raster under the same project name changes in place.
+        std::string taken = w->lastDocument;
+        bool folder = false;
+        for (const auto& [n, bytes] : tree(dir))
+            if (fs::path(n).filename() == ".orv-chunk-folder") taken = dir + "/" + fs::path(n).parent_path().string(), folder = true;
+        std::unique_ptr<orv::OutputGuard> guard;
+        orvtest::ForkedChild other([&] {
+            guard = std::make_unique<orv::OutputGuard>();
+            if (folder) guard->keepFolder(taken);
+            else guard->setAside(taken);
+        },
+                                   orvtest::ForkedChild::Then::Waits, [&] { guard->rollback(); });
+        ASSERT_TRUE(other.ok());
+        const Tree during = ownTree(dir);
+        run(r, dir);
+        EXPECT_TRUE(w->lastDocument.empty()) << "a run beside another one reported as done";
+        const QString said = dialogs.messages.join("\n");
+        EXPECT_TRUE(names(said, taken) && said.contains("Another run of this program is writing")) << said.toStdString();
+        EXPECT_EQ(ownTree(dir), during);
+        other.release();
+        run(r, dir);
+        EXPECT_FALSE(w->lastDocument.empty()) << dialogs.messages.join("\n").toStdString();
+    }
+}
+
+// A path longer than GDAL can handle (its tools then leave out world
+// files and .aux.xml files as if all went well) is refused before the
+// first file is written, naming it.
+TEST_F(Outputs, APathLongerThanGdalCanHandleIsRefusedFirst) {
+    for (const char* name : {"single overlay", "reprojection", "pyramid 2048"}) {
+        SCOPED_TRACE(name);
+        const Road r = road(name);
+        const std::string dir = orvtest::deepFolder(tmp.file(name), 2010);
+        fs::create_directories(dir);
+        r.make(dir);
+        const Tree before = tree(dir);
+        run(r, dir);
+        EXPECT_TRUE(w->lastDocument.empty());
+        EXPECT_TRUE(dialogs.messages.join("\n").contains("longer than GDAL can handle"))
+            << dialogs.messages.join("\n").toStdString();
+        EXPECT_EQ(tree(dir), before);
+    }
+}
+
+// A write-protected output of the same input is not replaced without a
+// word: the question says it is write-protected; No keeps the folder as
+// it was, Yes replaces it and the new file keeps its permission bits.
+TEST_F(Outputs, AWriteProtectedOutputIsAskedAboutAndStaysProtected) {
+    const Road r = road("single overlay");
+    const std::string dir = ranOnce(r, "protected");
+    ASSERT_FALSE(w->lastDocument.empty()) << dialogs.messages.join("\n").toStdString();
+    const std::string raster = dir + "/o_.tif";
+    ASSERT_TRUE(fs::exists(raster));
+    ASSERT_EQ(::chmod(raster.c_str(), 0444), 0);
+    const Tree before = tree(dir);
+    run(r, dir);
+    EXPECT_EQ(tree(dir), before);
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(names(dialogs.shown.front().text, raster) && dialogs.shown.front().text.contains("write-protected"))
+        << dialogs.messages.join("\n").toStdString();
+
+    struct stat st {};
+    ASSERT_EQ(::stat(raster.c_str(), &st), 0);
+    const ino_t earlier = st.st_ino;
+    for (int i = 0; i < 8; ++i) dialogs.answers.push_back(orv::MsgAnswer::Yes);
+    run(r, dir);
+    dialogs.answers.clear();
+    EXPECT_FALSE(w->lastDocument.empty()) << dialogs.messages.join("\n").toStdString();
+    ASSERT_EQ(::stat(raster.c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, earlier) << "not replaced";
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
 } // namespace
+

@@ -159,6 +159,12 @@ std::vector<std::string> listDir(const std::string& dir) {
     return out;
 }
 
+std::string deepFolder(const std::string& top, size_t length) {
+    std::string dir = top;
+    while (dir.size() + 1 < length) dir += "/" + std::string(std::min<size_t>(200, length - dir.size() - 1), 'd');
+    return dir;
+}
+
 std::map<std::string, std::string> folderContents(const std::string& dir) {
     std::map<std::string, std::string> files;
     std::error_code ec;

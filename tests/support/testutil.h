@@ -35,6 +35,10 @@ void makeGeoTiff(const std::string& path, int width, int height, int bands, cons
 void writeVrtWithGeoTransform(const std::string& path, const std::string& source, int size,
                               const std::string& geotransform);
 
+// A folder path below top of about `length` bytes, in components of at
+// most 200 bytes (not made).
+std::string deepFolder(const std::string& top, size_t length);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);

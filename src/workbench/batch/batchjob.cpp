@@ -1,6 +1,7 @@
 #include "batchjob.h"
 #include "common/numtext.h"
 #include "common/paths.h"
+#include "intake/outputmark.h"
 
 #include <cpl_error.h>
 #include <gdal.h>
@@ -120,9 +121,10 @@ std::vector<std::string> Replacement::files() const {
 
 std::string overwriteQuestion(const std::vector<std::string>& files, const std::string& noun) {
     if (files.size() == 1)
-        return "The output " + noun + " [ " + files.front() + " ] already exists. Do you want to overwrite it?";
+        return "The output " + noun + " [ " + files.front() + " ] already exists. Do you want to overwrite it?" +
+               writeProtectedNote(files);
     return "These " + std::to_string(files.size()) + " output files already exist:" + listed(files) +
-           "\nDo you want to overwrite them?";
+           "\nDo you want to overwrite them?" + writeProtectedNote(files);
 }
 
 std::string overwriteQuestion(const Replacement& r, const std::string& noun) {
@@ -158,7 +160,7 @@ std::string overwriteQuestion(const Replacement& r, const std::string& noun) {
          without(r.writtenOver), false);
     part(count(without(r.removed), "This earlier file", "earlier files") + " of this result will be removed:",
          without(r.removed), false);
-    return text + "\nDo you want to replace them?";
+    return text + "\nDo you want to replace them?" + writeProtectedNote(r.files());
 }
 
 std::set<std::string> outputExtensions(const std::string& ext) {
@@ -195,7 +197,11 @@ std::string outputFileOf(const std::string& inputPath, const std::string& ext) {
 }
 
 std::string ensureOutputDir(const std::string& inputPath, std::string* error) {
-    return ensureDir(outputDirOf(inputPath), error);
+    const std::string dir = ensureDir(outputDirOf(inputPath), error);
+    // What a run stopped before it ended left there is dealt with before
+    // anything else; runJobs tells the log.
+    if (!dir.empty()) recoverLeftWork(dir);
+    return dir;
 }
 
 std::string ensureDir(const std::string& dir, std::string* error) {
@@ -363,17 +369,18 @@ JobResult deliverFiles(const std::vector<std::string>& files, const std::string&
                        const ReplaceCheck& mayReplace, const std::vector<std::string>& stale,
                        const std::vector<std::string>& unrecorded) {
     // First what stands at the names: nothing changes before every entry may go in.
+    for (const auto& f : files) {
+        const std::string tooLong = nameTooLong(joinPath(destDir, fileNameOf(f)));
+        if (!tooLong.empty()) return JobResult::failure(tooLong);
+    }
     Replacement change;
-    std::vector<std::string> ourFolders;
     for (const auto& f : files) {
         const std::string target = joinPath(destDir, fileNameOf(f));
         struct stat st {};
         if (::lstat(target.c_str(), &st) != 0) continue;
         if (!S_ISDIR(st.st_mode)) {
             change.writtenOver.push_back(target);
-        } else if (FileExists(joinPath(target, kResultFolderMark))) {
-            ourFolders.push_back(target);
-        } else {
+        } else if (!FileExists(joinPath(target, kResultFolderMark))) {
             return JobResult::failure("The folder " + target +
                                       " already exists and was not made by this program. Please move or rename it "
                                       "and try again.");
@@ -387,25 +394,21 @@ JobResult deliverFiles(const std::vector<std::string>& files, const std::string&
         if (std::find(unrecorded.begin(), unrecorded.end(), f) != unrecorded.end()) change.unrecorded.push_back(f);
     if (!change.empty() && (!mayReplace || !mayReplace(change))) return JobResult::skip(overwriteKept(change.files()));
 
-    for (const auto& folder : ourFolders) {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-        if (ec) return fileAccessFailure("Cannot replace the folder " + folder + ": " + ec.message());
-    }
+    // The set goes in whole or not at all: what stood at its names (a file,
+    // or an earlier result folder) and the stale files are kept aside until
+    // the last entry is in; a move that fails puts them back.
+    OutputGuard guard;
+    std::string why;
     for (const auto& f : files) {
         const std::string target = joinPath(destDir, fileNameOf(f));
-        if (DirExists(f)) {
-            // A folder result: marked as this program's, and a file of its name gives way.
-            if (!writeFileAtomic(joinPath(f, kResultFolderMark), "result folder of this program\n"))
-                return fileAccessFailure("Cannot mark the folder " + f + ".");
-            if (::unlink(target.c_str()) != 0 && errno != ENOENT)
-                return fileAccessFailure("Cannot replace " + target + ": " + std::strerror(errno));
-        }
-        if (::rename(f.c_str(), target.c_str()) != 0)
-            return fileAccessFailure("Cannot move " + f + " to " + target + ": " + std::strerror(errno));
+        // A folder result is marked as this program's.
+        if (DirExists(f) && !writeFileAtomic(joinPath(f, kResultFolderMark), "result folder of this program\n"))
+            return fileAccessFailure("Cannot mark the folder " + f + ".");
+        if (!guard.moveIn(f, target, &why)) return fileAccessFailure(why);
     }
-    if (!removeFiles(stale))
-        return fileAccessFailure("An earlier side file of this result in " + destDir + " could not be removed.");
+    for (const auto& f : stale)
+        if (!guard.setAside(f, &why)) return fileAccessFailure(why);
+    guard.commit();
     return JobResult::success();
 }
 
@@ -429,6 +432,9 @@ BatchSummary runJobs(size_t n, const std::function<JobResult(size_t)>& job,
         } catch (const std::exception& e) {
             r = JobResult::failure(std::string("Error : ") + e.what());
         }
+        // What the job found left by a run stopped before it ended.
+        const std::vector<std::string> recovered = takeRecoveryNotes();
+        r.logLines.insert(r.logLines.begin(), recovered.begin(), recovered.end());
         s.add(i, r);
         if (onDone) onDone(i, r);
     }

@@ -7,6 +7,7 @@
 
 #include "common/numtext.h"
 #include "common/paths.h"
+#include "intake/outputmark.h"
 
 #include <cpl_error.h>
 #include <gdal.h>
@@ -130,7 +131,7 @@ std::vector<std::string> filesIn(const std::string& dir) {
     std::vector<std::string> out;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec)) out.push_back(it->path().string());
+        if (it->is_regular_file(ec) && it->path().filename() != kWorkFolderRecord) out.push_back(it->path().string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -183,8 +184,10 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
     p.deliveredName = outName;
     p.resultName = p.extension == "kmz" ? baseNameOf(outName) + ".kml" : outName;
     // What is really written: the Output folder beside the DEM.
-    for (const std::string& written : {joinPath(p.outputDir, p.deliveredName), joinPath(p.outputDir, p.resultName)})
+    for (const std::string& written : {joinPath(p.outputDir, p.deliveredName), joinPath(p.outputDir, p.resultName)}) {
         if (sameFile(written, input)) return isTheDem(written);
+        if (const std::string tooLong = nameTooLong(written); !tooLong.empty()) return refuse(p, tooLong);
+    }
     // The contours go into the DEM's "Output" folder: a path into any other
     // folder is refused before the run, naming the folder that is used.
     if (const std::string typed = GetDir(trim(req.output)); !typed.empty() && !sameFile(typed, p.outputDir))
@@ -284,6 +287,9 @@ DemContourResult runDemContour(const DemContourPlan& plan, const DemContourReque
 
     std::string err;
     if (wb::ensureDir(plan.outputDir, &err).empty()) return fail(wb::fileAccessText(err));
+    // What a run stopped before it ended left in Output is dealt with first.
+    for (const std::string& line : recoverLeftWork(plan.outputDir)) r.logLines.push_back(line);
+    takeRecoveryNotes();
     wb::JobWorkDir work(plan.outputDir);
     if (!work.ok()) return fail(wb::fileAccessText(workFolderError(plan.outputDir)));
 

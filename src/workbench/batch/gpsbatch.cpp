@@ -1,6 +1,7 @@
 #include "gpsbatch.h"
 #include "gpxsplit.h"
 #include "common/paths.h"
+#include "intake/outputmark.h"
 #include "vectorkml/gpsformats.h"
 
 #include <QString>
@@ -112,6 +113,10 @@ JobResult runGpsJob(const GpsJob& job, const ReplaceCheck& mayReplace) {
     if (!r.ok) return r;
     const std::string refusal = gpsbabelReadRefusal(inFormat, "");
     if (!refusal.empty()) return JobResult::failure(refusal);
+    // The sets of a split file bear the longest names ("<name>_wpt").
+    const std::string tooLong =
+        nameTooLong(joinPath(outputDirOf(job.input), baseNameOf(job.input) + "_wpt." + GetExtension(job.output)));
+    if (!tooLong.empty()) return JobResult::failure(tooLong);
     std::string error;
     const std::string outDir = ensureOutputDir(job.input, &error);
     if (outDir.empty()) return fileAccessFailure(error);

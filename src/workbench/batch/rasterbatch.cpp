@@ -5,6 +5,7 @@
 #include "catalogue/transform.h"
 #include "common/numtext.h"
 #include "common/paths.h"
+#include "intake/outputmark.h"
 
 #include <cpl_error.h>
 #include <gdal.h>
@@ -357,6 +358,9 @@ JobResult runRasterJob(const RasterJobInput& job, const ReplaceCheck& mayReplace
     if (job.tiled) return exportTiles(job, mayReplace);
     if (trim(job.inputPath).empty() || trim(job.outputPath).empty())
         return JobResult::failure("The job has no input or no output path.");
+    // Its side files have the longest names.
+    const std::string tooLong = nameTooLong(joinPath(outputDirOf(job.inputPath), fileNameOf(job.outputPath)) + ".aux.xml");
+    if (!tooLong.empty()) return JobResult::failure(tooLong);
     RasterProbe source = probeRaster(job.inputPath);
     if (!source.ok) return JobResult::failure(source.error);
     JobFolders folders(job.inputPath);

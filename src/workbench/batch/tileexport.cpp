@@ -2,6 +2,7 @@
 
 #include "common/numtext.h"
 #include "common/paths.h"
+#include "intake/outputmark.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -63,6 +64,11 @@ JobResult exportTiles(const RasterJobInput& job, const ReplaceCheck& mayReplace)
         return JobResult::failure("The tile size " + std::to_string(job.tileWidth) + " x " +
                                   std::to_string(job.tileHeight) + " of " + job.inputPath +
                                   " is not valid: a tile needs a width and a height of at least one pixel.");
+    // The name of a tile far down and right, with its side file, stands for
+    // the longest.
+    const std::string tooLong = nameTooLong(
+        joinPath(outputDirOf(job.inputPath), tileName(baseNameOf(job.inputPath), 99999, 99999, job.ext)) + ".aux.xml");
+    if (!tooLong.empty()) return JobResult::failure(tooLong);
     RasterProbe cut = probeRaster(job.inputPath);
     if (!cut.ok) return JobResult::failure(cut.error);
     JobFolders folders(job.inputPath);

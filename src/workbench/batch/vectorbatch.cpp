@@ -2,6 +2,7 @@
 
 #include "common/numtext.h"
 #include "common/paths.h"
+#include "intake/outputmark.h"
 #include "zipclass.h"
 
 #include <unistd.h>
@@ -149,6 +150,9 @@ JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings
     const std::string outBase = Getfilewithoutext(job.output);
     const std::string inBase = Getfilewithoutext(job.input);
 
+    // A shapefile's side files have names as long as its own.
+    const std::string tooLong = nameTooLong(joinPath(outputDirOf(job.input), outName));
+    if (!tooLong.empty()) return failed(tooLong);
     std::string error;
     const std::string outDir = ensureOutputDir(job.input, &error);
     if (outDir.empty()) return fileAccessFailure(error);

@@ -128,7 +128,8 @@ void PointTab::Command31_Click() {
     pumpEvents();
     if (FileExists(path) &&
         !askStopQuestion(this, QStringLiteral("File already Exists"),
-                         QStringLiteral("The Target File [ %1 ] already Exists. Do you want to overwrite it?").arg(chosen)))
+                         QStringLiteral("The Target File [ %1 ] already Exists. Do you want to overwrite it?").arg(chosen) +
+                             QString::fromStdString(writeProtectedNote({path}))))
         return;
 
     const CellTable grid = gridSnapshot(MSFlexGrid1); // as it stands now

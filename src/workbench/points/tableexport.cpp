@@ -38,7 +38,7 @@ std::string targetDir(const std::string& path) {
 }
 
 ExportResult replaceWith(const std::string& tmp, const std::string& path) {
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) return {false, "Cannot write " + path + "."};
+    if (!replaceKeepingMode(tmp, path)) return {false, "Cannot write " + path + "."};
     return {true, {}};
 }
 

@@ -2,6 +2,7 @@
 // Small generated DEMs for the DEM tab's tests, and feature counts read
 // back with ogrinfo.
 #include "testutil.h"
+#include "workbench/batch/demcontour.h"
 
 #include <cpl_conv.h>
 #include <gdal.h>
@@ -84,6 +85,26 @@ inline long directCount(const std::vector<std::string>& args, const std::string&
     std::string log;
     if (orvtest::runProgram(argv, &log) != 0) return -1;
     return featureCount(out);
+}
+
+// The DEM tab's run of one DEM as a batch job's result: its log lines
+// make the error of a failed run.
+inline orv::wb::JobResult demJob(const std::string& dem, const std::string& output, const std::string& format,
+                                 const std::string& interval, const orv::wb::ReplaceCheck& check) {
+    orv::DemContourRequest req;
+    req.input = dem;
+    req.output = output;
+    req.format = format;
+    req.interval = interval;
+    const orv::DemContourPlan plan = orv::planDemContour(req);
+    if (plan.status != orv::DemContourPlan::Status::Ready)
+        return orv::wb::JobResult::failure("not ready: " + plan.message);
+    const orv::DemContourResult r = orv::runDemContour(plan, req, check);
+    orv::wb::JobResult j = r.ok ? orv::wb::JobResult::success() : orv::wb::JobResult::failure("");
+    for (const auto& l : r.logLines) j.error += l + "\n";
+    j.logLines = r.logLines;
+    j.skipped = r.skipped;
+    return j;
 }
 
 } // namespace demtest

@@ -115,18 +115,8 @@ TEST(FullDisk, EveryRoadFailsTheJobAndKeepsTheUsersFile) {
          true},
         {"DEM", "dem.kml", [](const std::string& d) { demtest::makeDem(d + "/dem.tif", {300, 300}); },
          [](const std::string& d) {
-             DemContourRequest req;
-             req.input = d + "/dem.tif";
-             req.output = d + "/Output/dem.kml";
-             req.format = "Keyhole Markup Language (*.KML)";
-             req.interval = "10";
-             const DemContourPlan plan = planDemContour(req);
-             if (plan.status != DemContourPlan::Status::Ready) return JobResult::failure("not ready: " + plan.message);
-             const DemContourResult r = runDemContour(plan, req, orvtest::agreeToAll);
-             JobResult j = r.ok ? JobResult::success() : JobResult::failure("");
-             for (const auto& l : r.logLines) j.error += l + "\n";
-             j.skipped = r.skipped;
-             return j;
+             return demtest::demJob(d + "/dem.tif", d + "/Output/dem.kml", "Keyhole Markup Language (*.KML)", "10",
+                                    orvtest::agreeToAll);
          },
          false},
         {"GPS to shapefiles", "trip_wpt.shp", [](const std::string& d) { orvtest::writeFile(d + "/trip.gpx", longGpx()); },

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace orv;
 
 namespace {
@@ -105,6 +107,31 @@ TEST_F(PointExport, ExistingFilesAreKeptUnlessReplacedWhole) {
     dialogs.answers.push_back(MsgAnswer::Yes);
     exportTo(dir.file("keep.xml"), "XML File");
     EXPECT_NE(orvtest::readFile(dir.file("keep.xml")).find("<record id=\"2\">"), std::string::npos);
+}
+
+// A write-protected file at the export's name is asked about as such; No
+// keeps it, Yes replaces it and the new file keeps its permission bits, in
+// every format.
+TEST_F(PointExport, AWriteProtectedFileIsAskedAboutAndStaysProtected) {
+    for (const char* name : {"p.csv", "p.xml", "p.html", "p.xlsx", "p.sqlite"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        orvtest::writeFile(path, "the user's own file");
+        ASSERT_EQ(::chmod(path.c_str(), 0440), 0);
+        dialogs.shown.clear();
+        exportTo(path, "XML File");
+        EXPECT_EQ(orvtest::readFile(path), "the user's own file");
+        ASSERT_FALSE(dialogs.shown.isEmpty());
+        EXPECT_TRUE(dialogs.shown.front().text.contains(QString::fromStdString("The file " + path + " is write-protected")))
+            << dialogs.shown.front().text.toStdString();
+        dialogs.answers.push_back(MsgAnswer::Yes);
+        exportTo(path, "XML File");
+        dialogs.answers.clear();
+        EXPECT_NE(orvtest::readFile(path), "the user's own file");
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0440u);
+    }
 }
 
 TEST_F(PointExport, HtmlOptionsAndColourLabels) {
