@@ -85,8 +85,15 @@ int ConvertUnix2Dos(const std::string& path);
 bool readTextLines(const std::string& path, std::vector<std::string>& lines);
 
 // Writes bytes to a file in a private work folder beside it, then renames
-// it over the target; false (and the target untouched) on failure.
-bool writeFileAtomic(const std::string& path, const std::string& bytes);
+// it over the target; false (and the target untouched) on failure, with the
+// system's error number in *err when given.
+bool writeFileAtomic(const std::string& path, const std::string& bytes, int* err = nullptr);
+
+// The one text of a file that cannot be written: "Cannot write <what>: "
+// and the reason, the system's text of an error number or a library's own
+// words.
+std::string cannotWriteText(const std::string& what, const std::string& reason);
+std::string cannotWriteText(const std::string& what, int err);
 
 // Joins a folder and a name with one "/".
 std::string joinPath(const std::string& dir, const std::string& name);
