@@ -12,6 +12,8 @@
 #include "common/seams.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,7 +36,13 @@
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <vector>
@@ -122,6 +130,34 @@ QString defaultGoogleEarthPath() { return QStringLiteral("/opt/google/earth/pro/
 QSettings* newProgramSettings() {
     return new QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
                          QCoreApplication::applicationName());
+}
+
+QString settingsNotSaved(QSettings& st) {
+    st.sync();
+    if (st.status() == QSettings::NoError) return {};
+    const QString file = QDir::toNativeSeparators(st.fileName());
+    if (st.status() == QSettings::FormatError)
+        return QStringLiteral("The settings file %1 is not a settings file this program can read.").arg(file);
+    // QSettings tells only that it could not write: the system tells why,
+    // asked without changing the file or making it.
+    const QByteArray path = QFile::encodeName(st.fileName());
+    const QByteArray folder = QFile::encodeName(QFileInfo(st.fileName()).absolutePath());
+    QString reason = QStringLiteral("it could not be written");
+    struct stat info {};
+    if (::lstat(path.constData(), &info) == 0) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        const QString protectedFile = QStringLiteral("the file is write-protected");
+        if ((info.st_mode & 0222) == 0 && S_ISREG(info.st_mode))
+            reason = fd >= 0 ? protectedFile : protectedFile + QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(err)));
+        else if (fd < 0)
+            reason = QString::fromLocal8Bit(std::strerror(err));
+    } else if (::access(folder.constData(), W_OK) != 0) {
+        reason = QStringLiteral("the folder %1 cannot be written (%2)")
+                     .arg(QDir::toNativeSeparators(QFile::decodeName(folder)), QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return QStringLiteral("The settings could not be saved in %1: %2.").arg(file, reason);
 }
 
 frmMain* frmMain::instance() { return theInstance(); }
@@ -650,6 +686,11 @@ void frmMain::Command23_Click() {
     pathtogoogle->setText(googleEarthPathOk(f) ? f : QString());
     std::unique_ptr<QSettings> st(newProgramSettings());
     st->setValue(QStringLiteral("Settings/pathtogoogle"), pathtogoogle->text());
+    // The path holds for this session either way; a later one would not
+    // find it without a word.
+    if (const QString problem = settingsNotSaved(*st); !problem.isEmpty())
+        orv::msgBox(this, problem + QStringLiteral(" The path to Google Earth is used until the program ends and "
+                                                   "must be chosen again at the next start."));
 }
 
 void frmMain::Command24_Click() {

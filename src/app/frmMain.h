@@ -57,6 +57,11 @@ using orv::kClosesAfterRun;
 class QSettings;
 QSettings* newProgramSettings();
 
+// After writing settings: empty when they reached their file, otherwise
+// why not, naming the file and the system's reason (a write-protected
+// file, a folder at its name, ...).
+QString settingsNotSaved(QSettings& st);
+
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:

@@ -122,21 +122,33 @@ bool readAll(const std::string& path, std::string& out) {
 }
 }
 
-bool writeFileAtomic(const std::string& path, const std::string& bytes) {
+bool writeFileAtomic(const std::string& path, const std::string& bytes, int* err) {
     // Written in a private folder beside the target, never under a fixed
     // name that a file of the user's may bear.
-    const std::string dir = GetDir(path);
-    WorkFolder work(dir.empty() ? std::string(".") : dir);
-    if (!work.ok()) return false;
-    const std::string tmp = work.file("part");
+    int failure = 0;
+    const auto failed = [&failure] {
+        if (!failure) failure = errno ? errno : EIO;
+    };
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) return false;
+        const std::string dir = GetDir(path);
+        WorkFolder work(dir.empty() ? std::string(".") : dir);
+        if (!work.ok()) {
+            failed();
+        } else {
+            const std::string tmp = work.file("part");
+            const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) failed();
+            for (size_t done = 0; fd >= 0 && !failure && done < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                if (n > 0) done += size_t(n);
+                else if (n == 0 || errno != EINTR) failed();
+            }
+            if (fd >= 0 && ::close(fd) != 0) failed();
+            if (!failure && !replaceKeepingMode(tmp, path)) failed();
+        }
     }
-    return replaceKeepingMode(tmp, path);
+    if (err) *err = failure;
+    return failure == 0;
 }
 
 bool replaceKeepingMode(const std::string& made, const std::string& path) {
@@ -145,6 +157,14 @@ bool replaceKeepingMode(const std::string& made, const std::string& path) {
     if (std::rename(made.c_str(), path.c_str()) != 0) return false;
     if (earlier) ::chmod(path.c_str(), st.st_mode & 07777);
     return true;
+}
+
+std::string cannotWriteText(const std::string& what, const std::string& reason) {
+    return "Cannot write " + what + ": " + reason;
+}
+
+std::string cannotWriteText(const std::string& what, int err) {
+    return cannotWriteText(what, std::string(std::strerror(err)));
 }
 
 int ConvertUnix2Dos(const std::string& path) {

@@ -85,10 +85,16 @@ int ConvertUnix2Dos(const std::string& path);
 bool readTextLines(const std::string& path, std::vector<std::string>& lines);
 
 // Writes bytes to a file in a private work folder beside it, then renames
-// it over the target; false (and the target untouched) on failure.
-// A file that was at path keeps its permission bits (a write-protected one
-// stays protected).
-bool writeFileAtomic(const std::string& path, const std::string& bytes);
+// it over the target; false (and the target untouched) on failure, with the
+// system's error number in *err when given. A file that was at path keeps
+// its permission bits (a write-protected one stays protected).
+bool writeFileAtomic(const std::string& path, const std::string& bytes, int* err = nullptr);
+
+// The one text of a file that cannot be written: "Cannot write <what>: "
+// and the reason, the system's text of an error number or a library's own
+// words.
+std::string cannotWriteText(const std::string& what, const std::string& reason);
+std::string cannotWriteText(const std::string& what, int err);
 
 // Renames made over path; a file that stood at path hands its permission
 // bits to the new one. False (errno set) when the rename fails.

@@ -68,7 +68,8 @@ BusyBar::BusyBar(Console& console, int width, int delayMs)
 
 BusyBar::~BusyBar() { Stop(); }
 
-void BusyBar::Stop() {
+void BusyBar::Stop(bool done) {
+    if (!stop_) done_ = done;
     stop_ = true;
     if (thread_.joinable()) thread_.join();
 }
@@ -89,7 +90,7 @@ void BusyBar::run() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
             }
         }
-        console_.Write("\r" + std::string(width_, ' ') + "\rDone");
+        console_.Write("\r" + std::string(width_, ' ') + (done_ ? "\rDone" : "\r"));
         console_.Flush();
         console_.SetCursorVisible(true);
         console_.Flush();

@@ -44,12 +44,13 @@ private:
 
 // The busy bar: a row of `width` marks with a moving runner, drawn at the
 // start of the current line on its own thread until stopped; then the row
-// is cleared and "Done" written in its place (no line end).
+// is cleared and, when the work is done, "Done" written in its place (no
+// line end).
 class BusyBar {
 public:
     BusyBar(Console& console, int width = 30, int delayMs = 10);
     ~BusyBar();  // stops and waits; a sweep is never cut short
-    void Stop();
+    void Stop(bool done = true);
 
 private:
     void run();
@@ -57,6 +58,7 @@ private:
     int width_;
     int delayMs_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{true};
     std::thread thread_;
 };
 

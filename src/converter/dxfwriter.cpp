@@ -2,15 +2,19 @@
 
 #include "common/textcodec.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace drovik {
@@ -20,19 +24,85 @@ namespace {
 char g_tempPath[4096];
 std::atomic<bool> g_tempActive{false};
 
-// The output file under a new unique name beside the target (target +
-// ".XXXXXX"), written in large blocks. Its errors name the target: the
-// temporary name means nothing to the user and is gone after the failure.
+// The first bytes of every drawing this program writes.
+const char kDrawingStart[] = "  0\r\nSECTION\r\n";
+const char kTempMark[] = ".drovik-";
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The start time of a process, field 22 of /proc/<pid>/stat (clock ticks
+// since boot). 1 when read, 0 when no such process runs, -1 when it cannot
+// be told (no /proc, no permission).
+int processStartTime(const std::string& pid, unsigned long long& start) {
+    const std::string path = "/proc/" + pid + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ESRCH ? 0 : -1;
+    char buf[1024];
+    ssize_t n;
+    do n = ::read(fd, buf, sizeof buf - 1);
+    while (n < 0 && errno == EINTR);
+    const int err = errno;
+    ::close(fd);
+    if (n < 0) return err == ESRCH ? 0 : -1;
+    buf[n] = '\0';
+    // The name in parentheses may hold blanks and parentheses: the fields
+    // are counted from the last ")", which ends field 2.
+    const char* p = std::strrchr(buf, ')');
+    if (!p) return -1;
+    int field = 2;
+    while (*p && field < 22) {
+        if (*p == ' ') {
+            ++field;
+            while (*p == ' ') ++p;
+        } else {
+            ++p;
+        }
+    }
+    if (field != 22 || *p < '0' || *p > '9') return -1;
+    start = std::strtoull(p, nullptr, 10);
+    return 1;
+}
+
+// The process id and start time in a temporary name of this program; false
+// for any other name.
+bool parseTemporaryName(const std::string& name, std::string& pid, unsigned long long& start) {
+    const size_t mark = name.rfind(kTempMark);
+    if (mark == std::string::npos || mark == 0) return false;
+    const std::string rest = name.substr(mark + sizeof kTempMark - 1);
+    const size_t dash1 = rest.find('-');
+    const size_t dash2 = dash1 == std::string::npos ? dash1 : rest.find('-', dash1 + 1);
+    if (dash2 == std::string::npos || rest.size() != dash2 + 7) return false;
+    auto digits = [](const std::string& t) {
+        return !t.empty() && t.size() <= 19 && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    pid = rest.substr(0, dash1);
+    const std::string time = rest.substr(dash1 + 1, dash2 - dash1 - 1);
+    if (!digits(pid) || !digits(time)) return false;
+    for (size_t i = dash2 + 1; i < rest.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(rest[i]))) return false;
+    start = std::strtoull(time.c_str(), nullptr, 10);
+    return true;
+}
+
+// The output file under a new unique name beside the target
+// (TemporaryNameFor), written in large blocks. It holds a lock on the file
+// while it lives, so that no other run takes it for the leftover of a
+// killed one. Its errors name the target: the temporary name means nothing
+// to the user and is gone after the failure.
 class DxfOut {
 public:
-    explicit DxfOut(const std::string& target) : target_(target), path_(target + ".XXXXXX") {
+    DxfOut(const std::string& target, mode_t mode) : target_(target), path_(TemporaryNameFor(target)) {
+        if (path_.empty()) path_ = target + ".XXXXXX";
         fd_ = ::mkstemp(path_.data());
         if (fd_ < 0) fail(errno);
-        // The drawing gets the usual permissions of a new file, not mkstemp's.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd_, 0666 & ~mask);
         ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+        ::flock(fd_, LOCK_EX | LOCK_NB);
+        // The drawing gets the given permissions, not mkstemp's.
+        ::fchmod(fd_, mode);
         buf_.reserve(kBlock + 4096);
     }
     const std::string& path() const { return path_; }
@@ -71,7 +141,7 @@ public:
 
 private:
     static constexpr size_t kBlock = 1 << 20;
-    [[noreturn]] void fail(int err) { throw EGIS_Exception(kMsgWriting, target_, err); }
+    [[noreturn]] void fail(int err) { throw WritingError(target_, err); }
     std::string target_;
     std::string path_;
     int fd_ = -1;
@@ -125,6 +195,61 @@ std::string ExtendedDataValue(const std::string& key, const std::string& value, 
 
 const char* ActiveTemporaryFile() { return g_tempActive.load() ? g_tempPath : nullptr; }
 
+std::string TemporaryNameFor(const std::string& target) {
+    unsigned long long start = 0;
+    if (processStartTime("self", start) != 1) return {};
+    const std::string suffix =
+        std::string(kTempMark) + std::to_string(::getpid()) + "-" + std::to_string(start) + "-XXXXXX";
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = target.substr(dir.size());
+    // The name is cut, at a character's start, where the whole would not
+    // fit the folder's limit of 255 bytes.
+    if (name.size() + suffix.size() > 255) {
+        size_t keep = 255 - suffix.size();
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+        name.resize(keep);
+    }
+    return dir + name + suffix;
+}
+
+std::vector<std::string> RemoveLeftoverTemporaryFiles(const std::string& target) {
+    std::vector<std::string> removed;
+    unsigned long long own = 0;
+    if (processStartTime("self", own) != 1) return removed;  // without /proc nothing can be told
+    const std::string dir = folderOf(target);
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return removed;
+    std::vector<std::string> names;
+    if (DIR* d = ::fdopendir(::dup(dfd))) {
+        while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    for (const std::string& name : names) {
+        std::string pid;
+        unsigned long long start = 0, running = 0;
+        if (!parseTemporaryName(name, pid, start)) continue;
+        const int state = processStartTime(pid, running);
+        if (state < 0 || (state == 1 && running == start)) continue;  // its process may still run
+        const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st, now;
+        char head[sizeof kDrawingStart - 1];
+        ssize_t n = -1;
+        bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                    ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (ours) n = ::read(fd, head, sizeof head);
+        ours = ours && n >= 0 && std::memcmp(head, kDrawingStart, static_cast<size_t>(n)) == 0;
+        // Still the file that was looked at, not one put at its name since.
+        if (ours && ::fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+            now.st_ino == st.st_ino && ::unlinkat(dfd, name.c_str(), 0) == 0)
+            removed.push_back(dir == "." ? name : (dir == "/" ? "/" : dir + "/") + name);
+        ::close(fd);
+    }
+    ::close(dfd);
+    return removed;
+}
+
 std::string BlankControls(std::string s) {
     for (char& c : s) {
         const unsigned char u = static_cast<unsigned char>(c);
@@ -165,13 +290,24 @@ bool finiteShape(const Shape& s) {
 
 bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent& extent, int64_t* skipped,
                        int64_t* withoutRow) {
-    if (target.size() + 8 >= sizeof g_tempPath) throw EGIS_Exception(kMsgWriting, target, ENAMETOOLONG);
+    if (target.size() + 64 >= sizeof g_tempPath) throw WritingError(target, ENAMETOOLONG);
     if (skipped) *skipped = 0;
     if (withoutRow) *withoutRow = 0;
     bool written = false;
     std::string tmp;
+    // A drawing that replaces a file keeps its permissions; a new one gets
+    // those of any new file.
+    mode_t mode = 0;
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        mode = existing.st_mode & 0777;
+    } else {
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
     try {
-        DxfOut out(target);
+        DxfOut out(target, mode);
         tmp = out.path();
         std::memcpy(g_tempPath, tmp.c_str(), tmp.size() + 1);
         g_tempActive = true;
@@ -269,8 +405,9 @@ bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent&
         }
         out.append("  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
         out.close();
-        if (written && std::rename(tmp.c_str(), target.c_str()) != 0)
-            throw EGIS_Exception(kMsgWriting, target, errno);
+        // An interrupt after the last shape still keeps the old drawing.
+        if (InterruptRequested()) throw Interrupted();
+        if (written && std::rename(tmp.c_str(), target.c_str()) != 0) throw WritingError(target, errno);
     } catch (...) {
         if (!tmp.empty()) ::unlink(tmp.c_str());
         g_tempActive = false;

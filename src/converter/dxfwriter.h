@@ -34,7 +34,10 @@ constexpr size_t kMaxExtendedDataBytes = 255;
 std::string ExtendedDataValue(const std::string& key, const std::string& value, bool utf8);
 
 // Writes the drawing of `layer` to `target` under a new unique temporary
-// name in the target's folder, which replaces the target at the end. A shape
+// name in the target's folder (TemporaryNameFor), which replaces the target
+// at the end; a drawing that replaces an existing file keeps that file's
+// permissions. An interrupt stops the writing, or keeps a finished drawing
+// from replacing the target, and raises `Interrupted`. A shape
 // with a coordinate that is no number is left out and counted in *skipped;
 // a shape written without a row in the layer's table (it holds fewer rows
 // than there are shapes) is counted in *withoutRow.
@@ -47,5 +50,21 @@ bool WriteDxfFromLayer(LayerSHP& layer, const std::string& target, const Extent&
 // The temporary file being written, or nullptr; read by the interrupt
 // handler so that an interrupted run leaves no partial file behind.
 const char* ActiveTemporaryFile();
+
+// The pattern of the temporary name of a drawing: the drawing's name (cut
+// when the whole would be too long for the folder), ".drovik-", the
+// writing process's id and start time (clock ticks since boot, which tell
+// it from a later process of the same id), "-" and six unique characters,
+// e.g. "roads.dxf.drovik-4711-123456-XXXXXX". Empty when the process's
+// start time cannot be read.
+std::string TemporaryNameFor(const std::string& target);
+
+// Removes the temporary files that runs of this program left in the folder
+// of `target` when they were killed: only regular files of this user, not
+// reached through a link, whose name has the pattern above with a process
+// that no longer runs (no process of that id, or one started at another
+// time), which no running process holds locked, and which are empty or
+// begin as a drawing does. Returns the paths removed.
+std::vector<std::string> RemoveLeftoverTemporaryFiles(const std::string& target);
 
 }  // namespace drovik

@@ -1,6 +1,7 @@
 #include "giscore.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace drovik {
@@ -22,10 +24,15 @@ const char* const kMsgBadExtent = "0082 Layer \"%s\" has bad extent. Probably co
 
 namespace {
 volatile std::sig_atomic_t g_interrupt = 0;
+volatile std::sig_atomic_t g_interruptSignal = 0;
 }
 
-void RequestInterrupt() { g_interrupt = 1; }
+void RequestInterrupt(int signal) {
+    if (!g_interrupt) g_interruptSignal = signal;
+    g_interrupt = 1;
+}
 bool InterruptRequested() { return g_interrupt != 0; }
+int InterruptSignal() { return g_interruptSignal; }
 
 Extent IntersectExtents(const Extent& a, const Extent& b) {
     if (a.xmin <= b.xmax && a.xmax >= b.xmin && a.ymin <= b.ymax && a.ymax >= b.ymin)
@@ -74,6 +81,14 @@ EGIS_Exception::EGIS_Exception(const std::string& tmpl, const std::string& name,
 
 EGIS_Exception::EGIS_Exception(const std::string& message, int number, const char* className)
     : std::runtime_error(message), number_(number), className_(className) {}
+
+EGIS_Exception WritingError(const std::string& path, int code) {
+    // The code is the system's; its text says what it means.
+    std::string message = FormatTemplate(kMsgWriting, path, code);
+    if (code != 0 && !message.empty() && message.back() == ')')
+        message.insert(message.size() - 1, std::string(": ") + std::strerror(code));
+    return EGIS_Exception(message, 32, "EGIS_Exception");
+}
 
 std::string ExtractFileExt(const std::string& path) {
     size_t dot = path.rfind('.');
@@ -138,6 +153,14 @@ bool FileExists(const std::string& path) {
 bool IsFolder(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsWriteProtected(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    // The mode is looked at for every user, the superuser too, who may
+    // write anything.
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
 std::string UpperAscii(std::string s) {

@@ -46,10 +46,16 @@ private:
     const char* className_;
 };
 
-// An interrupt (Ctrl+C) asks the running scan to stop at the next shape; the
-// scan then raises `Interrupted` and the normal clean-up runs.
-void RequestInterrupt();  // async-signal-safe
+// The error of a file that could not be written, with the system's error
+// code and its reason: 0032 Error during writing file "x" (code 13: Permission denied).
+EGIS_Exception WritingError(const std::string& path, int code);
+
+// An interrupt (Ctrl+C, a termination request, a closed output pipe) asks
+// the running scan to stop at the next shape; the scan then raises
+// `Interrupted` and the normal clean-up runs.
+void RequestInterrupt(int signal = 0);  // async-signal-safe
 bool InterruptRequested();
+int InterruptSignal();  // the signal of the first request, 0 when there was none
 struct Interrupted : std::exception {
     const char* what() const noexcept override { return "Interrupted"; }
 };
@@ -65,6 +71,9 @@ std::string NameWithoutExtension(const std::string& path);
 std::string AbsolutePath(const std::string& path);
 bool FileExists(const std::string& path);  // exists and is no folder
 bool IsFolder(const std::string& path);
+// A file whose mode grants nobody the right to write it, or that this user
+// may not write: its owner protected it against changes.
+bool IsWriteProtected(const std::string& path);
 // The side file of a shapefile: `base` (the main file's path without its
 // extension) with the extension `ext` ("dbf") in any letter case, the
 // lower-case name first; base + "." + ext when there is none.

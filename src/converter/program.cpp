@@ -23,10 +23,12 @@ void onInterrupt(int sig) {
     // The first interrupt lets the conversion stop at its next shape and
     // clean up; a second one ends the program at once, with only
     // async-signal-safe calls: restore the terminal, drop the partial drawing.
+    // A closed output pipe signals again at every later write: it only
+    // asks the conversion to stop.
     static volatile std::sig_atomic_t seen = 0;
-    if (!seen) {
+    if (!seen || sig == SIGPIPE) {
         seen = 1;
-        RequestInterrupt();
+        RequestInterrupt(sig);
         return;
     }
     if (g_restoreTerminal) {
@@ -44,8 +46,10 @@ void installHandlers(bool terminal) {
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);  // a closed output pipe must not stop a conversion
+    // A closed output pipe (the reader of the pipeline has gone) stops the
+    // conversion like an interrupt, without ending the program before it
+    // has cleaned up.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &sa, nullptr);
     // Past the file-size limit a write fails with EFBIG instead of the
     // signal ending the program, so the error is reported and the partial
     // drawing removed like after any failed write.
@@ -149,14 +153,24 @@ int runProgram(Console& con, bool terminal, int argc, char** argv) {
     }
     if (!FileExists(cl.dxfPath)) {
         cl.actionWord = "Creating";
-    } else if (cl.overwriteAllowed) {
-        cl.actionWord = "Overwriting ";
-    } else {
+    } else if (!cl.overwriteAllowed) {
         ShowError(con, "Can't overwrite: " + cl.dxfPath);
         return kExitFailed;
+    } else if (IsWriteProtected(cl.dxfPath)) {
+        // The switch allows overwriting, not undoing a protection the user
+        // set: like cp without -f, the protected drawing stays.
+        ShowError(con, "Can't overwrite: " + cl.dxfPath + " is write-protected");
+        return kExitFailed;
+    } else {
+        cl.actionWord = "Overwriting ";
     }
 
+    // What killed runs left beside the drawing goes first.
+    for (const std::string& left : RemoveLeftoverTemporaryFiles(cl.dxfPath))
+        con.WriteLn("Removed " + left + ", left by a conversion that was stopped");
+
     // The conversion. The old drawing stays until the new one is complete.
+    const bool existed = FileExists(cl.dxfPath);
     con.WriteLn(cl.actionWord + "  " + kMark + kMark + "  " + AbsolutePath(cl.dxfPath));
     con.Flush();
     std::unique_ptr<BusyBar> bar;
@@ -169,13 +183,14 @@ int runProgram(Console& con, bool terminal, int argc, char** argv) {
     }
     // Without a terminal there is no bar: "Done" ends a conversion that did
     // not fail. A failure's error line is then the last word, as it is on a
-    // terminal, where it stands below the bar's "Done".
-    auto endBar = [&](bool failed = false) {
+    // terminal, where it stands below the bar's "Done". An interrupted
+    // conversion is not done: the bar is cleared without the word.
+    auto endBar = [&](bool failed = false, bool interrupted = false) {
         if (bar) {
-            bar->Stop();
+            bar->Stop(!interrupted);
             bar.reset();
-            con.WriteLn();
-        } else if (!failed) {
+            if (!interrupted) con.WriteLn();
+        } else if (!failed && !interrupted) {
             con.WriteLn("Done");
         }
     };
@@ -194,8 +209,11 @@ int runProgram(Console& con, bool terminal, int argc, char** argv) {
         if (!written) con.WriteLn("No shape to write: no drawing made");
         return kExitOk;
     } catch (const Interrupted&) {
-        endBar();
-        return kExitInterrupted;
+        endBar(false, true);
+        con.WriteLn(existed ? "Interrupted: " + cl.dxfPath + " was left as it was"
+                            : "Interrupted: no drawing was made");
+        const int sig = InterruptSignal();
+        return sig > 0 ? 128 + sig : kExitInterrupted;
     } catch (const EGIS_Exception& e) {
         endBar(true);
         ShowError(con, "Error while converting");

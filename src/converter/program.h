@@ -6,6 +6,9 @@
 
 namespace drovik {
 
+// An interrupted run ends with 128 and the signal's number, as a shell
+// reports a program the signal ended (130 for Ctrl+C, 143 for a
+// termination request, 141 for a closed output pipe).
 enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitInterrupted = 130 };
 
 struct CommandLine {

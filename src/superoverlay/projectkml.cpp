@@ -74,8 +74,8 @@ ProjectKmlResult WriteProjectKml(const std::string& outputFolder, const std::str
         r.message = way.message;
         return r;
     }
-    if (!writeFileAtomic(path, withKmlMark(o.text(), projectInput(name)))) {
-        r.message = "The project document " + path + " cannot be written.";
+    if (int err = 0; !writeFileAtomic(path, withKmlMark(o.text(), projectInput(name)), &err)) {
+        r.message = cannotWriteText("the project document " + path, err);
         return r;
     }
     r.ok = true;

@@ -184,8 +184,8 @@ SingleOverlayResult runSingleOverlay(const SingleOverlayInput& in) {
     pumpEvents();
     std::string why;
     if (!guard.setAside(doc, &why)) return fail(r, why);
-    if (!writeFileAtomic(doc, withKmlMark(documentText(r.imagename, r.shownRaster, box), in.projectimage)))
-        return fail(r, "The KML file " + doc + " cannot be written.");
+    if (int err = 0; !writeFileAtomic(doc, withKmlMark(documentText(r.imagename, r.shownRaster, box), in.projectimage), &err))
+        return fail(r, cannotWriteText("the KML file " + doc, err));
     if (!in.guard) own.commit();
     r.document = doc;
     r.box = box;

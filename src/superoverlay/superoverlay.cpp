@@ -491,22 +491,24 @@ SuperOverlayResult runWriter(int size, const SuperOverlayInput& in) {
         const Image& img = images[i];
         rootLink(root, run, img, in.imagename, i);
         std::string failed;
+        int err = 0;
         forEachNode(layout.levels.size(), [&](const Path& q) {
             if (!failed.empty()) return;
             const std::string path = documentPath(run, img, q);
-            if (!writeFileAtomic(path, nodeDocument(run, img, q))) {
+            if (!writeFileAtomic(path, nodeDocument(run, img, q), &err)) {
                 failed = path;
                 return;
             }
             ++r.nodeDocuments;
             pumpEvents();
         });
-        if (!failed.empty()) return fail(r, "The KML file " + failed + " cannot be written.");
+        if (!failed.empty()) return fail(r, cannotWriteText("the KML file " + failed, err));
     }
     root.add("</Document>");
     root.add("</kml>");
     const std::string rootPath = projdir + "/" + in.imagename + ".kml";
-    if (!writeFileAtomic(rootPath, withKmlMark(root.text(), in.source))) return fail(r, "The KML file " + rootPath + " cannot be written.");
+    if (int err = 0; !writeFileAtomic(rootPath, withKmlMark(root.text(), in.source), &err))
+        return fail(r, cannotWriteText("the KML file " + rootPath, err));
     r.rootDocument = rootPath;
 
     // Folder mode: the source images are the slicer's chunks; remove them,

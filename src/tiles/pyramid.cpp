@@ -197,8 +197,9 @@ public:
         return fail("The file " + joinPath(root, kPyramidMark) + " could not be written.");
     }
     bool marker(const std::string& path, const std::string& text) {
-        if (writeFileAtomic(path, text + "\r\n")) return true;
-        return fail("The file " + path + " could not be written.");
+        int err = 0;
+        if (writeFileAtomic(path, text + "\r\n", &err)) return true;
+        return fail(cannotWriteText(path, err));
     }
     // Runs the chains of a plan side by side; each chain stops at its first
     // failure, and a failure ends the cut. Then every image the run wrote

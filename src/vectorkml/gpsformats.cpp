@@ -68,4 +68,8 @@ std::string gpsbabelReadRefusal(const std::string& format, const std::string& di
     return "The format \"" + what + "\" is not available: the installed gpsbabel cannot read it from a file.";
 }
 
+bool gpsbabelWritesOneKind(const std::string& format) {
+    return trim(format.substr(0, format.find(','))) == "unicsv";
+}
+
 } // namespace orv

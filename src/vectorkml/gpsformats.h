@@ -28,6 +28,12 @@ GpsbabelFormats parseGpsbabelFormatList(const std::string& text);
 // that refuses it.
 std::string gpsbabelReadRefusal(const std::string& format, const std::string& displayName);
 
+// True for a format that gpsbabel writes one kind of data into at a time:
+// waypoints, tracks or routes, never two of them in one file. gpsbabel 1.8
+// refuses "-w -r -t" for its universal CSV ("unicsv": "Invalid combination
+// of -w, -t, -r selected. Use only one.").
+bool gpsbabelWritesOneKind(const std::string& format);
+
 // The gpsbabel format of a GpsFormatFilter position (1..92) from the
 // catalogue table GPx; nullopt when the catalogue holds no row for it, with
 // *error set when the catalogue itself cannot be read.

@@ -1,6 +1,7 @@
 #include "gpskml.h"
 
 #include "common/numtext.h"
+#include "common/paths.h"
 #include "common/runner.h"
 #include "gpsformats.h"
 #include "intake/outputmark.h"
@@ -354,8 +355,8 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
         return fileAccessFailure(res, "The KML that gpsbabel wrote of " + req.gpsfile + " cannot be read.");
     const std::string palette = req.paletteBase.empty() ? gpsIconPaletteSetting() : req.paletteBase;
     if (!restyleGpsKml(in, req.style, base, palette, out, &err)) return transformFailure(res, req.gpsfile, err);
-    if (!writeFileAtomic(resultKml, withKmlMark(out, req.gpsfile)))
-        return fileAccessFailure(res, "Unable to write " + resultKml + ", the document of " + req.gpsfile + ".");
+    if (int e = 0; !writeFileAtomic(resultKml, withKmlMark(out, req.gpsfile), &e))
+        return fileAccessFailure(res, cannotWriteText(resultKml + ", the document of " + req.gpsfile, e) + ".");
     pumpEvents();
     res.outcome = GpsKmlResult::Outcome::Done;
     res.status = kGpsFinished;

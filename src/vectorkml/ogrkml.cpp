@@ -1,6 +1,7 @@
 #include "ogrkml.h"
 
 #include "common/numtext.h"
+#include "common/paths.h"
 #include "common/xmltext.h"
 #include "intake/outputmark.h"
 
@@ -346,7 +347,7 @@ RewriteResult RewriteOgrKml(const std::string& source, const std::string& target
     // the target replaces an earlier one only when it is complete
     QSaveFile out(QString::fromStdString(target));
     if (!out.open(QIODevice::WriteOnly)) {
-        r.message = "Unable to write " + target + ": " + out.errorString().toStdString();
+        r.message = cannotWriteText(target, out.errorString().toStdString());
         return r;
     }
     Writer w(options);
@@ -370,7 +371,8 @@ RewriteResult RewriteOgrKml(const std::string& source, const std::string& target
     const std::string mark = marker.mark(options.markInput);
     out.write(mark.data(), static_cast<qint64>(mark.size()));
     if (!out.commit()) {
-        r.message = "Unable to write " + target + ". Please make sure that you have Write access to the Target Directory!";
+        r.message = cannotWriteText(target, out.errorString().toStdString()) +
+                    ". Please make sure that you have Write access to the Target Directory!";
         return r;
     }
     r.ok = true;

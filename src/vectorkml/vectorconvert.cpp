@@ -418,8 +418,9 @@ VectorKmlResult convertVectorClasses(const VectorKmlJob& job) {
     line("</kml>");
     const std::string master = resultPath(d);
     if (!guard.setAside(master, &r.message)) return r;
-    if (!writeFileAtomic(master, withKmlMark(m, inputPath(d)))) {
-        r.message = "Unable to write " + master + ". Please make sure that you have Write access to the Target Directory!";
+    if (int err = 0; !writeFileAtomic(master, withKmlMark(m, inputPath(d)), &err)) {
+        r.message = cannotWriteText(master, err) +
+                    ". Please make sure that you have Write access to the Target Directory!";
         return r;
     }
     if (!job.guard) own.commit();

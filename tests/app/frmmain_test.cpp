@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +14,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -235,6 +240,58 @@ TEST_F(MainWindow, DatasetInfoIsMirroredInTheLabels) {
     EXPECT_FALSE(w->datasetInfo().namesFromPicker);
 }
 
+
+// A settings file that cannot be written does not lose the chosen path in
+// silence: the message names the file and the reason, and the path holds
+// for the session. A write-protected file is tried as the user nobody when
+// the test runs as root, who may write any file.
+TEST_F(MainWindow, TheGoogleEarthPathThatCannotBeSavedIsSaidSo) {
+    orvtest::TempDir d;
+    ::chmod(d.path().c_str(), 0755);
+    const std::string good = makeExecutable(d, "google-earth-pro");
+    const QString file = std::unique_ptr<QSettings>(newProgramSettings())->fileName();
+    const std::string folder = QFileInfo(file).absolutePath().toStdString();
+    struct Case {
+        const char* what;
+        bool protectedFile; // else a folder stands at the file's name
+        std::string reason;
+    } cases[] = {
+        {"write-protected file", true, "the file is write-protected"},
+        {"folder at the name", false, std::strerror(EISDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file.toStdString());
+        std::filesystem::create_directories(folder);
+        if (c.protectedFile) {
+            orvtest::writeFile(file.toStdString(), "[Settings]\npathtogoogle=\n");
+            ::chmod(file.toStdString().c_str(), 0444);
+        } else {
+            std::filesystem::create_directories(file.toStdString());
+        }
+        auto w = makeWindow();
+        dialogs.messages.clear();
+        dialogs.files.push_back({QString::fromStdString(good)});
+        bool asNobody = false;
+        if (c.protectedFile && ::geteuid() == 0) {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(settingsDir.path()))
+                ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chown(settingsDir.path().c_str(), 65534, 65534), 0);
+            asNobody = ::seteuid(65534) == 0;
+            if (!asNobody) GTEST_SKIP() << "cannot act as the user nobody";
+        }
+        w->Command23_Click();
+        if (asNobody) ASSERT_EQ(::seteuid(0), 0);
+        EXPECT_EQ(w->pathtogoogle->text().toStdString(), good) << "the path holds for the session";
+        ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join("|").toStdString();
+        const std::string shown = dialogs.messages[0].toStdString();
+        EXPECT_NE(shown.find("The settings could not be saved in " + file.toStdString() + ": " + c.reason), std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find("must be chosen again at the next start"), std::string::npos) << shown;
+        w.reset();
+        std::filesystem::remove_all(file.toStdString());
+    }
+}
 
 TEST_F(MainWindow, ChoosingTheGoogleEarthPathAndTheOutputFolder) {
     orvtest::TempDir d;

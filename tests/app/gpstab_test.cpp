@@ -102,17 +102,20 @@ TEST_F(GpsTabTest, AddRunAndTheClosingTexts) {
     EXPECT_TRUE(orvtest::fileExists(dir.file("Output/trip_wpt.shp")));
     EXPECT_TRUE(orvtest::fileExists(dir.file("Output/trip_trk.shp")));
 
-    // A job that fails: the log names it and the run ends "with Errors".
+    // A job that fails (a GPX file cut halfway): the log names it and the
+    // run ends "with Errors".
     // Typed rather than picked: an entry's exact text counts as that entry.
+    const std::string gpx = kGpx;
+    orvtest::writeFile(dir.file("cut.gpx"), gpx.substr(0, gpx.size() / 2));
     tab->Combo2->setCurrentIndex(-1);
     tab->Combo2->setEditText(QStringLiteral("Universal csv  (*.csv)"));
-    dialogs.files.push_back({QString::fromStdString(dir.file("trip.gpx"))});
+    dialogs.files.push_back({QString::fromStdString(dir.file("cut.gpx"))});
     QTest::mouseClick(tab->Command18, Qt::LeftButton);
     ASSERT_EQ(tab->List16->count(), 2);
     QTest::mouseClick(tab->Command17, Qt::LeftButton);
     EXPECT_EQ(t->statlab->text(), "Translation is Complete with Errors!");
     EXPECT_TRUE(tab->Text18->toPlainText().contains("Error in Translating file  " +
-                                                    QString::fromStdString(dir.file("trip.gpx"))));
+                                                    QString::fromStdString(dir.file("cut.gpx"))));
     EXPECT_TRUE(orvtest::fileExists(dir.file("Output/trip_wpt.shp"))) << "the first job's result is kept";
 
     EXPECT_EQ(tab->List15->item(0)->text().toStdString(), dir.file("Output/trip_wpt.shp") + ", trip_trk.shp");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -65,13 +66,11 @@ std::vector<std::string> temporaryLeftovers(const std::string& dir, const std::s
     return found;
 }
 
-Started start(const std::vector<std::string>& argv, const std::string& cwd) {
-    Started s;
-    char outName[] = "/tmp/drovik_out_XXXXXX";
-    char errName[] = "/tmp/drovik_err_XXXXXX";
-    int outFd = mkstemp(outName), errFd = mkstemp(errName);
-    s.outFile = outName;
-    s.errFile = errName;
+namespace {
+
+// Starts argv in cwd with its standard output and error on the given
+// descriptors (closed here); the process id, or -1.
+int spawn(const std::vector<std::string>& argv, const std::string& cwd, int outFd, int errFd) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, outFd, 1);
@@ -81,10 +80,23 @@ Started start(const std::vector<std::string>& argv, const std::string& cwd) {
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) == 0) s.pid = pid;
+    if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
     close(outFd);
     close(errFd);
+    return pid;
+}
+
+}  // namespace
+
+Started start(const std::vector<std::string>& argv, const std::string& cwd) {
+    Started s;
+    char outName[] = "/tmp/drovik_out_XXXXXX";
+    char errName[] = "/tmp/drovik_err_XXXXXX";
+    int outFd = mkstemp(outName), errFd = mkstemp(errName);
+    s.outFile = outName;
+    s.errFile = errName;
+    s.pid = spawn(argv, cwd, outFd, errFd);
     return s;
 }
 
@@ -113,6 +125,50 @@ RunResult finish(const Started& s, int timeoutSec) {
     unlink(s.outFile.c_str());
     unlink(s.errFile.c_str());
     return r;
+}
+
+PipedRun startPiped(const std::vector<std::string>& argv, const std::string& cwd, bool reader) {
+    PipedRun r;
+    char errName[] = "/tmp/drovik_err_XXXXXX";
+    int errFd = mkstemp(errName);
+    r.errFile = errName;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (!reader) ::close(fds[0]);
+    r.pid = spawn(argv, cwd, fds[1], errFd);
+    r.outFd = reader ? fds[0] : -1;
+    if (r.outFd >= 0) fcntl(r.outFd, F_SETFL, O_NONBLOCK);
+    return r;
+}
+
+void readPipe(PipedRun& r, int timeoutMs) {
+    if (r.outFd < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        char buf[4096];
+        const ssize_t n = ::read(r.outFd, buf, sizeof buf);
+        if (n > 0) {
+            r.out.append(buf, size_t(n));
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR) || std::chrono::steady_clock::now() > deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+RunResult finishPiped(PipedRun& r, int timeoutSec) {
+    Started s;
+    s.pid = r.pid;
+    s.errFile = r.errFile;
+    char outName[] = "/tmp/drovik_out_XXXXXX";
+    ::close(mkstemp(outName));
+    s.outFile = outName;
+    RunResult res = finish(s, timeoutSec);
+    readPipe(r, 100);
+    if (r.outFd >= 0) ::close(r.outFd);
+    r.outFd = -1;
+    res.out = r.out;
+    return res;
 }
 
 RunResult run(const std::vector<std::string>& argv, const std::string& cwd, int timeoutSec) {

@@ -46,6 +46,21 @@ Started start(const std::vector<std::string>& argv, const std::string& cwd);
 // Waits for the end (killing it after the time limit) and collects the output.
 RunResult finish(const Started& s, int timeoutSec = 60);
 
+// A program started in the background with its standard output on a pipe
+// (stderr to a file). With reader false the pipe's read end is closed
+// before the start: every write to standard output finds no reader.
+struct PipedRun {
+    int pid = -1;
+    int outFd = -1;  // the read end, or -1
+    std::string errFile;
+    std::string out;  // what has been read from the pipe so far
+};
+PipedRun startPiped(const std::vector<std::string>& argv, const std::string& cwd, bool reader = true);
+// Reads what the pipe holds now, waiting up to timeoutMs for more.
+void readPipe(PipedRun& r, int timeoutMs);
+// Reads the pipe to its end, waits for the program and collects the output.
+RunResult finishPiped(PipedRun& r, int timeoutSec = 60);
+
 // Byte builders for hand-made shapefiles.
 std::string be32(int32_t v);
 std::string le32(int32_t v);

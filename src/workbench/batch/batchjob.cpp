@@ -6,6 +6,7 @@
 #include <cpl_error.h>
 #include <gdal.h>
 #include <gdal_alg.h>
+#include <gdal_priv.h>
 #include <ogr_api.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <dirent.h>
 #include <exception>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,7 +217,7 @@ std::string ensureDir(const std::string& dir, std::string* error) {
 }
 
 JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& commands,
-                   const std::vector<std::string>& expectedFiles, Preamble preamble) {
+                   const std::vector<std::string>& expectedFiles, Preamble preamble, ReadAs readAs) {
     RunResult r = WriteRunBat(workDir, commands, preamble);
     if (!r.ok) return JobResult::failure(r.message.empty() ? "The tool failed." : r.message);
     for (const auto& f : expectedFiles) {
@@ -226,7 +228,7 @@ JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& c
     JobResult done = JobResult::success();
     done.toolErrors = toolErrorLines(r.log);
     for (const auto& f : expectedFiles) {
-        const ReadBack back = readBack(f);
+        const ReadBack back = readBack(f, readAs);
         if (back.state == ReadBack::State::Damaged) return damagedResult(f, done.toolErrors, back.errors);
     }
     return done;
@@ -267,14 +269,101 @@ std::string GdalErrorLines::report(const std::string& what) const {
     return r;
 }
 
-ReadBack readBack(const std::string& path) {
+namespace {
+
+// What a file holds of the bytes its own layout says it has: GDAL reads the
+// rows of a cut raw file (ENVI, EHdr, ...) and of a cut SGI file as zeros,
+// without an error. Empty when nothing is missing, else why.
+std::string fileSizeOf(const std::string& path, unsigned long long& size) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::string("it cannot be read: ") + std::strerror(errno);
+    size = static_cast<unsigned long long>(st.st_size);
+    return {};
+}
+
+std::string missingBytes(const std::string& what, unsigned long long held, unsigned long long needed) {
+    return what + " holds " + std::to_string(held) + " of the " + std::to_string(needed) + " bytes its rows need";
+}
+
+// A raw raster: the image offset and the pixel, line and band steps give
+// the last byte of the last pixel.
+std::string rawLayoutShortfall(GDALDatasetH ds) {
+    GDALDataset::RawBinaryLayout layout;
+    if (!GDALDataset::FromHandle(ds)->GetRawBinaryLayout(layout) || layout.osRawFilename.empty()) return {};
+    const int width = GDALGetRasterXSize(ds), height = GDALGetRasterYSize(ds), bands = GDALGetRasterCount(ds);
+    if (width <= 0 || height <= 0 || bands <= 0) return {};
+    unsigned long long needed = layout.nImageOffset + unsigned(GDALGetDataTypeSizeBytes(layout.eDataType));
+    for (const auto& [count, step] : {std::pair<long long, long long>{width, layout.nPixelOffset},
+                                      {height, layout.nLineOffset},
+                                      {bands, layout.nBandOffset}})
+        if (step > 0) needed += static_cast<unsigned long long>((count - 1) * step);
+    unsigned long long size = 0;
+    if (std::string why = fileSizeOf(layout.osRawFilename, size); !why.empty()) return why;
+    return size < needed ? missingBytes(fileNameOf(layout.osRawFilename), size, needed) : std::string();
+}
+
+unsigned readBigEndian(const unsigned char* p, int bytes) {
+    unsigned v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// An SGI image: 512 header bytes, then its rows as they are (verbatim) or
+// run-length coded (RLE), where a table of each row's offset and length
+// follows the header. GDAL lays down a table whose rows all point at one
+// blank row before it writes the first one, and writes the real table when
+// the image is complete: a cut file still holds the blank table, with the
+// rows it did write lying beyond the last row the table knows.
+std::string sgiShortfall(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::string("it cannot be read: ") + std::strerror(errno);
+    unsigned long long size = 0;
+    std::string why = fileSizeOf(path, size);
+    unsigned char head[512];
+    if (why.empty() && std::fread(head, 1, sizeof head, f) != sizeof head) why = "its header is cut";
+    if (why.empty()) {
+        const unsigned storage = head[2], perChannel = head[3];
+        const unsigned long long xsize = readBigEndian(head + 6, 2), ysize = readBigEndian(head + 8, 2),
+                                 zsize = std::max(1u, readBigEndian(head + 10, 2));
+        const unsigned long long rows = ysize * zsize;
+        if (storage == 0) {
+            const unsigned long long needed = 512 + xsize * rows * std::max(1u, perChannel);
+            if (size < needed) why = missingBytes(fileNameOf(path), size, needed);
+        } else {
+            std::vector<unsigned char> table(size_t(rows) * 8);
+            if (std::fread(table.data(), 1, table.size(), f) != table.size()) {
+                why = missingBytes(fileNameOf(path), size, 512 + table.size());
+            } else {
+                unsigned long long end = 0;
+                std::set<unsigned> starts;
+                for (unsigned long long r = 0; r < rows && why.empty(); ++r) {
+                    const unsigned start = readBigEndian(&table[size_t(r) * 4], 4);
+                    const unsigned long long rowEnd =
+                        static_cast<unsigned long long>(start) + readBigEndian(&table[size_t(rows + r) * 4], 4);
+                    starts.insert(start);
+                    end = std::max(end, rowEnd);
+                }
+                if (end > size) why = missingBytes(fileNameOf(path), size, end);
+                else if (end < size || (rows > 1 && starts.size() == 1))
+                    why = "the table of rows of " + fileNameOf(path) +
+                          " was never written: the rows it holds were cut before the image was complete";
+            }
+        }
+    }
+    std::fclose(f);
+    return why;
+}
+
+} // namespace
+
+ReadBack readBack(const std::string& path, ReadAs as) {
     ReadBack back;
     GDALAllRegister();
     GdalErrorLines errors;
     // A format no driver knows opens nothing and says nothing; a driver
     // that knows the file says why it cannot open it.
-    GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr,
-                                 nullptr);
+    const unsigned kinds = as == ReadAs::Vector ? GDAL_OF_VECTOR : GDAL_OF_RASTER | GDAL_OF_VECTOR;
+    GDALDatasetH ds = GDALOpenEx(path.c_str(), kinds | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (ds) {
         // Every pixel of every band, every feature of every layer. The
         // bands are read together, a strip of rows at a time, so that a
@@ -310,6 +399,15 @@ ReadBack readBack(const std::string& path) {
             OGRLayerH layer = GDALDatasetGetLayer(ds, l);
             OGR_L_ResetReading(layer);
             while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) OGR_F_Destroy(f);
+        }
+        // Formats whose cut rows read as zeros without an error: the file
+        // must hold every byte its layout needs.
+        if (bands > 0 && errors.lines().empty()) {
+            GDALDriverH driver = GDALGetDatasetDriver(ds);
+            const std::string shortfall = driver && iequals(GDALGetDriverShortName(driver), "SGI")
+                                              ? sgiShortfall(path)
+                                              : rawLayoutShortfall(ds);
+            if (!shortfall.empty()) errors.add(shortfall);
         }
         GDALClose(ds);
     }

@@ -187,7 +187,10 @@ struct ReadBack {
     enum class State { Whole, Damaged, Unknown } state = State::Unknown;
     std::vector<std::string> errors; // GDAL's error lines while reading ("ERROR 1: ...")
 };
-ReadBack readBack(const std::string& path);
+// What a written file is read back as: whatever GDAL takes it for, or only
+// as vector data (a GPS format's CSV of track points is no XYZ grid).
+enum class ReadAs { Any, Vector };
+ReadBack readBack(const std::string& path, ReadAs as = ReadAs::Any);
 
 // Runs the commands in workDir through the tool runner and judges the run:
 // ok only when every command exits 0 and each expected file exists, is not
@@ -196,7 +199,8 @@ ReadBack readBack(const std::string& path);
 // counts only when this run wrote it. Error lines the tools printed on the
 // way go into toolErrors; a failed run's error names them too.
 JobResult runTools(const std::string& workDir, const std::vector<ToolCommand>& commands,
-                   const std::vector<std::string>& expectedFiles, Preamble preamble = Preamble::Full);
+                   const std::vector<std::string>& expectedFiles, Preamble preamble = Preamble::Full,
+                   ReadAs readAs = ReadAs::Any);
 
 // The failure of a job whose result did not read back whole: the file, the
 // tool's error lines and what reading it back reported.

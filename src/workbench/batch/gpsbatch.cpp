@@ -22,8 +22,12 @@ JobResult formatOf(int key, std::string& command) {
     return JobResult::success();
 }
 
-ToolCommand gpsbabel(const std::string& in, const std::string& inFile, const std::string& out, const std::string& outFile) {
-    return {"gpsbabel", {"-p", "", "-w", "-r", "-t", "-i", in, "-f", inFile, "-o", out, "-F", outFile}, ""};
+ToolCommand gpsbabel(const std::string& in, const std::string& inFile, const std::string& out, const std::string& outFile,
+                     const std::vector<std::string>& kinds = {"-w", "-r", "-t"}) {
+    ToolCommand c{"gpsbabel", {"-p", ""}, ""};
+    c.args.insert(c.args.end(), kinds.begin(), kinds.end());
+    c.args.insert(c.args.end(), {"-i", in, "-f", inFile, "-o", out, "-F", outFile});
+    return c;
 }
 
 // Moves the job's files into Output at once, so that one question covers
@@ -36,15 +40,21 @@ JobResult deliverAll(const std::vector<std::string>& files, const std::string& o
     return d;
 }
 
-JobResult runDirect(const GpsJob& job, const std::string& inFormat, const std::string& outDir, const JobWorkDir& work,
-                    const ReplaceCheck& mayReplace) {
+JobResult runDirect(const GpsJob& job, const std::string& inFormat, const std::vector<std::string>& held,
+                    const std::string& outDir, const JobWorkDir& work, const ReplaceCheck& mayReplace) {
     std::string outFormat;
     int key = QString::fromStdString(job.target).toInt();
     JobResult r = formatOf(key, outFormat);
     if (!r.ok) return r;
+    std::string refusal;
+    const std::optional<GpsFormatRow> row = Catalogue().gpxSeek(key);
+    const std::vector<std::string> kinds =
+        gpsKindFlags(outFormat, row ? row->fileFormat : outFormat, job.input, held, &refusal);
+    if (kinds.empty()) return JobResult::failure(refusal);
     const std::string name = fileNameOf(job.output);
-    r = runTools(work.path(), {gpsbabel(inFormat, job.input, outFormat, work.file(name))}, {work.file(name)},
-                 Preamble::Short);
+    // A GPS format is read back as the vector data it is.
+    r = runTools(work.path(), {gpsbabel(inFormat, job.input, outFormat, work.file(name), kinds)}, {work.file(name)},
+                 Preamble::Short, ReadAs::Vector);
     if (!r.ok) return r;
     JobResult done = JobResult::success();
     done.toolErrors = r.toolErrors;
@@ -135,7 +145,7 @@ JobResult runGpsJob(const GpsJob& job, const ReplaceCheck& mayReplace) {
     if (!held.ok) return JobResult::failure(held.error);
     if (held.suffixes.empty()) return JobResult::failure(gpxEmptyText(job.input));
     return job.isChain() ? runChain(job, gpx, outDir, work, mayReplace)
-                         : runDirect(job, inFormat, outDir, work, mayReplace);
+                         : runDirect(job, inFormat, held.suffixes, outDir, work, mayReplace);
 }
 
 } // namespace orv::wb

@@ -29,6 +29,28 @@ std::vector<GpsTarget> gpsTargets(const Catalogue& cat) {
     return out;
 }
 
+std::vector<std::string> gpsKindFlags(const std::string& format, const std::string& formatName,
+                                      const std::string& file, const std::vector<std::string>& kinds,
+                                      std::string* refusal) {
+    if (!gpsbabelWritesOneKind(format)) return {"-w", "-r", "-t"};
+    if (kinds.size() <= 1) {
+        const std::string kind = kinds.empty() ? "_wpt" : kinds.front();
+        return {kind == "_trk" ? "-t" : kind == "_rte" ? "-r" : "-w"};
+    }
+    std::string held;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const std::string word = kinds[i] == "_trk" ? "tracks" : kinds[i] == "_rte" ? "routes" : "waypoints";
+        held += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + word;
+    }
+    if (refusal)
+        *refusal = "The format \"" + formatName +
+                   "\" holds one kind of data in a file: gpsbabel writes waypoints, tracks or routes into it, "
+                   "not two of them. The file " + file + " holds " + held +
+                   ": please choose another target format for it, or the shapefile or MapInfo target, which "
+                   "write each kind into a file of its own.";
+    return {};
+}
+
 namespace {
 // The extension of a target text: between the first "*." and the ")" after
 // it, cut at a "/"; empty when the text has no such part.
@@ -87,6 +109,21 @@ GpsAddResult makeGpsJob(const std::string& path, int filterPosition, const std::
     if (ext.empty()) {
         res.message = kGpsSelectTarget;
         return res;
+    }
+    if (!t.key.empty() && filterPosition == kGpxFilterKey) {
+        // What the file holds decides whether a target that takes one kind
+        // of data at a time can take it.
+        std::string targetError;
+        const auto targetFormat = gpsFormatCommand(int(VbVal(t.key)), &targetError);
+        if (targetFormat && gpsbabelWritesOneKind(*targetFormat)) {
+            std::string refusal;
+            gpsKindFlags(*targetFormat, trim(t.text.substr(0, t.text.find("(*."))), path, gpxSetSuffixes(path),
+                         &refusal);
+            if (!refusal.empty()) {
+                res.message = refusal;
+                return res;
+            }
+        }
     }
     const std::string outDir = outputDirOf(path);
     res.job.input = path;

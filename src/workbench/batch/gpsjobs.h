@@ -47,6 +47,16 @@ struct GpsTarget {
 // shapefile, MapInfo TAB and MapInfo MIF entries.
 std::vector<GpsTarget> gpsTargets(const Catalogue& cat);
 
+// gpsbabel's flags for the kinds of data (gpxContents' suffixes "_wpt",
+// "_trk", "_rte") a file of `file` goes into the target format `format`
+// (shown as formatName) with: "-w", "-r", "-t" together; for a format that
+// gpsbabel writes one kind at a time (gpsbabelWritesOneKind), the flag of
+// the one kind the file holds. Empty, with *refusal saying why, when such a
+// format would have to hold more than one kind.
+std::vector<std::string> gpsKindFlags(const std::string& format, const std::string& formatName,
+                                      const std::string& file, const std::vector<std::string>& kinds,
+                                      std::string* refusal);
+
 // Messages of the add.
 extern const char* const kGpsSelectTarget; // "Please select the Target File format!"
 
@@ -60,7 +70,8 @@ struct GpsAddResult {
 // chosen file type; the target box's text and current index into targets.
 // Checks everything before anything changes: a text that is not one of the
 // entries, a blank in the base name, a format the installed gpsbabel cannot
-// read, and a name without a base are refused with a message.
+// read, a name without a base, and a GPX file that holds more kinds of data
+// than its target takes (gpsKindFlags) are refused with a message.
 GpsAddResult makeGpsJob(const std::string& path, int filterPosition, const std::string& targetText, int targetIndex,
                         const std::vector<GpsTarget>& targets);
 

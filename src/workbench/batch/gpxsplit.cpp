@@ -190,7 +190,7 @@ GpxSplitResult splitGpx(const std::string& gpxPath, const std::string& outDir, c
             ++count;
         }
         if (layer->SyncToDisk() != OGRERR_NONE) {
-            res.error = "Cannot write " + shpPath;
+            res.error = "Cannot write " + shpPath + (errors.first().empty() ? "" : ": " + errors.first());
             return res;
         }
         out.reset();

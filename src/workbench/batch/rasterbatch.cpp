@@ -164,6 +164,24 @@ std::vector<std::string> byteTypeArgs(const BandChoice& choice, const std::strin
     return {"-ot", "Byte", "-scale"};
 }
 
+int keptBands(const BandChoice& choice, int bands) {
+    return choice.bands.empty() ? bands : static_cast<int>(choice.bands.size());
+}
+
+int rasterResultBands(const RasterJobInput& job, int sourceBands) {
+    // A reprojection that keeps every band writes them all whichever road
+    // it takes; one that picks bands picks them after the warp.
+    const std::string ext = toLower(GetExtension(fileNameOf(job.outputPath)));
+    return keptBands(tableChoice(job, ext.empty() ? toLower(job.ext) : ext, sourceBands,
+                                 job.reprojects() ? Column::AfterWarp : Column::Direct),
+                     sourceBands);
+}
+
+std::string rasterResultName(const std::string& name, const std::string& driver, int bands) {
+    if (!iequals(driver, "ILWIS")) return name;
+    return baseNameOf(name) + (bands > 1 ? ".mpl" : ".mpr");
+}
+
 std::vector<std::string> bandArgs(const BandChoice& choice) {
     std::vector<std::string> a;
     for (int b : choice.bands) append(a, {"-b", std::to_string(b)});
@@ -243,8 +261,8 @@ RasterPlan planRasterJob(const RasterJobInput& job, const RasterProbe& source, c
         plan.error = "The job of " + job.inputPath + " has no output file name.";
         return plan;
     }
-    plan.expected = joinPath(resultDir, name);
     const std::string ext = toLower(GetExtension(name));
+    plan.expected = joinPath(resultDir, rasterResultName(name, job.driver, rasterResultBands(job, source.bands)));
     const std::string in = toolFileArg(job.inputPath);
     const std::string inName = fileNameOf(job.inputPath);
     const int bands = source.bands;

@@ -79,6 +79,20 @@ bool byteTypeScales(const BandChoice& choice, const std::string& sourceType, con
 // "-b 1 -b 2 ..." of a choice.
 std::vector<std::string> bandArgs(const BandChoice& choice);
 
+// The bands a command with the choice writes of a raster of `bands` bands.
+int keptBands(const BandChoice& choice, int bands);
+
+// The bands the untiled result of a job holds for a raster of sourceBands
+// bands.
+int rasterResultBands(const RasterJobInput& job, int sourceBands);
+
+// The name of the file a driver writes for a raster of `bands` bands that
+// was asked for as `name`: ILWIS keeps one band as a map ("<stem>.mpr", its
+// pixels in "<stem>.mp#") and several as a map list ("<stem>.mpl") with a
+// map per band ("<stem>_band_<n>.mpr"), whatever the name asked for; every
+// other driver writes `name`.
+std::string rasterResultName(const std::string& name, const std::string& driver, int bands);
+
 // The crop window carried into the target system: the box of the window (a
 // pixel window is first placed with the raster's geotransform) converted
 // from "EPSG:<src>" to "EPSG:<dst>" by its four corners and points along

@@ -1,5 +1,6 @@
 #include "rasterjobs.h"
 #include "batchjob.h"
+#include "rasterbatch.h"
 
 #include "common/numtext.h"
 #include "common/paths.h"
@@ -247,7 +248,6 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
 
     const std::vector<RasterFormatRow> all = cat.rasterRows();
     const int key = inputFormatKey(open.driver, path, filterKey, all);
-    const std::string output = rasterJobOutput(path, o.tiles.on, target.ext);
 
     const std::optional<RasterFormatRow> input = cat.rasterSeek(key);
     if (!input) {
@@ -261,20 +261,6 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
         r.refusal = kElevationNeedsOneBand;
         return r;
     }
-    // Existing results are only asked about, once every check passed: the
-    // run replaces them, so a refused add never costs a file.
-    // A tiled row replaces the raster's whole earlier tile set.
-    wb::Replacement existing;
-    if (o.tiles.on) existing = earlierTileSet(path, target.ext);
-    else existing.writtenOver = rasterOutputsExisting(path, false, target.ext);
-    if (!existing.empty() && (!confirm || !confirm(wb::overwriteQuestion(existing, "raster file")))) return r;
-
-    if (bands != "1") {
-        const std::string ext = toLower(target.ext);
-        if (ext == "gif") r.warnings.emplace_back("GIF image files only support one band images.");
-        if (ext == "map") r.warnings.emplace_back("PCRaster Raster image files only support one band images.");
-        if (ext == "xpm") r.warnings.emplace_back("X11 Pixmap (.xpm) image files only support one band images.");
-    }
 
     RasterJob job;
     job.input = path;
@@ -286,7 +272,6 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
         job.tileWidth = trim(tiles.width);
         job.tileHeight = trim(tiles.height);
     }
-    job.output = output;
     job.driver = target.driver;
     job.int16 = target.int16;
     job.ext = target.ext;
@@ -296,6 +281,26 @@ RasterAddResult addRasterJob(RasterQueue& q, const std::string& path, int filter
     job.bands = bands;
     job.crop = o.cropOn ? o.crop.stored() : CropWindow{};
     job.source = info;
+    // The row names the file the run writes: a format that names its
+    // result by the bands it holds (an ILWIS map list) gets that name.
+    job.ext = GetExtension(wb::rasterResultName(
+        "r." + target.ext, target.driver, wb::rasterResultBands(wb::rasterJobInput(job, cat), int(VbVal(bands)))));
+    job.output = rasterJobOutput(path, o.tiles.on, job.ext);
+
+    // Existing results are only asked about, once every check passed: the
+    // run replaces them, so a refused add never costs a file.
+    // A tiled row replaces the raster's whole earlier tile set.
+    wb::Replacement existing;
+    if (o.tiles.on) existing = earlierTileSet(path, job.ext);
+    else existing.writtenOver = rasterOutputsExisting(path, false, job.ext);
+    if (!existing.empty() && (!confirm || !confirm(wb::overwriteQuestion(existing, "raster file")))) return r;
+
+    if (bands != "1") {
+        const std::string ext = toLower(target.ext);
+        if (ext == "gif") r.warnings.emplace_back("GIF image files only support one band images.");
+        if (ext == "map") r.warnings.emplace_back("PCRaster Raster image files only support one band images.");
+        if (ext == "xpm") r.warnings.emplace_back("X11 Pixmap (.xpm) image files only support one band images.");
+    }
     job.agreed.agree(existing.files());
     q.jobs.push_back(job);
     q.ivalo = static_cast<int>(q.jobs.size()) - 1;

@@ -125,8 +125,10 @@ JobResult exportTiles(const RasterJobInput& job, const ReplaceCheck& mayReplace)
     std::vector<std::string> expected;
     for (size_t i = 0; i < ys.size(); ++i) {
         for (size_t j = 0; j < xs.size(); ++j) {
-            const std::string tile =
-                joinPath(folders.resultDir, tileName(base, static_cast<int>(j) + 1, static_cast<int>(i) + 1, job.ext));
+            const std::string tile = joinPath(
+                folders.resultDir,
+                rasterResultName(tileName(base, static_cast<int>(j) + 1, static_cast<int>(i) + 1, job.ext),
+                                 job.driver, keptBands(opts.choice, cut.bands)));
             ToolCommand c{"gdal_translate",
                           {"-srcwin", std::to_string(xs[j]), std::to_string(ys[i]), tw, th, "-outsize", tw, th},
                           ""};

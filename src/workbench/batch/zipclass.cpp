@@ -236,8 +236,8 @@ bool ZipClass::WriteZip(const std::string& path, bool overwrite) {
     put16(archive, static_cast<uint16_t>(comment_.size()));
     archive += comment_;
 
-    if (!writeFileAtomic(path, archive)) {
-        error_ = "Cannot write the archive " + path + ".";
+    if (int err = 0; !writeFileAtomic(path, archive, &err)) {
+        error_ = cannotWriteText("the archive " + path, err);
         return false;
     }
     return true;

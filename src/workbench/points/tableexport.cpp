@@ -12,6 +12,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,12 +39,13 @@ std::string targetDir(const std::string& path) {
 }
 
 ExportResult replaceWith(const std::string& tmp, const std::string& path) {
-    if (!replaceKeepingMode(tmp, path)) return {false, "Cannot write " + path + "."};
+    if (!replaceKeepingMode(tmp, path)) return {false, cannotWriteText(path, errno)};
     return {true, {}};
 }
 
 ExportResult writeText(const std::string& path, const std::string& text) {
-    if (!writeFileAtomic(path, text)) return {false, "Cannot write " + path + "."};
+    int err = 0;
+    if (!writeFileAtomic(path, text, &err)) return {false, cannotWriteText(path, err)};
     return {true, {}};
 }
 
@@ -97,14 +99,16 @@ bool numberCell(const std::string& s, double& v) {
 
 ExportResult writeWorkbook(const std::string& path, const CellTable& grid) {
     const WorkFolder work(targetDir(path));
-    if (!work.ok()) return {false, "Cannot write " + path + "."};
+    if (!work.ok()) return {false, cannotWriteText(path, errno)};
     const std::string tmp = work.file("book.xlsx");
     // The writer's own temporary files go into the work folder too.
     std::string tmpdir = work.path();
     lxw_workbook_options options{};
     options.tmpdir = &tmpdir[0];
+    errno = 0;
     lxw_workbook* wb = workbook_new_opt(tmp.c_str(), &options);
-    if (!wb) return {false, "Cannot write " + path + "."};
+    if (!wb)
+        return {false, errno ? cannotWriteText(path, errno) : cannotWriteText(path, "the workbook could not be begun.")};
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
     lxw_format* bold = workbook_add_format(wb);
     format_set_bold(bold);
@@ -135,18 +139,18 @@ ExportResult writeWorkbook(const std::string& path, const CellTable& grid) {
         worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), double(widths[c]), nullptr);
     lxw_error closed = workbook_close(wb);
     if (error.empty() && closed != LXW_NO_ERROR) error = lxw_strerror(closed);
-    if (!error.empty()) return {false, "Cannot write " + path + ": " + error};
+    if (!error.empty()) return {false, cannotWriteText(path, error)};
     // The writer says nothing when a disk fills under its temporary files:
     // the workbook then holds a cut sheet. It is read back before it goes in.
     LoadedTable back;
     readXlsxSheet(tmp, "Sheet1", std::numeric_limits<size_t>::max(), back);
-    if (!back.ok) return {false, "Cannot write " + path + ": the workbook did not read back whole."};
+    if (!back.ok) return {false, cannotWriteText(path, "the workbook did not read back whole.")};
     return replaceWith(tmp, path);
 }
 
 ExportResult writeDatabase(const std::string& path, const CellTable& grid) {
     const WorkFolder work(targetDir(path));
-    if (!work.ok()) return {false, "Cannot write " + path + "."};
+    if (!work.ok()) return {false, cannotWriteText(path, errno)};
     const std::string tmp = work.file("table.sqlite");
     const std::vector<std::string> names =
         databaseColumnNames(grid.empty() ? std::vector<std::string>{} : grid[0]);
@@ -191,7 +195,7 @@ ExportResult writeDatabase(const std::string& path, const CellTable& grid) {
         if (error.empty()) check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "write the database");
     }
     if (check(sqlite3_close(db), "close the database") && error.empty()) return replaceWith(tmp, path);
-    return {false, "Cannot write " + path + ": " + error};
+    return {false, cannotWriteText(path, error)};
 }
 
 } // namespace

@@ -57,7 +57,7 @@ int gpsKey(const std::string& command) {
 }
 
 struct Road {
-    const char* name;
+    std::string name;
     std::string result; // the name in Output where the user's file stands
     std::function<void(const std::string& dir)> prepare;
     std::function<JobResult(const std::string& dir)> run;
@@ -66,6 +66,20 @@ struct Road {
     // result back reported, or how many features it lost.
     std::string says = "ERROR ";
 };
+
+void makeScan(const std::string& dir) {
+    orvtest::makeGeoTiff(dir + "/scan.tif", 600, 600, 3, 500000, 5000000, 10, 10, 32633);
+}
+
+// The raster tab's road from scan.tif to another format, in one system.
+Road rasterTo(const char* driver, const char* ext, int int16, const char* says) {
+    return {std::string("raster to ") + driver, std::string("scan.") + ext, makeScan,
+            [=](const std::string& d) {
+                return runRasterJob(rbtest::rasterJob(d + "/scan.tif", driver, ext, "32633", "32633", false, int16),
+                                    orvtest::agreeToAll);
+            },
+            true, says};
+}
 
 JobResult vectorJob(const std::string& dir, const char* target) {
     VectorAddChoices c;
@@ -96,13 +110,12 @@ TEST(FullDisk, EveryRoadFailsTheJobAndKeepsTheUsersFile) {
          },
          true},
         // The cut file opens as an HDF4 file without a band, and says nothing.
-        {"raster to HDF4", "scan.hdf",
-         [](const std::string& d) { orvtest::makeGeoTiff(d + "/scan.tif", 600, 600, 3, 500000, 5000000, 10, 10, 32633); },
-         [](const std::string& d) {
-             return runRasterJob(rbtest::rasterJob(d + "/scan.tif", "HDF4Image", "hdf", "32633", "32633", false, 0),
-                                 orvtest::agreeToAll);
-         },
-         true, "it holds no raster band and no layer"},
+        rasterTo("HDF4Image", "hdf", 0, "it holds no raster band and no layer"),
+        // The cut SGI file and the cut raw ENVI file read back as zeros
+        // without an error: only their layout tells that rows are missing.
+        // (gdal_translate says "ERROR 3" for ENVI, yet may end with 0.)
+        rasterTo("SGI", "sgi", 0, "Reading it back: "),
+        rasterTo("ENVI", "bsq", 1, "ERROR "),
         {"tiles", "scan_1_1.tif",
          [](const std::string& d) { orvtest::makeGeoTiff(d + "/scan.tif", 600, 600, 3, 500000, 5000000, 10, 10, 32633); },
          [](const std::string& d) {
@@ -142,7 +155,7 @@ TEST(FullDisk, EveryRoadFailsTheJobAndKeepsTheUsersFile) {
     for (const Road& road : roads) {
         for (ToolRoad tools : {ToolRoad::InProcess, ToolRoad::Process}) {
             if (tools == ToolRoad::Process && !road.bothToolRoads) continue;
-            SCOPED_TRACE(std::string(road.name) + (tools == ToolRoad::Process ? ", tools as processes" : ""));
+            SCOPED_TRACE(road.name + (tools == ToolRoad::Process ? ", tools as processes" : ""));
             setToolRoad(tools);
             orvtest::TempDir dir;
             road.prepare(dir.path());

@@ -243,6 +243,75 @@ TEST(GpsBatch, DirectRoadWritesTheFormatAndAFailureLeavesNothing) {
     EXPECT_EQ(namesIn(dir.file("Output")), (std::set<std::string>{"trip.gtm"}));
 }
 
+// gpsbabel writes one kind of data at a time into the universal CSV: a
+// file holding one kind goes into it with that kind's flag; a GPX file
+// holding more is refused at the add, any file holding more at the run,
+// saying what it holds, and nothing reaches Output.
+TEST(GpsBatch, UniversalCsvTakesTheOneKindOfDataAFileHolds) {
+    orvtest::TempDir dir;
+    const std::string head = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                             "xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    orvtest::writeFile(dir.file("wpt.gpx"), head + "<wpt lat=\"48.2\" lon=\"16.37\"><name>Wien</name></wpt>\n"
+                                                   "<wpt lat=\"47.37\" lon=\"8.54\"><name>Zurich</name></wpt>\n</gpx>\n");
+    orvtest::writeFile(dir.file("trk.gpx"), kTrackOnly);
+    orvtest::writeFile(dir.file("rte.gpx"), head + "<rte><name>R1</name><rtept lat=\"48.0\" lon=\"16.0\"/>"
+                                                   "<rtept lat=\"48.1\" lon=\"16.1\"/><rtept lat=\"48.2\" "
+                                                   "lon=\"16.3\"/></rte>\n</gpx>\n");
+    orvtest::writeFile(dir.file("all.gpx"), kGpx);
+    const int gtm = keyOf("gtm");
+    ASSERT_GT(gtm, 0);
+    for (const char* name : {"wpt", "all"})
+        ASSERT_EQ(orvtest::runProgram({"gpsbabel", "-w", "-r", "-t", "-i", "gpx", "-f", dir.file(std::string(name) + ".gpx"),
+                                       "-o", "gtm", "-F", dir.file(std::string(name) + ".gtm")}),
+                  0);
+    const std::vector<GpsTarget> targets = gpsTargets(Catalogue());
+    int csv = -1;
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (targets[i].key == targetKey("unicsv")) csv = int(i);
+    ASSERT_GE(csv, 0);
+    struct Case {
+        const char* file;
+        int key;
+        size_t rows;            // lines after the header; 0: refused
+        const char* refusedAt;  // "add", "run" or ""
+    } cases[] = {
+        {"wpt.gpx", kGpxFilterKey, 2, ""},
+        {"trk.gpx", kGpxFilterKey, 2, ""},
+        {"rte.gpx", kGpxFilterKey, 3, ""},
+        {"wpt.gtm", gtm, 2, ""},
+        {"all.gpx", kGpxFilterKey, 0, "add"},
+        {"all.gtm", gtm, 0, "run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(dir.file("Output"));
+        const std::string in = dir.file(c.file);
+        const std::string says = "The file " + in + " holds waypoints, tracks and routes";
+        const GpsAddResult a = makeGpsJob(in, c.key, targets[size_t(csv)].text, csv, targets);
+        if (std::string(c.refusedAt) == "add") {
+            EXPECT_FALSE(a.ok);
+            EXPECT_NE(a.message.find("\"Universal csv\" holds one kind of data"), std::string::npos) << a.message;
+            EXPECT_NE(a.message.find(says), std::string::npos) << a.message;
+        } else {
+            ASSERT_TRUE(a.ok) << a.message;
+        }
+        const GpsJob job = a.ok ? a.job : GpsJob{in, c.key, targetKey("unicsv"), dir.file("Output/all.csv")};
+        const JobResult r = runGpsJob(job, orvtest::agreeToAll);
+        if (c.rows == 0) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.error.find(says), std::string::npos) << r.error;
+            EXPECT_TRUE(orvtest::listDir(dir.file("Output")).empty());
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.error;
+        std::vector<std::string> lines;
+        ASSERT_TRUE(readTextLines(job.output, lines)) << job.output;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front().rfind("No,Latitude,Longitude", 0), 0u) << lines.front();
+        EXPECT_EQ(lines.size() - 1, c.rows);
+    }
+}
+
 // A long name keeps its extension in both roads: the result is named in full.
 TEST(GpsBatch, LongInputNameKeepsTheWholeResultName) {
     orvtest::TempDir dir;

@@ -2,16 +2,23 @@
 // per-row updates checked against each row's own raster, Calc and the key
 // filters, and the translator's lists.
 #include "workbench/batch/batchjob.h"
+#include "workbench/batch/rasterbatch.h"
 #include "workbench/batch/rasterjobs.h"
 #include "workbench/batch/translatorlists.h"
 
 #include "common/numtext.h"
+#include "common/paths.h"
 
 #include "testutil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+
+#include <gdal.h>
+#include <gdal_alg.h>
 
 using namespace orv;
 
@@ -411,4 +418,75 @@ TEST_F(RasterJobs, AFormatOutsideTheCatalogueIsRefusedWithAMessage) {
     EXPECT_FALSE(r.added);
     EXPECT_EQ(r.refusal, rasterFormatUnknownText(odd, driver));
     EXPECT_TRUE(queue.jobs.empty());
+}
+
+// ILWIS keeps a raster of several bands as a map list (".mpl") with a map
+// per band beside it, whatever name it is asked for: the row names the
+// map list, the run expects and reads back the map list, and every file of
+// it reaches Output. One band stays a map (".mpr").
+TEST_F(RasterJobs, IlwisKeepsSeveralBandsAsAMapListDeliveredWhole) {
+    RasterAddOptions o = options();
+    o.formatIndex = -1;
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].driver == "ILWIS") o.formatIndex = static_cast<int>(i);
+    ASSERT_GE(o.formatIndex, 0);
+    struct Case {
+        const char* what;
+        std::string input, targetEpsg;
+        bool tiled;
+        std::string rowOutput;                 // the row's output, in Output
+        std::vector<std::string> results;      // main files delivered
+        int bands;
+    } cases[] = {
+        {"three bands", wide, "32633", false, "wide.mpl", {"wide.mpl"}, 3},
+        {"three bands reprojected", wide, "4326", false, "wide.mpl", {"wide.mpl"}, 3},
+        {"one band", small, "32633", false, "small.mpr", {"small.mpr"}, 1},
+        {"three bands in tiles", wide, "32633", true, "",
+         {"wide_1_1.mpl", "wide_1_2.mpl", "wide_2_1.mpl", "wide_2_2.mpl"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir.file("Output"));
+        queue.clear();
+        RasterAddOptions co = o;
+        co.targetEpsg = c.targetEpsg;
+        if (c.targetEpsg != co.sourceEpsg) co.targetName = "WGS 84";
+        co.tiles = {c.tiled, "500", "300"};
+        const RasterAddResult r = add(c.input, co);
+        ASSERT_TRUE(r.added) << r.refusal;
+        EXPECT_EQ(queue.jobs.back().output, dir.file("Output/" + c.rowOutput));
+        const wb::JobResult run = wb::runRasterJob(wb::rasterJobInput(queue.jobs.back(), cat), orvtest::agreeToAll);
+        ASSERT_TRUE(run.ok) << run.error;
+        const std::vector<std::string> delivered = orvtest::listDir(dir.file("Output"));
+        for (const std::string& result : c.results) {
+            const std::string stem = baseNameOf(result);
+            GDALDatasetH ds = GDALOpen(dir.file("Output/" + result).c_str(), GA_ReadOnly);
+            ASSERT_NE(ds, nullptr) << result;
+            EXPECT_EQ(GDALGetRasterCount(ds), c.bands) << result;
+            GDALClose(ds);
+            for (int b = 1; c.bands > 1 && b <= c.bands; ++b)
+                for (const char* ext : {".mpr", ".mp#"}) {
+                    const std::string band = stem + "_band_" + std::to_string(b) + ext;
+                    EXPECT_NE(std::find(delivered.begin(), delivered.end(), band), delivered.end()) << band;
+                }
+            // The side file GDAL writes beside the result is named after it.
+            EXPECT_EQ(std::find(delivered.begin(), delivered.end(), stem + (c.bands > 1 ? ".mpr" : ".mpl") + ".aux.xml"),
+                      delivered.end());
+        }
+        if (!c.tiled) {
+            // The pixels of the second band came through unchanged.
+            const std::string result = dir.file("Output/" + c.results.front());
+            GDALDatasetH in = GDALOpen(c.input.c_str(), GA_ReadOnly);
+            GDALDatasetH out = GDALOpen(result.c_str(), GA_ReadOnly);
+            ASSERT_TRUE(in && out);
+            const int band = c.bands > 1 ? 2 : 1;
+            if (c.targetEpsg == "32633")
+                EXPECT_EQ(GDALChecksumImage(GDALGetRasterBand(out, band), 0, 0, GDALGetRasterXSize(out),
+                                            GDALGetRasterYSize(out)),
+                          GDALChecksumImage(GDALGetRasterBand(in, band), 0, 0, GDALGetRasterXSize(in),
+                                            GDALGetRasterYSize(in)));
+            GDALClose(in);
+            GDALClose(out);
+        }
+    }
 }

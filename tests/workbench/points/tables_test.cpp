@@ -17,6 +17,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
@@ -737,6 +738,37 @@ TEST(TableExport, AFullDiskFailsEveryExportNamingTheFile) {
         EXPECT_EQ(orvtest::readFile(target), "the user's own file");
     }
     EXPECT_EQ(orvtest::listDir(dir.path()), (std::vector<std::string>{"t.csv", "t.html", "t.sqlite", "t.xlsx", "t.xml"}));
+}
+
+// An export into a folder that cannot be written says why, in the system's
+// words: a folder that is missing, a file where the folder should be, and
+// a folder the user may not write into (tried as the user nobody when the
+// test runs as root, who may write anywhere).
+TEST(TableExport, AFolderThatCannotBeWrittenGivesTheSystemsReason) {
+    orvtest::TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    orvtest::writeFile(dir.file("plain"), "a file");
+    std::filesystem::create_directories(dir.file("locked"));
+    ::chmod(dir.file("locked").c_str(), 0555);
+    HtmlPageOptions html;
+    html.title = html.titleFont = html.headerFont = html.border = "x";
+    struct Case {
+        const char* folder;
+        int code;
+    } cases[] = {{"missing", ENOENT}, {"plain", ENOTDIR}, {"locked", EACCES}};
+    for (const Case& c : cases) {
+        for (const char* name : {"t.csv", "t.xml", "t.html", "t.xlsx", "t.sqlite"}) {
+            SCOPED_TRACE(std::string(c.folder) + "/" + name);
+            const std::string target = dir.file(std::string(c.folder) + "/" + name);
+            const bool asNobody = c.code == EACCES && ::geteuid() == 0;
+            if (asNobody && ::seteuid(65534) != 0) GTEST_SKIP() << "cannot act as the user nobody";
+            const ExportResult r = exportGrid(exportKindOf(target).kind, target, sampleGrid(), html);
+            if (asNobody) ASSERT_EQ(::seteuid(0), 0);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.error, "Cannot write " + target + ": " + std::strerror(c.code));
+        }
+    }
+    EXPECT_TRUE(orvtest::listDir(dir.file("locked")).empty());
 }
 
 TEST(TableExport, RefusedAndFailedExportsLeaveTheOldFile) {
