@@ -531,8 +531,7 @@ BatchSummary runJobs(size_t n, const std::function<JobResult(size_t)>& job,
             r = JobResult::failure(std::string("Error : ") + e.what());
         }
         // What the job found left by a run stopped before it ended.
-        const std::vector<std::string> recovered = takeRecoveryNotes();
-        r.logLines.insert(r.logLines.begin(), recovered.begin(), recovered.end());
+        r.recovered = takeRecoveryNotes();
         s.add(i, r);
         if (onDone) onDone(i, r);
     }

@@ -53,6 +53,9 @@ struct JobResult {
     // delivered, but may lack what the tool could not read.
     std::vector<std::string> toolErrors;
     bool skipped = false;              // the user kept the existing files: nothing was written, error says which
+    // What the job found left in its Output folder by a run that was killed
+    // and put back (or removed), for the log: runJobs fills it.
+    std::vector<std::string> recovered;
     static JobResult success() { return JobResult{true, {}, {}, {}, {}}; }
     static JobResult failure(std::string why) { return JobResult{false, std::move(why), {}, {}, {}}; }
     static JobResult skip(std::string why) {

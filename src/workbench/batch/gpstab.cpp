@@ -151,6 +151,7 @@ void GpsTab::Command17_Click() {
             pumpEvents();
         },
         [&](size_t i, const wb::JobResult& r) {
+            for (const auto& l : r.recovered) log(QString::fromStdString(l));
             for (const auto& l : r.logLines) log(QString::fromStdString(l));
             if (r.skipped) {
                 log(QString::fromStdString(wb::jobSkippedText(queue[i].input, r.error)));

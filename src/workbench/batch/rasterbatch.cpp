@@ -417,6 +417,7 @@ BatchSummary runRasterQueue(const std::vector<RasterJobInput>& jobs, const Raste
             pumpEvents();
         },
         [&](size_t i, const JobResult& r) {
+            for (const auto& line : r.recovered) say(view.log, line);
             for (const auto& line : r.logLines) say(view.log, line);
             if (r.ok) {
                 const std::vector<std::string> errors = jobToolErrorsLog(jobs[i].inputPath, r);

@@ -353,6 +353,7 @@ void VectorTab::Command10_Click() {
                 pumpEvents();
             },
             [&](size_t i, const wb::JobResult& r) {
+                for (const auto& line : r.recovered) log(q(line));
                 if (r.ok) {
                     for (const auto& f : r.logLines) log(QStringLiteral("Written: ") + q(f));
                     const std::vector<std::string> errors = wb::jobToolErrorsLog(jobs[i].input, r);

@@ -175,7 +175,7 @@ TEST(Delivery, AJobKilledHalfwayIsUndoneByTheNextJob) {
     ASSERT_FALSE(orvtest::fileExists(out + "/scan.tif"));
     std::vector<std::string> log;
     runJobs(1, [&](size_t) { return vector.run(dir.path(), yes); }, {},
-            [&](size_t, const JobResult& r) { log = r.logLines; });
+            [&](size_t, const JobResult& r) { log = r.recovered; });
     for (const auto& [name, bytes] : before) EXPECT_EQ(orvtest::readFile(out + "/" + name), bytes) << name;
     EXPECT_FALSE(workFolderIn(out));
     bool told = false;
