@@ -304,8 +304,6 @@ public:
     // Shows a preview file in the image viewer; false, with the viewer's
     // error shown, when it cannot be loaded.
     bool showPreviewFile(const QString& path);
-    // Folder of the preview files: the user's cache folder.
-    static QString previewDir();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

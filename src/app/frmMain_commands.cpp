@@ -16,13 +16,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 
 void frmMain::connectCommands() {
     // The preview waits for a raster: the raster open enables it.
@@ -74,12 +72,6 @@ void showViewerError(imgeview* viewer) {
 
 // ---------------------------------------------------------------- preview
 
-QString frmMain::previewDir() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (!dir.isEmpty()) QDir().mkpath(dir);
-    return dir;
-}
-
 void frmMain::Command38_Click() { mnuViewmenfittscreen_Click(); }
 
 void frmMain::mnuViewmenfittscreen_Click() {
@@ -94,7 +86,6 @@ void frmMain::mnuViewmenfittscreen_Click() {
     req.pixelx = Label3->text().toStdString();
     req.pixely = Label27->text().toStdString();
     if (const orv::CropWindow* c = rasterInputs.currentCrop()) req.crop = *c;
-    req.workDir = previewDir().toStdString();
 
     orv::pumpEvents();
     statlab->setText(QStringLiteral("Loading image preview..."));
@@ -107,10 +98,8 @@ void frmMain::mnuViewmenfittscreen_Click() {
         int w = -1, h = -1;
         pic = LoadScaledPicture(QString::fromStdString(r.previewPath), w, h, Qt::white, viewer, Label52);
     } else {
-        // The tool wrote nothing: the same outcome as an unreadable preview,
-        // with the reason.
-        orv::msgBox(this, QStringLiteral("This type of image cannot be previewed\n\n") +
-                              QString::fromStdString(r.message));
+        // No preview: the same outcome as an unreadable one, with the reason.
+        orv::msgBox(this, QString::fromStdString(orv::previewFailureText(r)));
         viewer->Label1->show();
         Label52->setText(QStringLiteral("1"));
     }

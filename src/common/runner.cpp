@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <dirent.h>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <signal.h>
@@ -75,13 +74,6 @@ long long batchPixels(const RunBatch& b) {
     return most;
 }
 
-bool makeDirs(const std::string& dir, mode_t mode) {
-    if (DirExists(dir)) return true;
-    const std::string parent = GetDir(dir);
-    if (!parent.empty() && parent != dir && !DirExists(parent) && !makeDirs(parent, mode)) return false;
-    return ::mkdir(dir.c_str(), mode) == 0 || DirExists(dir);
-}
-
 std::string readTail(const std::string& path, size_t maxBytes) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream ss;
@@ -128,7 +120,7 @@ pid_t spawnChild(const std::vector<std::string>& argv, const std::string& workDi
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
     if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
     std::vector<char*> cargv;
@@ -171,8 +163,9 @@ int spawnAndWait(const std::vector<std::string>& argv, const std::string& workDi
     return exitStatus(status);
 }
 
+// A new file for what a tool prints, in the program's private folder.
 std::string makeLogPath() {
-    std::string t = joinPath(tempRoot(), "orv-run-XXXXXX");
+    std::string t = joinPath(privateWorkRoot(), "orv-run-XXXXXX");
     std::vector<char> buf(t.begin(), t.end());
     buf.push_back('\0');
     int fd = ::mkstemp(buf.data());
@@ -301,18 +294,160 @@ std::string runBatText(const std::vector<ToolCommand>& commands, Preamble preamb
 
 namespace {
 
-// The record folder's root: <cache>/orvanta/runs, else a folder of the
-// user's own under the temporary folder.
-std::string recordRoot() {
-    std::string cache;
-    if (const char* x = ::getenv("XDG_CACHE_HOME"); x && *x == '/') cache = x;
-    else if (const char* h = ::getenv("HOME"); h && *h == '/') cache = joinPath(h, ".cache");
-    if (!cache.empty()) {
-        const std::string root = joinPath(cache, "orvanta/runs");
-        if (makeDirs(root, 0700)) return root;
+// Why a folder of the program's own may not be used, from its lstat: ""
+// when it is a real folder (no link) of this user's that no one else may
+// write in.
+std::string ownFolderFault(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != ::geteuid()) return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return "other users may write in it";
+    return "";
+}
+
+std::string ownFolderFault(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return std::strerror(errno);
+    return ownFolderFault(st);
+}
+
+// "<path>: <why>" when path is no folder of the program's own.
+std::string folderProblem(const std::string& path, const std::string& fault) {
+    return fault.empty() ? std::string() : path + ": " + fault;
+}
+
+// Makes a folder of the program's own (0700) when it is missing; "" when it
+// may be used, else what is wrong with it.
+std::string ownFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return folderProblem(path, std::strerror(errno));
+    return folderProblem(path, ownFolderFault(path));
+}
+
+// The names of instance folders in the temporary folder start with this.
+std::string tempRecordPrefix() { return "orvanta-runs-" + std::to_string(::geteuid()) + "-"; }
+
+// The user's cache folder; "" when neither XDG_CACHE_HOME nor HOME names one.
+std::string cacheHome() {
+    if (const char* x = ::getenv("XDG_CACHE_HOME"); x && *x == '/') return x;
+    if (const char* h = ::getenv("HOME"); h && *h == '/') return joinPath(h, ".cache");
+    return "";
+}
+
+// The instance's record folder as it was chosen.
+struct RecordFolder {
+    std::mutex m;
+    std::string dir;  // "" before the first choice and when none could be made
+    std::string root; // the program's folder that holds dir; "" when dir lies in the temporary folder
+    bool atExitSet = false;
+};
+RecordFolder& recordFolder() {
+    static RecordFolder f;
+    return f;
+}
+
+// A new folder of this instance's in parent, under an unguessable name
+// (prefix, process id, random part), mode 0700; "" with why when none can be
+// made there.
+std::string makeInstanceFolder(const std::string& parent, const std::string& prefix, std::string& why) {
+    const std::string t = joinPath(parent, prefix + std::to_string(::getpid()) + "-XXXXXX");
+    std::vector<char> buf(t.begin(), t.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) {
+        why = folderProblem(parent, std::strerror(errno));
+        return "";
     }
-    const std::string root = joinPath(tempRoot(), "orvanta-runs-" + std::to_string(::getuid()));
-    return makeDirs(root, 0700) ? root : "";
+    const std::string dir = buf.data();
+    why = folderProblem(dir, ownFolderFault(dir));
+    return why.empty() ? dir : "";
+}
+
+void clearStale(const std::string& dir, const std::string& prefix, bool ownDir);
+
+// Chooses the instance's record folder: in <cache>/orvanta/runs when that is
+// the program's own, else in the temporary folder; records of ended
+// instances are cleared from both first. "" with why (each folder tried and
+// what is wrong with it) when neither will do.
+std::string chooseRecordFolder(std::string& root, std::string& why) {
+    std::vector<std::string> problems;
+    const std::string tmp = tempRoot();
+    clearStale(tmp, tempRecordPrefix(), false);
+    if (const std::string cache = cacheHome(); !cache.empty()) {
+        const std::string program = joinPath(cache, "orvanta"), runs = joinPath(program, "runs");
+        ::mkdir(cache.c_str(), 0700); // the user's own cache folder, when there is none yet
+        std::string fault = ownFolder(program);
+        if (fault.empty()) fault = ownFolder(runs);
+        if (fault.empty()) {
+            clearStaleRecords(runs);
+            const std::string dir = makeInstanceFolder(runs, "", fault);
+            if (!dir.empty()) {
+                root = runs;
+                return dir;
+            }
+        }
+        problems.push_back(fault);
+    }
+    std::string fault;
+    const std::string dir = makeInstanceFolder(tmp, tempRecordPrefix(), fault);
+    if (!dir.empty()) {
+        root.clear();
+        return dir;
+    }
+    problems.push_back(fault);
+    why = "No private run folder can be made:";
+    for (const std::string& p : problems) why += "\n" + p;
+    return "";
+}
+
+} // namespace
+
+bool writeScriptRecord(const std::string& folder, const std::string& name, const std::string& text,
+                       std::string& why) {
+    const std::string path = joinPath(folder, name);
+    if (const std::string fault = ownFolderFault(folder); !fault.empty()) {
+        why = "The run folder " + folder + " is not used: " + fault;
+        return false;
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (dir < 0 || ::fstat(dir, &st) != 0 || !ownFolderFault(st).empty()) {
+        why = "The run folder " + folder + " is not used: " +
+              (dir < 0 ? std::string(std::strerror(errno)) : ownFolderFault(st));
+        if (dir >= 0) ::close(dir);
+        return false;
+    }
+    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close(dir);
+    if (fd < 0) {
+        why = "Cannot write the script " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const int writeErr = done < text.size() ? errno : 0;
+    if (::close(fd) != 0 || writeErr) {
+        why = "Cannot write the script " + path + ": " + std::strerror(writeErr ? writeErr : errno);
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+// What is wrong with running the script now: "" when it is still a plain
+// file of the user's in a folder of the program's own.
+std::string scriptFault(const std::string& script) {
+    const std::string folder = GetDir(script);
+    if (const std::string fault = ownFolderFault(folder); !fault.empty())
+        return "The run folder " + folder + " is not used: " + fault;
+    struct stat st;
+    if (::lstat(script.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return "The script " + script + " is no longer the one written; it is not run";
+    return "";
 }
 
 std::atomic<int> recordSerial{0};
@@ -357,22 +492,22 @@ int runProcess(const std::vector<std::string>& argv, const std::string& workDir,
 
 // Runs one batch on the calling (worker) thread: in-process when every
 // command has a library form and that road is chosen, else as its script.
-BatchOutcome runBatch(const RunBatch& b, const std::string& script, Preamble preamble, bool inProcess) {
+// folder is the run's record folder ("" with why when there is none).
+BatchOutcome runBatch(const RunBatch& b, const std::string& folder, const std::string& name, std::string why,
+                      Preamble preamble, bool inProcess) {
     BatchOutcome o;
     std::vector<InProcessCall> calls(b.commands.size());
     for (size_t i = 0; inProcess && i < b.commands.size(); ++i)
         inProcess = planInProcess(b.commands[i], b.workDir, calls[i]);
-    bool recorded = false;
-    if (!script.empty()) {
-        std::ofstream out(script, std::ios::binary | std::ios::trunc);
-        out << runBatText(b.commands, preamble);
-        out.close();
-        recorded = static_cast<bool>(out);
-    }
+    const std::string script = folder.empty() ? std::string() : joinPath(folder, name);
+    const bool recorded = !folder.empty() && writeScriptRecord(folder, name, runBatText(b.commands, preamble), why);
     if (!inProcess) {
-        if (!recorded) {
+        // The script is checked again just before it runs.
+        if (recorded) why = scriptFault(script);
+        if (!recorded || !why.empty()) {
+            if (recorded) std::remove(script.c_str());
             o.status = -1;
-            o.startError = "cannot write the script " + (script.empty() ? std::string("run.bat") : script);
+            o.startError = why;
             return o;
         }
         o.status = runProcess({"/bin/sh", script}, b.workDir, o.log, o.startError);
@@ -421,10 +556,14 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
     const bool inProcess = toolRoad() == ToolRoad::InProcess;
     if (inProcess) prepareInProcessRuns(kInProcessCacheBytes);
 
-    std::string folder = runRecordFolder();
+    std::string why;
+    std::string folder = runRecordFolder(why);
     if (!folder.empty()) {
         folder = joinPath(folder, std::to_string(++recordSerial));
-        if (::mkdir(folder.c_str(), 0700) != 0) folder.clear();
+        if (::mkdir(folder.c_str(), 0700) != 0) {
+            why = "Cannot make the run folder " + folder + ": " + std::strerror(errno);
+            folder.clear();
+        }
     }
 
     enum State { Waiting, Running, Done, Failed };
@@ -463,7 +602,7 @@ RunResult runBatches(const std::vector<RunBatch>& batches, Preamble preamble, in
             inFlight += pixels[pick];
             lock.unlock();
             const std::string name = n == 1 ? "run.bat" : "run-" + std::to_string(pick) + ".bat";
-            BatchOutcome o = runBatch(batches[pick], folder.empty() ? "" : joinPath(folder, name), preamble, inProcess);
+            BatchOutcome o = runBatch(batches[pick], folder, name, why, preamble, inProcess);
             lock.lock();
             outcome[pick] = std::move(o);
             inFlight -= pixels[pick];
@@ -538,37 +677,98 @@ void setToolRoad(ToolRoad road) { roadFlag() = static_cast<int>(road); }
 
 ToolRoad toolRoad() { return static_cast<ToolRoad>(roadFlag().load()); }
 
-void clearStaleRecords(const std::string& root) {
-    DIR* d = ::opendir(root.c_str());
-    if (!d) return;
-    while (dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) continue;
-        const pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        std::error_code ec; // links inside are removed, never followed
-        std::filesystem::remove_all(joinPath(root, name), ec);
+namespace {
+// The names in the folder open as fd.
+std::vector<std::string> entryNames(int fd) {
+    std::vector<std::string> names;
+    const int copy = ::dup(fd);
+    DIR* d = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!d) {
+        if (copy >= 0) ::close(copy);
+        return names;
     }
+    while (dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
     ::closedir(d);
+    return names;
+}
+
+// Removes name from the folder open as parent, with everything in it, as
+// far as it belongs to this user: links are removed, never followed; another
+// user's entries stay (and so does every folder above them).
+void removeOwnTree(int parent, const std::string& name) {
+    struct stat st;
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()) return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlinkat(parent, name.c_str(), 0);
+        return;
+    }
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino && opened.st_uid == st.st_uid)
+        for (const std::string& n : entryNames(fd)) removeOwnTree(fd, n);
+    ::close(fd);
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+// The process id in an instance folder's name: prefix, then the id, then
+// nothing or "-" and a random part; 0 for any other name.
+pid_t recordOwner(const std::string& name, const std::string& prefix) {
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    const std::string rest = name.substr(prefix.size());
+    const size_t end = rest.find_first_not_of("0123456789");
+    const std::string digits = rest.substr(0, end);
+    if (digits.empty() || digits.size() > 9) return 0;
+    if (end != std::string::npos && (rest[end] != '-' || end + 1 == rest.size())) return 0;
+    return static_cast<pid_t>(std::atol(digits.c_str()));
+}
+
+// Removes from dir the instance folders (named with prefix) of this user's
+// instances that no longer run. ownDir: dir must be a folder of the
+// program's own, else nothing is touched.
+void clearStale(const std::string& dir, const std::string& prefix, bool ownDir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && (!ownDir || ownFolderFault(st).empty())) {
+        for (const std::string& name : entryNames(fd)) {
+            const pid_t pid = recordOwner(name, prefix);
+            if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+            removeOwnTree(fd, name);
+        }
+    }
+    ::close(fd);
+}
+} // namespace
+
+void clearStaleRecords(const std::string& root) { clearStale(root, "", true); }
+
+std::string runRecordFolder(std::string& why) {
+    RecordFolder& f = recordFolder();
+    std::lock_guard<std::mutex> lock(f.m);
+    why.clear();
+    if (!f.atExitSet) {
+        f.atExitSet = true;
+        // The folder goes with the program (it is empty between runs).
+        std::atexit([] { ::rmdir(recordFolder().dir.c_str()); });
+    }
+    if (!f.dir.empty()) {
+        // A cache cleaner may take the folder away while the program runs:
+        // it is made again under its name rather than fail every later run.
+        struct stat st;
+        if (::lstat(f.dir.c_str(), &st) != 0 && errno == ENOENT && (f.root.empty() || ownFolderFault(f.root).empty()))
+            ::mkdir(f.dir.c_str(), 0700);
+        // Checked at every use; a folder that fails is left for a new one.
+        if (ownFolderFault(f.dir).empty() && (f.root.empty() || ownFolderFault(f.root).empty())) return f.dir;
+    }
+    f.dir = chooseRecordFolder(f.root, why);
+    return f.dir;
 }
 
 std::string runRecordFolder() {
-    static std::once_flag once;
-    static std::string dir;
-    std::call_once(once, [] {
-        const std::string root = recordRoot();
-        if (root.empty()) return;
-        clearStaleRecords(root);
-        const std::string mine = joinPath(root, std::to_string(::getpid()));
-        if (!makeDirs(mine, 0700)) return;
-        dir = mine;
-        // The folder goes with the program (it is empty between runs).
-        std::atexit([] { ::rmdir(dir.c_str()); });
-    });
-    // A cache cleaner may take the folder away while the program runs: make
-    // it again rather than fail every later tool run.
-    if (!dir.empty() && !DirExists(dir) && !makeDirs(dir, 0700)) return {};
-    return dir;
+    std::string why;
+    return runRecordFolder(why);
 }
 
 std::string privateWorkRoot() {

@@ -100,19 +100,34 @@ enum class ToolRoad { InProcess, Process };
 void setToolRoad(ToolRoad road);
 ToolRoad toolRoad();
 
-// The program's private folder for the script records of its runs (made on
-// first use, 0700, under the user's cache folder; records of programs that
-// were killed are cleared out when the next one starts).
+// The program's private folder for the script records of its runs: made on
+// first use under an unguessable name, mode 0700, in <cache>/orvanta/runs,
+// or in the temporary folder when that is not the program's own (another
+// user's, a link, open to others, not writable). Checked at every use: a
+// folder that is no longer the user's own, or is reached through a link, is
+// not used and another is made. Records of instances that no longer run are
+// cleared out when the next one starts. "" when no folder can be made; why
+// then names each folder tried and what is wrong with it.
+std::string runRecordFolder(std::string& why);
 std::string runRecordFolder();
+
+// Writes a script record as the new file `name` in folder, which must be a
+// folder of the program's own (a real folder of the user's that no one else
+// may write in): never through a link, never into a file already there (a
+// FIFO, a link, an older file). False, with why naming the folder or file
+// and the reason, when refused.
+bool writeScriptRecord(const std::string& folder, const std::string& name, const std::string& text,
+                       std::string& why);
 
 // Where a run's private work folders (WorkFolder) go: the run record folder,
 // or the temporary folder when that cannot be made. Intermediates never go
 // beside the user's data.
 std::string privateWorkRoot();
 
-// Removes from root (the parent of such folders) the record folders of
-// program instances that no longer run; links inside them are removed, never
-// followed. runRecordFolder does this on first use.
+// Removes from root (the parent of such folders, a folder of the program's
+// own) the record folders of program instances that no longer run, as far
+// as they are the user's: links inside them are removed, never followed, and
+// another user's entries stay. runRecordFolder does this on first use.
 void clearStaleRecords(const std::string& root);
 
 // Called between tool runs and while waiting, so a window can repaint.

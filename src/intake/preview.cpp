@@ -3,7 +3,6 @@
 #include "common/paths.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace orv {
 
@@ -63,47 +62,40 @@ bool planPreview(const PreviewRequest& req, PreviewPlan& plan, std::string& mess
     return true;
 }
 
-namespace {
-// Removes a file when it is there; false when it stays.
-bool removeIfThere(const std::string& path) {
-    if (!FileExists(path)) return true;
-    std::remove(path.c_str());
-    return !FileExists(path);
-}
-} // namespace
-
 PreviewResult runPreview(const PreviewRequest& req) {
     PreviewResult r;
     PreviewPlan plan;
     if (!planPreview(req, plan, r.message)) return r;
     r.W = plan.W;
     r.H = plan.H;
-    if (!DirExists(req.workDir)) {
-        r.message = "The preview folder does not exist: " + req.workDir;
-        return r;
-    }
-    // Neither older preview may stand in for this one.
-    for (const char* name : {"preview.jpg", "preview.tif", "preview.jpg.aux.xml", "preview.tif.aux.xml"}) {
-        const std::string old = joinPath(req.workDir, name);
-        if (!removeIfThere(old)) {
-            r.message = "The old preview could not be removed: " + old;
-            return r;
-        }
-    }
     if (!FileExists(req.Projectimage)) {
         r.message = "The raster to preview was not found: " + req.Projectimage;
         return r;
     }
-    const std::string out = joinPath(req.workDir, plan.outputName);
-    const RunResult run = WriteRunBat(req.workDir, {plan.command});
+    const std::string parent = req.workDir.empty() ? privateWorkRoot() : req.workDir;
+    auto folder = std::make_shared<WorkFolder>(parent);
+    if (!folder->ok()) {
+        r.notWritten = true;
+        r.message = "The preview could not be written. " + workFolderError(parent);
+        return r;
+    }
+    PreviewRequest here = req;
+    here.workDir = folder->path();
+    planPreview(here, plan, r.message);
+    const std::string out = folder->file(plan.outputName);
+    const RunResult run = WriteRunBat(folder->path(), {plan.command});
     if (!run.ok || !FileExists(out)) {
-        removeIfThere(out);
         r.message = run.ok ? "gdal_translate wrote no preview: " + out : run.message;
         return r;
     }
     r.ok = true;
     r.previewPath = out;
+    r.folder = std::move(folder);
     return r;
+}
+
+std::string previewFailureText(const PreviewResult& r) {
+    return r.notWritten ? r.message : "This type of image cannot be previewed\n\n" + r.message;
 }
 
 } // namespace orv

@@ -1,10 +1,13 @@
 #pragma once
 // The raster preview: gdal_translate writes a reduced 8-bit copy of the
-// loaded raster, cut to its row's crop window when one is set, into a work
-// folder of the user's (never the program's folder), for the image viewer.
+// loaded raster, cut to its row's crop window when one is set, into a
+// private folder of its own (never beside the data, never under a fixed
+// name in a shared folder), for the image viewer.
+#include "common/paths.h"
 #include "common/runner.h"
 #include "intake/inputlists.h"
 
+#include <memory>
 #include <string>
 
 namespace orv {
@@ -16,7 +19,7 @@ struct PreviewRequest {
     std::string bands;        // band count caption
     std::string pixelx, pixely; // pixel size captions (a map window's size in pixels)
     CropWindow crop;          // the current row's window (off when none)
-    std::string workDir;      // where run.bat and the preview file go
+    std::string workDir;      // where the preview's private folder is made (the program's run folder when empty)
 };
 
 // Size of the preview: the longer side of a raster wider than high becomes
@@ -41,14 +44,22 @@ bool planPreview(const PreviewRequest& req, PreviewPlan& plan, std::string& mess
 
 struct PreviewResult {
     bool ok = false;
+    bool notWritten = false; // no folder for the preview: the message names it and the system's reason
     std::string message;     // why it failed, for the user
     std::string previewPath; // full path of the written preview
     double W = 0, H = 0;
+    // The preview's own folder: removed, with the preview, when the last
+    // copy of the result goes (once the viewer has read it).
+    std::shared_ptr<WorkFolder> folder;
 };
 
-// Removes the old preview first (so a failed run never leaves an older
-// image to show), runs gdal_translate through the tool runner and checks
-// that the preview was written.
+// Makes a private folder for the preview (each preview its own, so two at
+// once never show each other's image), runs gdal_translate through the tool
+// runner and checks that the preview was written. On failure nothing is left.
 PreviewResult runPreview(const PreviewRequest& req);
+
+// What the window says of a failed preview: that it could not be written,
+// or that this type of image cannot be previewed, with the reason.
+std::string previewFailureText(const PreviewResult& r);
 
 } // namespace orv

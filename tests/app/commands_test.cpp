@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -24,6 +25,15 @@
 #include <memory>
 
 namespace {
+
+// The names of every file below dir.
+QStringList filesIn(const std::string& dir) {
+    QStringList all;
+    for (QDirIterator it(QString::fromStdString(dir), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        all << it.next();
+    return all;
+}
 
 // Runs `then` on the modal dialog that `open` shows, once it is up; returns
 // the class name of that dialog (empty when none came up).
@@ -267,9 +277,7 @@ TEST_F(Commands, PreviewShowsTheReducedRaster) {
     EXPECT_EQ(v->picDisplay->pixmap().size(), QSize(800, 400));
     EXPECT_EQ(v->size(), QSize(800, 400));
     EXPECT_EQ(w->statlab->text(), "Loading image preview is Finished...");
-    const QString dir = frmMain::previewDir();
-    EXPECT_TRUE(dir.startsWith(QString::fromStdString(cacheHome.path()))) << dir.toStdString();
-    EXPECT_TRUE(QFileInfo(dir + "/preview.jpg").isFile());
+    EXPECT_TRUE(filesIn(cacheHome.path()).isEmpty()) << "the preview goes once shown";
 
     loadRaster(*w, square, 2048, 2048, 1);
     w->mnuViewmenfittscreen->trigger();
@@ -278,10 +286,7 @@ TEST_F(Commands, PreviewShowsTheReducedRaster) {
     EXPECT_EQ(v->picDisplay->pixmap().size(), QSize(600, 600));
     // The one-band preview shows the raster's grey values.
     const QImage shown = v->picDisplay->pixmap().toImage();
-    const QImage src = readPreviewImage(dir + "/preview.tif");
-    ASSERT_FALSE(src.isNull());
-    EXPECT_EQ(shown.pixelColor(123, 45), src.pixelColor(123, 45));
-    EXPECT_FALSE(QFileInfo(dir + "/preview.jpg").exists()) << "the older preview was removed first";
+    EXPECT_TRUE(shown.isGrayscale());
 
     // The current row's pixel window: the preview starts at its corner.
     auto source = [](int x, int y) { return (x * 7 + y * 13 + 61 + (x / 37) * (y / 29)) & 0xFF; };
@@ -352,7 +357,7 @@ TEST_F(Commands, FailingPreviewShowsTheMessageAndNoStaleImage) {
     EXPECT_TRUE(v->picDisplay->pixmap().isNull());
     EXPECT_TRUE(v->isVisible());
     EXPECT_TRUE(v->Label1->isVisible());
-    EXPECT_FALSE(QFileInfo(frmMain::previewDir() + "/preview.jpg").exists());
+    EXPECT_TRUE(filesIn(cacheHome.path()).isEmpty());
 
     // A failure with no viewer on show leaves it hidden.
     v->hide();
@@ -365,6 +370,24 @@ TEST_F(Commands, FailingPreviewShowsTheMessageAndNoStaleImage) {
     w->mnuViewmenfittscreen_Click();
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(w->Label52->text(), "1");
+}
+
+// A cache folder that cannot be written stops no preview: it is written in
+// a private folder of the program's own and shown.
+TEST_F(Commands, PreviewWithAnUnwritableCacheIsShown) {
+    const std::string wide = data.file("wide.tif");
+    orvtest::makeGeoTiff(wide, 256, 128, 3, 10, 50, 0.01, 0.01, 4326);
+    const std::string notAFolder = data.file("cache-file");
+    orvtest::writeFile(notAFolder, "a file where the cache folder should be");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(notAFolder));
+    auto w = makeWindow();
+    loadRaster(*w, wide, 256, 128, 3);
+    w->mnuViewmenfittscreen_Click();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
+    EXPECT_EQ(w->Label52->text(), "0");
+    ASSERT_NE(imgeview::existing(), nullptr);
+    EXPECT_EQ(imgeview::existing()->picDisplay->pixmap().size(), QSize(800, 400));
+    EXPECT_EQ(orvtest::readFile(notAFolder), "a file where the cache folder should be");
 }
 
 TEST_F(Commands, LoadScaledPicture) {

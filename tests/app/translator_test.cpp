@@ -736,7 +736,7 @@ TEST_F(TranslatorRaster, ARunLocksThePreviewOfAnAddedRaster) {
     EXPECT_TRUE(tab->Command38->isEnabled());
 }
 
-TEST_F(TranslatorRaster, PreviewOfTheRasterAddedLastGoesToTheCacheFolder) {
+TEST_F(TranslatorRaster, PreviewOfTheRasterAddedLastLeavesNothingBehind) {
     const std::string big = data.file("wide.tif");
     orvtest::makeGeoTiff(big, 3000, 2000, 3, 500000, 4000000, 1, 1, 32633);
     ASSERT_TRUE(addRaster(big).isEmpty());
@@ -750,12 +750,12 @@ TEST_F(TranslatorRaster, PreviewOfTheRasterAddedLastGoesToTheCacheFolder) {
     EXPECT_EQ(t->statlab->text(), "Loading image preview is Finished...");
     EXPECT_EQ(QDir(QString::fromStdString(data.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{"wide.tif"});
-    QStringList all; // every file the preview left in the cache folder
-    for (QDirIterator it(QString::fromStdString(cacheHome.path()), QDir::Files, QDirIterator::Subdirectories);
+    QStringList all; // every file the preview left in the cache folder: none, once shown
+    for (QDirIterator it(QString::fromStdString(cacheHome.path()), QDir::Files | QDir::Hidden,
+                         QDirIterator::Subdirectories);
          it.hasNext();)
-        all << QFileInfo(it.next()).fileName();
-    EXPECT_TRUE(all.contains("preview.jpg")) << all.join("|").toStdString();
-    for (const QString& f : all) EXPECT_TRUE(f.startsWith("preview.jpg")) << f.toStdString(); // with GDAL's .aux.xml
+        all << it.next();
+    EXPECT_TRUE(all.isEmpty()) << all.join("|").toStdString();
     EXPECT_TRUE(tab->Command14->isEnabled()) << "the preview's run lock ends with it";
 }
 

@@ -5,6 +5,8 @@
 #include <gdal.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace orv;
@@ -120,59 +122,99 @@ TEST(Preview, RealTranslationSizesFormatsAndCrop) {
 
     PreviewResult r = runPreview(request(wide, 2048, 1024, 3, work));
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(r.previewPath, work + "/preview.jpg");
+    EXPECT_EQ(GetDir(GetDir(r.previewPath)), work) << "in a private folder of its own";
+    EXPECT_EQ(fileNameOf(r.previewPath), "preview.jpg");
     Facts f = facts(r.previewPath);
     EXPECT_EQ(f.driver, "JPEG");
     EXPECT_EQ(f.width, 800);
     EXPECT_EQ(f.height, 400);
     EXPECT_EQ(f.bands, 3);
-    EXPECT_FALSE(orvtest::fileExists(work + "/run.bat")) << "the run's script is removed";
+    EXPECT_FALSE(orvtest::fileExists(GetDir(r.previewPath) + "/run.bat")) << "the run's script is not kept here";
 
+    const std::string older = r.previewPath;
     r = runPreview(request(square, 2048, 2048, 1, work));
     ASSERT_TRUE(r.ok) << r.message;
     f = facts(r.previewPath);
-    EXPECT_EQ(r.previewPath, work + "/preview.tif");
+    EXPECT_EQ(fileNameOf(r.previewPath), "preview.tif");
     EXPECT_EQ(f.driver, "GTiff");
     EXPECT_EQ(f.width, 600);
     EXPECT_EQ(f.height, 600);
     EXPECT_EQ(f.bands, 1);
     EXPECT_EQ(f.type, GDT_Byte);
-    EXPECT_FALSE(orvtest::fileExists(work + "/preview.jpg")) << "the other preview is gone too";
+    EXPECT_FALSE(orvtest::fileExists(older)) << "the older preview went with its result";
+    EXPECT_EQ(orvtest::listDir(work).size(), 1u) << "only the preview shown now is kept";
 
-    // A map window of the upper-left quarter: still the whole raster's preview size.
+    // A map window of the upper-left quarter: still the whole raster's
+    // preview size. It is made while the square's preview is still shown
+    // (two at once, as two instances with one cache folder): each keeps its
+    // own image, and each goes with its result.
     PreviewRequest q = request(wide, 2048, 1024, 3, work);
     q.crop = {"1", "no", "10", "11.024", "49.488", "50"};
-    r = runPreview(q);
-    ASSERT_TRUE(r.ok) << r.message;
-    f = facts(r.previewPath);
+    PreviewResult cropped = runPreview(q);
+    ASSERT_TRUE(cropped.ok) << cropped.message;
+    f = facts(cropped.previewPath);
     EXPECT_EQ(f.width, 800);
     EXPECT_EQ(f.height, 400);
+    EXPECT_NE(cropped.previewPath, r.previewPath);
+    EXPECT_EQ(facts(r.previewPath).height, 600) << "the square's preview is still its own";
+    const std::string square600 = r.previewPath;
+    r = PreviewResult();
+    EXPECT_FALSE(orvtest::fileExists(square600)) << "a preview goes when it is no longer needed";
+    EXPECT_TRUE(orvtest::fileExists(cropped.previewPath));
+    cropped = PreviewResult();
+    EXPECT_TRUE(orvtest::listDir(work).empty());
 }
 
-TEST(Preview, FailureLeavesNoOlderPreview) {
+// A failed preview shows no image and leaves nothing behind; files of
+// the same names in the folder are not the program's and stay.
+TEST(Preview, FailureLeavesNothingBehind) {
     orvtest::TempDir d;
-    const std::string work = d.path();
+    const std::string work = d.file("cache");
+    ::mkdir(work.c_str(), 0755);
     const std::string two = d.file("two.tif");
     orvtest::makeGeoTiff(two, 64, 32, 2, 10, 50, 0.01, 0.01, 4326);
-    orvtest::writeFile(work + "/preview.jpg", "an older preview");
-    orvtest::writeFile(work + "/preview.tif", "an older preview");
+    orvtest::writeFile(work + "/preview.jpg", "somebody's file");
 
     // JPEG cannot hold two bands: gdal_translate fails.
     PreviewResult r = runPreview(request(two, 64, 32, 2, work));
     EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.previewPath.empty());
     EXPECT_NE(r.message.find("gdal_translate"), std::string::npos) << r.message;
-    EXPECT_FALSE(orvtest::fileExists(work + "/preview.jpg"));
-    EXPECT_FALSE(orvtest::fileExists(work + "/preview.tif"));
+    EXPECT_EQ(previewFailureText(r).rfind("This type of image cannot be previewed", 0), 0u);
+    EXPECT_EQ(orvtest::listDir(work), std::vector<std::string>{"preview.jpg"});
+    EXPECT_EQ(orvtest::readFile(work + "/preview.jpg"), "somebody's file");
 
-    orvtest::writeFile(work + "/preview.jpg", "an older preview");
     r = runPreview(request(d.file("missing.tif"), 64, 32, 3, work));
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("missing.tif"), std::string::npos) << r.message;
-    EXPECT_FALSE(orvtest::fileExists(work + "/preview.jpg"));
+    EXPECT_EQ(orvtest::listDir(work), std::vector<std::string>{"preview.jpg"});
+}
 
-    r = runPreview(request(two, 64, 32, 3, d.file("no-such-folder")));
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.message.empty());
+// A preview that cannot be written says so, naming the folder and the
+// system's reason; it is not taken for an image that cannot be previewed.
+TEST(Preview, UnwritableFolderIsNamedWithTheReason) {
+    orvtest::TempDir d;
+    const std::string three = d.file("three.tif");
+    orvtest::makeGeoTiff(three, 64, 32, 3, 10, 50, 0.01, 0.01, 4326);
+    orvtest::writeFile(d.file("a-file"), "x");
+    struct Case {
+        const char* name;
+        std::string folder;
+        int err;
+    } cases[] = {
+        {"no such folder", d.file("no-such-folder"), ENOENT},
+        {"a file in place of the folder", d.file("a-file/cache"), ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PreviewResult r = runPreview(request(three, 64, 32, 3, c.folder));
+        EXPECT_FALSE(r.ok);
+        const std::string text = previewFailureText(r);
+        EXPECT_NE(text.find("could not be written"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.folder), std::string::npos) << text;
+        EXPECT_NE(text.find(std::strerror(c.err)), std::string::npos) << text;
+        EXPECT_EQ(text.find("This type of image cannot be previewed"), std::string::npos) << text;
+    }
 }
 
 TEST(Preview, AwkwardPathsReachTheToolIntact) {

@@ -15,11 +15,9 @@
 #include "translatorlists.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QLocale>
 #include <QKeyEvent>
 #include <QRadioButton>
-#include <QStandardPaths>
 
 #include <new>
 #include <system_error>
@@ -30,14 +28,6 @@ namespace {
 const char* const kRasterFileExists = "Raster File Exists";
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
-
-// The folder of the preview files: the user's cache folder, never the
-// program's.
-std::string previewFolder() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (!dir.isEmpty()) QDir().mkpath(dir);
-    return s(dir);
-}
 } // namespace
 
 std::function<bool(QWidget*, const QString&)>& RasterTab::previewViewer() {
@@ -504,7 +494,6 @@ void RasterTab::Command38_Click() {
     req.width = queue.lastAdded.xsize;
     req.height = queue.lastAdded.ysize;
     req.bands = queue.lastAdded.bands;
-    req.workDir = previewFolder();
     pumpEvents();
     const PreviewResult r = runPreview(req);
     pumpEvents();
@@ -512,7 +501,7 @@ void RasterTab::Command38_Click() {
     if (shown) {
         ctx_.statlab->setText(QStringLiteral("Loading image preview is Finished..."));
     } else {
-        if (!r.ok) msgBox(this, QStringLiteral("This type of image cannot be previewed\n\n") + q(r.message));
+        if (!r.ok) msgBox(this, q(previewFailureText(r)));
         ctx_.statlab->setText(QStringLiteral("Error, Unable to Preview the Raster File..."));
         logError(QStringLiteral("Error, Unable to Preview the Raster File..."));
     }
