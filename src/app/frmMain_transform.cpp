@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/runner.h"
 #include "common/seams.h"
+#include "intake/inputstate.h"
 #include "intake/rasteropen.h"
 #include "intake/reproject.h"
 #include "superoverlay/projectkml.h"
@@ -286,6 +287,16 @@ void frmMain::Command25_Click() {
                               .arg(name));
         return;
     }
+    // The loaded file must still be what its open read: its size, extent
+    // and system decided the code, the crop window and the road of the run.
+    if (route == orv::TransformRoute::Raster || route == orv::TransformRoute::Vector) {
+        const orv::InputCheck c = orv::checkInputUnchanged(readAtOpen_);
+        if (!c.ok()) {
+            statlab->setText(QStringLiteral("..."));
+            orv::msgBox(this, q(c.message));
+            return;
+        }
+    }
 
     lockRun();
     statlab->setText(QStringLiteral("Processing please wait..."));
@@ -420,9 +431,9 @@ bool frmMain::mayWritePreparedDocument(bool reproject) {
     return outputsMayBeWritten(planned, s(Projectimage->text()));
 }
 
-bool frmMain::mayWriteProjectDocument(const std::string& lastRowPath) {
+bool frmMain::mayWriteProjectDocument(const std::string& projectFolder) {
     return outputsMayBeWritten(
-        {{orv::projectDocumentPath(orv::GetDir(lastRowPath), s(projname->text())), orv::PlannedOutput::Kind::Document, ""}},
+        {{orv::projectDocumentPath(projectFolder, s(projname->text())), orv::PlannedOutput::Kind::Document, ""}},
         orv::projectInput(s(projname->text())));
 }
 
@@ -628,11 +639,13 @@ void frmMain::Timer2_Timer() {
 
 namespace {
 
-// Ends a list run: the project document, the closing message or the
-// opener, and the reset of the window.
-void finishProject(frmMain* w, const orv::GeoBox& box, const std::vector<orv::ProjectRow>& rows) {
-    const orv::ProjectKmlResult r = orv::WriteProjectKml(s(w->kmlpath->text()), s(w->projname->text()),
-                                                         s(w->Combo4->currentText()), box, rows, w->replaceQuestion());
+// Ends a list run: the project document in the folder the run chose before
+// its first row, the closing message or the opener, and the reset of the
+// window.
+void finishProject(frmMain* w, const std::string& folder, const orv::GeoBox& box,
+                   const std::vector<orv::ProjectRow>& rows) {
+    const orv::ProjectKmlResult r = orv::WriteProjectKml(folder, s(w->projname->text()), s(w->Combo4->currentText()),
+                                                         box, rows, w->replaceQuestion());
     if (!r.ok) {
         w->statlab->setText(QStringLiteral("..."));
         if (!r.message.empty()) orv::msgBox(w, q(r.message));
@@ -655,8 +668,8 @@ void finishProject(frmMain* w, const orv::GeoBox& box, const std::vector<orv::Pr
 } // namespace
 
 bool frmMain::projectNameFreeOfRows(const std::vector<std::pair<std::string, std::string>>& rowDocuments,
-                                    const std::string& lastRowPath) {
-    const std::string project = orv::projectDocumentPath(orv::GetDir(lastRowPath), s(projname->text()));
+                                    const std::string& projectFolder) {
+    const std::string project = orv::projectDocumentPath(projectFolder, s(projname->text()));
     for (const auto& [doc, row] : rowDocuments) {
         if (doc != project) continue;
         statlab->setText(QStringLiteral("..."));
@@ -667,10 +680,29 @@ bool frmMain::projectNameFreeOfRows(const std::vector<std::pair<std::string, std
     return true;
 }
 
+bool frmMain::listRowsUnchanged(const std::vector<orv::InputState>& read) {
+    for (const orv::InputState& row : read) {
+        const orv::InputCheck c = orv::checkInputUnchanged(row, orv::InputUse::Added);
+        // A file that cannot be read at all is left to its row's open, which
+        // reports it; the other rows still run.
+        if (!c.changed()) continue;
+        statlab->setText(QStringLiteral("..."));
+        orv::msgBox(this, q(c.message));
+        return false;
+    }
+    return true;
+}
+
 void frmMain::Command19_Click() {
-    // Refusals and questions come before the first row is run: a project
-    // name whose document a row writes, and a file of the user's at the
-    // project document's name; then the run writes nothing.
+    // Refusals and questions come before the first row is run: a row whose
+    // file changed since it was added, a project name whose document a row
+    // writes, and a file of the user's at the project document's name; then
+    // the run writes nothing.
+    if (!listRowsUnchanged(rasterInputs.read)) return;
+    // The project document goes into the last row's folder, decided here
+    // once: the checks and the write name the same file, whichever rows
+    // open.
+    const std::string projectFolder = rasterInputs.paths.empty() ? std::string() : orv::GetDir(rasterInputs.paths.back());
     std::vector<std::pair<std::string, std::string>> rowDocs;
     for (size_t i = 0; i < rasterInputs.paths.size(); ++i) {
         const std::string& path = rasterInputs.paths[i];
@@ -696,8 +728,8 @@ void frmMain::Command19_Click() {
         rowDocs.push_back({orv::joinPath(dir, first + ".kml"), path});
         rowDocs.push_back({orv::joinPath(dir, second + ".kml"), path});
     }
-    if (!rasterInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, rasterInputs.paths.back())) return;
-    if (!rasterInputs.paths.empty() && !mayWriteProjectDocument(rasterInputs.paths.back())) {
+    if (!rasterInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, projectFolder)) return;
+    if (!rasterInputs.paths.empty() && !mayWriteProjectDocument(projectFolder)) {
         statlab->setText(QStringLiteral("..."));
         return;
     }
@@ -770,10 +802,12 @@ void frmMain::Command19_Click() {
     Check5->setChecked(true);
     Check3->setChecked(open);
     Rasterfile->clear();
-    finishProject(this, box, rows);
+    finishProject(this, projectFolder, box, rows);
 }
 
 void frmMain::Command46_Click() {
+    if (!listRowsUnchanged(vectorInputs.read)) return;
+    const std::string projectFolder = vectorInputs.paths.empty() ? std::string() : orv::GetDir(vectorInputs.paths.back());
     std::vector<std::pair<std::string, std::string>> rowDocs;
     for (const std::string& path : vectorInputs.paths) {
         orv::DatasetInfo d;
@@ -782,8 +816,8 @@ void frmMain::Command46_Click() {
         d.completerfilename = orv::fileNameOf(path);
         rowDocs.push_back({orv::resultPath(d), path});
     }
-    if (!vectorInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, vectorInputs.paths.back())) return;
-    if (!vectorInputs.paths.empty() && !mayWriteProjectDocument(vectorInputs.paths.back())) {
+    if (!vectorInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, projectFolder)) return;
+    if (!vectorInputs.paths.empty() && !mayWriteProjectDocument(projectFolder)) {
         statlab->setText(QStringLiteral("..."));
         return;
     }
@@ -842,7 +876,7 @@ void frmMain::Command46_Click() {
     // The class documents are known once the rows chose their styles: a
     // project document at the name of one is refused as well, and the rows
     // are taken back.
-    if (keptInRun_ || (!vectorInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, vectorInputs.paths.back()))) {
+    if (keptInRun_ || (!vectorInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, projectFolder))) {
         listGuard.rollback();
         Check7->setChecked(true);
         statlab->setText(QStringLiteral("..."));
@@ -850,5 +884,5 @@ void frmMain::Command46_Click() {
     }
     listGuard.commit();
     vectorfile->clear();
-    finishProject(this, box, rows);
+    finishProject(this, projectFolder, box, rows);
 }

@@ -246,6 +246,7 @@ VectorOpenResult openVector(const VectorOpenInput& in) {
         r.epsgcode = r.match.code;
     }
     if (Wgs84Rule(s.projcs, s.geogcs)) r.epsgcode = "4326";
+    r.read = readVectorState(in.vectorfile, s.layerName);
     r.ok = true;
     r.status = kLoaded;
     return r;
@@ -278,6 +279,7 @@ void applyVectorOpen(const VectorOpenResult& r, const std::string& vectorfile, D
     d.projection = s.projection;
     d.fieldlist = s.fields;
     d.epsgcode = r.epsgcode;
+    d.read = r.read;
 }
 
 } // namespace orv
