@@ -743,6 +743,7 @@ void frmMain::setDatasetInfo(const orv::DatasetInfo& d) {
     pyr4096 = d.pyr4096;
     pyr2048 = d.pyr2048;
     pyr1024 = d.pyr1024;
+    readAtOpen_ = d.read;
 }
 
 orv::DatasetInfo frmMain::datasetInfo() const {
@@ -780,6 +781,7 @@ orv::DatasetInfo frmMain::datasetInfo() const {
     d.pyr4096 = pyr4096;
     d.pyr2048 = pyr2048;
     d.pyr1024 = pyr1024;
+    d.read = readAtOpen_;
     return d;
 }
 
@@ -1215,6 +1217,7 @@ void frmMain::mnuFileClose_Click() {
     rasterloaded = 0;
     singlemode = 0;
     pyr4096 = pyr2048 = pyr1024 = 0;
+    readAtOpen_ = orv::InputState{};
     enableAfterRun(Command25, false);
     enableAfterRun(menstartr, false);
     enableAfterRun(Command38, false);

@@ -266,11 +266,11 @@ public:
     // list): what its steps write is removed, and the earlier outputs come
     // back, when the run fails. None outside a run.
     orv::OutputGuard* runGuard() const { return runGuard_; }
-    // Refuses (with its message) a project name whose document would be
-    // the document of one of the list's rows, given as (document, row);
-    // true when the name is free.
+    // Refuses (with its message) a project name whose document in
+    // projectFolder would be the document of one of the list's rows, given
+    // as (document, row); true when the name is free.
     bool projectNameFreeOfRows(const std::vector<std::pair<std::string, std::string>>& rowDocuments,
-                               const std::string& lastRowPath);
+                               const std::string& projectFolder);
     // The status line as a run reports to it: each text is shown at once.
     std::function<void(const std::string&)> statusLine();
 
@@ -337,9 +337,12 @@ private:
     bool mayWritePreparedDocument(bool reproject);
     // The crop of the loaded raster by the window of its row.
     orv::RasterCropRequest cropRequest(const orv::CropWindow& window);
-    // Whether a list run may end in its project document (asked before the
-    // first row).
-    bool mayWriteProjectDocument(const std::string& lastRowPath);
+    // Whether a list run may end in its project document in projectFolder
+    // (asked before the first row).
+    bool mayWriteProjectDocument(const std::string& projectFolder);
+    // Refuses (with its message) a list whose row's file changed since the
+    // row was added; true when every readable row's file is as it was read.
+    bool listRowsUnchanged(const std::vector<orv::InputState>& read);
     // The check of files a step will write, made before it starts: a
     // refusal is shown; false when a file stays.
     bool outputsMayBeWritten(const std::vector<orv::PlannedOutput>& planned, const std::string& input);
@@ -360,6 +363,7 @@ private:
     int runDepth_ = 0;
     bool closeAfterRun_ = false; // closed during a run: close when it ends
     std::vector<std::pair<QObject*, bool>> lockSaved_;
+    orv::InputState readAtOpen_; // what the open read of the loaded file
     orv::FocusKeeper runFocus_; // the control that started the run gets the focus back
     orv::ReplaceQuestion runReplaceQuestion_; // the outer run's
     orv::OutputGuard* runGuard_ = nullptr;

@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/runner.h"
 #include "common/seams.h"
+#include "intake/inputstate.h"
 #include "intake/rasteropen.h"
 #include "intake/reproject.h"
 #include "superoverlay/projectkml.h"
@@ -297,6 +298,16 @@ void frmMain::Command25_Click() {
                               .arg(name));
         return;
     }
+    // The loaded file must still be what its open read: its size, extent
+    // and system decided the code, the crop window and the road of the run.
+    if (route == orv::TransformRoute::Raster || route == orv::TransformRoute::Vector) {
+        const orv::InputCheck c = orv::checkInputUnchanged(readAtOpen_);
+        if (!c.ok()) {
+            statlab->setText(QStringLiteral("..."));
+            orv::msgBox(this, q(c.message));
+            return;
+        }
+    }
 
     // The folders of the inputs, where the outputs go, are first cleared of
     // what runs stopped before they ended left there.
@@ -442,9 +453,9 @@ bool frmMain::mayWritePreparedDocument(bool reproject) {
     return outputsMayBeWritten(planned, s(Projectimage->text()));
 }
 
-bool frmMain::mayWriteProjectDocument(const std::string& lastRowPath) {
+bool frmMain::mayWriteProjectDocument(const std::string& projectFolder) {
     return outputsMayBeWritten(
-        {{orv::projectDocumentPath(orv::GetDir(lastRowPath), s(projname->text())), orv::PlannedOutput::Kind::Document, ""}},
+        {{orv::projectDocumentPath(projectFolder, s(projname->text())), orv::PlannedOutput::Kind::Document, ""}},
         orv::projectInput(s(projname->text())));
 }
 
@@ -650,11 +661,13 @@ void frmMain::Timer2_Timer() {
 
 namespace {
 
-// Ends a list run: the project document, the closing message or the
-// opener, and the reset of the window.
-void finishProject(frmMain* w, const orv::GeoBox& box, const std::vector<orv::ProjectRow>& rows) {
-    const orv::ProjectKmlResult r = orv::WriteProjectKml(s(w->kmlpath->text()), s(w->projname->text()),
-                                                         s(w->Combo4->currentText()), box, rows, w->replaceQuestion());
+// Ends a list run: the project document in the folder the run chose before
+// its first row, the closing message or the opener, and the reset of the
+// window.
+void finishProject(frmMain* w, const std::string& folder, const orv::GeoBox& box,
+                   const std::vector<orv::ProjectRow>& rows) {
+    const orv::ProjectKmlResult r = orv::WriteProjectKml(folder, s(w->projname->text()), s(w->Combo4->currentText()),
+                                                         box, rows, w->replaceQuestion());
     if (!r.ok) {
         w->statlab->setText(QStringLiteral("..."));
         if (!r.message.empty()) orv::msgBox(w, q(r.message));
@@ -677,8 +690,8 @@ void finishProject(frmMain* w, const orv::GeoBox& box, const std::vector<orv::Pr
 } // namespace
 
 bool frmMain::projectNameFreeOfRows(const std::vector<std::pair<std::string, std::string>>& rowDocuments,
-                                    const std::string& lastRowPath) {
-    const std::string project = orv::projectDocumentPath(orv::GetDir(lastRowPath), s(projname->text()));
+                                    const std::string& projectFolder) {
+    const std::string project = orv::projectDocumentPath(projectFolder, s(projname->text()));
     for (const auto& [doc, row] : rowDocuments) {
         if (doc != project) continue;
         statlab->setText(QStringLiteral("..."));
@@ -689,10 +702,29 @@ bool frmMain::projectNameFreeOfRows(const std::vector<std::pair<std::string, std
     return true;
 }
 
+bool frmMain::listRowsUnchanged(const std::vector<orv::InputState>& read) {
+    for (const orv::InputState& row : read) {
+        const orv::InputCheck c = orv::checkInputUnchanged(row, orv::InputUse::Added);
+        // A file that cannot be read at all is left to its row's open, which
+        // reports it; the other rows still run.
+        if (!c.changed()) continue;
+        statlab->setText(QStringLiteral("..."));
+        orv::msgBox(this, q(c.message));
+        return false;
+    }
+    return true;
+}
+
 void frmMain::Command19_Click() {
-    // Refusals and questions come before the first row is run: a project
-    // name whose document a row writes, and a file of the user's at the
-    // project document's name; then the run writes nothing.
+    // Refusals and questions come before the first row is run: a row whose
+    // file changed since it was added, a project name whose document a row
+    // writes, and a file of the user's at the project document's name; then
+    // the run writes nothing.
+    if (!listRowsUnchanged(rasterInputs.read)) return;
+    // The project document goes into the last row's folder, decided here
+    // once: the checks and the write name the same file, whichever rows
+    // open.
+    const std::string projectFolder = rasterInputs.paths.empty() ? std::string() : orv::GetDir(rasterInputs.paths.back());
     std::vector<std::pair<std::string, std::string>> rowDocs;
     for (size_t i = 0; i < rasterInputs.paths.size(); ++i) {
         const std::string& path = rasterInputs.paths[i];
@@ -718,8 +750,8 @@ void frmMain::Command19_Click() {
         rowDocs.push_back({orv::joinPath(dir, first + ".kml"), path});
         rowDocs.push_back({orv::joinPath(dir, second + ".kml"), path});
     }
-    if (!rasterInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, rasterInputs.paths.back())) return;
-    if (!rasterInputs.paths.empty() && !mayWriteProjectDocument(rasterInputs.paths.back())) {
+    if (!rasterInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, projectFolder)) return;
+    if (!rasterInputs.paths.empty() && !mayWriteProjectDocument(projectFolder)) {
         statlab->setText(QStringLiteral("..."));
         return;
     }
@@ -792,10 +824,12 @@ void frmMain::Command19_Click() {
     Check5->setChecked(true);
     Check3->setChecked(open);
     Rasterfile->clear();
-    finishProject(this, box, rows);
+    finishProject(this, projectFolder, box, rows);
 }
 
 void frmMain::Command46_Click() {
+    if (!listRowsUnchanged(vectorInputs.read)) return;
+    const std::string projectFolder = vectorInputs.paths.empty() ? std::string() : orv::GetDir(vectorInputs.paths.back());
     std::vector<std::pair<std::string, std::string>> rowDocs;
     for (const std::string& path : vectorInputs.paths) {
         orv::DatasetInfo d;
@@ -804,8 +838,8 @@ void frmMain::Command46_Click() {
         d.completerfilename = orv::fileNameOf(path);
         rowDocs.push_back({orv::resultPath(d), path});
     }
-    if (!vectorInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, vectorInputs.paths.back())) return;
-    if (!vectorInputs.paths.empty() && !mayWriteProjectDocument(vectorInputs.paths.back())) {
+    if (!vectorInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, projectFolder)) return;
+    if (!vectorInputs.paths.empty() && !mayWriteProjectDocument(projectFolder)) {
         statlab->setText(QStringLiteral("..."));
         return;
     }
@@ -864,7 +898,7 @@ void frmMain::Command46_Click() {
     // The class documents are known once the rows chose their styles: a
     // project document at the name of one is refused as well, and the rows
     // are taken back.
-    if (keptInRun_ || (!vectorInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, vectorInputs.paths.back()))) {
+    if (keptInRun_ || (!vectorInputs.paths.empty() && !projectNameFreeOfRows(rowDocs, projectFolder))) {
         listGuard.rollback();
         Check7->setChecked(true);
         statlab->setText(QStringLiteral("..."));
@@ -872,5 +906,5 @@ void frmMain::Command46_Click() {
     }
     listGuard.commit();
     vectorfile->clear();
-    finishProject(this, box, rows);
+    finishProject(this, projectFolder, box, rows);
 }

@@ -2,6 +2,8 @@
 // The description of the one dataset loaded in the main window. Fields hold
 // the texts the main window's controls show (numbers as text, some after one
 // leading blank); the main window mirrors this struct in its labels.
+#include "intake/inputstate.h"
+
 #include <string>
 #include <vector>
 
@@ -44,6 +46,9 @@ struct DatasetInfo {
     int rasterloaded = 0;
     int sizeclass = 0;
     int pyr4096 = 0, pyr2048 = 0, pyr1024 = 0;
+
+    // What the open read of the file, checked again before a run uses it.
+    InputState read;
 };
 
 // Caption text forms.

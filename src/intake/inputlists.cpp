@@ -103,7 +103,9 @@ ListResult addRaster(RasterInputs& l, const RasterAdd& in) {
     // Every list grows by one row; a single raster's crop row left over from
     // before the multiple mode is dropped so the lists line up again.
     if (l.crops.size() != l.paths.size()) l.crops.resize(l.paths.size());
+    l.read.resize(l.paths.size());
     l.paths.push_back(in.info.Rasterfile);
+    l.read.push_back(in.info.read);
     l.epsg.push_back("");
     l.format.push_back(in.format);
     l.transparent.push_back(in.transparent ? "1" : "0");
@@ -134,7 +136,9 @@ ListResult addVector(VectorInputs& l, const VectorAdd& in) {
         r.message = vectorCropRefusal(in.info, in.boxes);
         if (!r.message.empty()) return r;
     }
+    l.read.resize(l.paths.size());
     l.paths.push_back(in.info.vectorfile);
+    l.read.push_back(in.info.read);
     l.epsg.push_back("");
     l.crops.push_back(in.cropOn ? in.boxes.stored() : CropWindow{});
     l.vdvalp = static_cast<int>(l.paths.size()) - 1;
@@ -148,6 +152,7 @@ bool removeRaster(RasterInputs& l, int i) {
     eraseAt(l.crops, i);
     eraseAt(l.format, i);
     eraseAt(l.transparent, i);
+    eraseAt(l.read, i);
     eraseAt(l.paths, i);
     return true;
 }
@@ -156,6 +161,7 @@ bool removeVector(VectorInputs& l, int i) {
     if (i < 0 || static_cast<size_t>(i) >= l.paths.size()) return false;
     eraseAt(l.epsg, i);
     eraseAt(l.crops, i);
+    eraseAt(l.read, i);
     eraseAt(l.paths, i);
     return true;
 }

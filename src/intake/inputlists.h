@@ -34,6 +34,7 @@ struct RasterInputs {
     std::vector<std::string> format;      // transplistt item 0
     std::vector<std::string> transparent; // transplistt item 1
     std::vector<CropWindow> crops;        // CropCheck .. CropYmax
+    std::vector<InputState> read;         // each row's file as it was read when added
     int idvalp = 0;                       // current row
 
     // The row idvalp names, or nullptr when it names none.
@@ -45,6 +46,7 @@ struct VectorInputs {
     std::vector<std::string> paths; // List9
     std::vector<std::string> epsg;  // vectorEPSGlist
     std::vector<CropWindow> crops;  // VCropCheck .. VCropYmax
+    std::vector<InputState> read;   // each row's file as it was read when added
     int vdvalp = 0;
 
     CropWindow* currentCrop();

@@ -13,18 +13,11 @@ namespace orv {
 
 const char* const kNoSpacesMessage = "Please Do not use spaces in the file name!";
 
-namespace {
-
-// Quiet GDAL errors for the duration of an open; the last message is kept.
-struct QuietErrors {
-    QuietErrors() {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~QuietErrors() { CPLPopErrorHandler(); }
-};
-
-} // namespace
+QuietGdalErrors::QuietGdalErrors() {
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    CPLErrorReset();
+}
+QuietGdalErrors::~QuietGdalErrors() { CPLPopErrorHandler(); }
 
 void GetImageInfo(DatasetInfo& info) {
     const double w = VbVal(info.xsize), h = VbVal(info.ysize);
@@ -65,7 +58,7 @@ bool isNorthUp(const double t[6]) { return t[1] > 0 && t[5] < 0 && t[2] == 0 && 
 bool readGeoTransform(const std::string& path, double t[6]) {
     if (path.empty() || !openRefusal(path).empty()) return false;
     GDALAllRegister();
-    QuietErrors quiet;
+    QuietGdalErrors quiet;
     GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
     if (!ds) return false;
     const bool ok = GDALGetGeoTransform(ds, t) == CE_None;
@@ -110,7 +103,7 @@ RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const Ca
     }
 
     GDALAllRegister();
-    QuietErrors quiet;
+    QuietGdalErrors quiet;
     GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
     if (!ds) {
         std::string why = CPLGetLastErrorMsg();
@@ -206,6 +199,7 @@ RasterOpenResult openRaster(const std::string& path, DatasetInfo& info, const Ca
         return r;
     }
     d.rasterloaded = 1;
+    d.read = readRasterState(path);
     info = d;
     r.status = RasterOpenStatus::Loaded;
     r.statlab = "Image loaded...";

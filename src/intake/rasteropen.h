@@ -65,6 +65,15 @@ struct CornerBox {
 };
 CornerBox cornerBox(const double t[6], double w, double h);
 
+// Keeps GDAL's error messages quiet while it lives; the last one stays for
+// CPLGetLastErrorMsg.
+struct QuietGdalErrors {
+    QuietGdalErrors();
+    ~QuietGdalErrors();
+    QuietGdalErrors(const QuietGdalErrors&) = delete;
+    QuietGdalErrors& operator=(const QuietGdalErrors&) = delete;
+};
+
 // The message for a base name holding a blank.
 extern const char* const kNoSpacesMessage;
 

@@ -199,8 +199,9 @@ VectorOpenResult openVector(const VectorOpenInput& in) {
 
     // The summary goes to a private work folder: a file of the user's
     // beside the data is never touched, and a read-only folder opens too.
-    WorkFolder work(privateWorkRoot());
-    if (!work.ok()) return fail(workFolderError(privateWorkRoot()));
+    const std::string root = privateWorkRoot();
+    WorkFolder work(root);
+    if (!work.ok()) return fail(workFolderError(root));
     r.summaryPath = work.file(r.paths.imagename + "_i.txt");
     auto summarise = [&](const std::string& which) {
         std::remove(r.summaryPath.c_str());
@@ -246,6 +247,7 @@ VectorOpenResult openVector(const VectorOpenInput& in) {
         r.epsgcode = r.match.code;
     }
     if (Wgs84Rule(s.projcs, s.geogcs)) r.epsgcode = "4326";
+    r.read = readVectorState(in.vectorfile, s.layerName);
     r.ok = true;
     r.status = kLoaded;
     return r;
@@ -278,6 +280,7 @@ void applyVectorOpen(const VectorOpenResult& r, const std::string& vectorfile, D
     d.projection = s.projection;
     d.fieldlist = s.fields;
     d.epsgcode = r.epsgcode;
+    d.read = r.read;
 }
 
 } // namespace orv

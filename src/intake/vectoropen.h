@@ -58,6 +58,7 @@ struct VectorOpenResult {
     EpsgMatch match;          // how the code was found; the picker follows
                               // it when match.setsPicker()
     RunResult run;            // the last tool run
+    InputState read;          // the layer as it was read, checked again before a run
 };
 
 // The ogrinfo run that writes the summary to summaryFile (a path, or a name

@@ -5,6 +5,7 @@
 #include "kmllines.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace orv {
 
@@ -42,6 +43,7 @@ ProjectKmlResult WriteProjectKml(const std::string& outputFolder, const std::str
         return r;
     }
 
+    const std::string path = projectDocumentPath(outputFolder, name);
     kml::Lines o;
     kml::documentHead(o, name, box.north, box.south, box.east, box.west, 12, 8, kml::topMinLod(quality == "HIGH"));
     int linked = 0;
@@ -52,6 +54,15 @@ ProjectKmlResult WriteProjectKml(const std::string& outputFolder, const std::str
         if (!FileExists(doc)) {
             r.rowsWithoutDocument.push_back(row.dataset);
             continue;
+        }
+        // The project document never takes the place of a row's document,
+        // which it would then link as itself.
+        std::error_code ec;
+        if (doc == path || std::filesystem::equivalent(doc, path, ec)) {
+            r.message = "The project document " + path + " would be the document of the row " + row.dataset +
+                        ", which it links. Please choose another project name.";
+            r.rowsWithoutDocument.clear();
+            return r;
         }
         ++linked;
         o.add("<NetworkLink>");
@@ -68,7 +79,6 @@ ProjectKmlResult WriteProjectKml(const std::string& outputFolder, const std::str
     }
     o.add("</Document>");
     o.add("</kml>");
-    const std::string path = projectDocumentPath(outputFolder, name);
     const WayCheck way = checkOutputs({{path, PlannedOutput::Kind::Document, ""}}, projectInput(name), replace);
     if (!way.ok) {
         r.message = way.message;

@@ -33,7 +33,8 @@ std::string projectInput(const std::string& projname);
 
 // Writes the project document. A file of its name is replaced without a
 // question when the program wrote it for the same project; any other is
-// asked about through `replace`; else nothing is written.
+// asked about through `replace`; else nothing is written. A name that is
+// the document of one of the rows is refused, naming the row.
 ProjectKmlResult WriteProjectKml(const std::string& outputFolder, const std::string& projname, const std::string& quality,
                                  const GeoBox& box, const std::vector<ProjectRow>& rows,
                                  const ReplaceQuestion& replace = {});

@@ -334,8 +334,9 @@ GpsKmlResult convertGpsWithFormat(const GpsKmlRequest& req, const std::string& g
     // gpsbabel's own KML is an intermediate: it goes to a private work
     // folder (fresh, so nothing older passes for this run's output), never
     // beside the GPS file, where a file of the user's may bear its name.
-    WorkFolder work(privateWorkRoot());
-    if (!work.ok()) return transformFailure(res, req.gpsfile, workFolderError(privateWorkRoot()));
+    const std::string root = privateWorkRoot();
+    WorkFolder work(root);
+    if (!work.ok()) return transformFailure(res, req.gpsfile, workFolderError(root));
     const std::string babelKml = work.file(base + "t.kml");
 
     // The input goes by its own name, relative to the GPS file's folder;

@@ -10,6 +10,11 @@
 
 #include "common/numtext.h"
 #include "intake/outputmark.h"
+#include "superoverlay/projectkml.h"
+#include "workbench/batch/Gtransform.h"
+#include "workbench/batch/demtab.h"
+#include "workbench/batch/rastertab.h"
+#include "workbench/batch/vectortab.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -23,7 +28,13 @@ namespace {
 
 // Every file and folder below dir by its relative path: a file with its
 // bytes, a folder as "<folder>".
-using Tree = std::map<std::string, std::string>;
+struct Tree : std::map<std::string, std::string> {};
+// A failed comparison names the files and their sizes: a tile run's bytes
+// would fill the log (and the memory).
+void PrintTo(const Tree& t, std::ostream* os) {
+    for (const auto& [name, bytes] : t)
+        *os << "\n  " << name << (bytes == "<folder>" ? std::string("/") : " (" + std::to_string(bytes.size()) + " bytes)");
+}
 Tree tree(const std::string& dir) {
     Tree t;
     std::error_code ec;
@@ -377,6 +388,60 @@ TEST_F(Outputs, AProjectNameWhoseDocumentIsARowsIsRefusedFirst) {
     }
 }
 
+// The project document's folder is the last row's, decided before the
+// first row: a last row that cannot be opened any more leaves it there,
+// where its name was checked, and never over the document of a row in
+// another folder, even with every question answered Yes.
+TEST_F(Outputs, TheProjectDocumentStaysInTheLastRowsFolderWhenThatRowFails) {
+    const struct {
+        const char* name;
+        const char* first;   // the row that runs, in the folder "one"
+        const char* last;    // the row whose file is gone at the run, in "two"
+        std::function<void(const std::string& path)> make;
+        std::function<void(const std::string& path)> add;
+    } cases[] = {
+        {"rasters", "a.tif", "b.tif",
+         [](const std::string& path) { orvtest::makeGeoTiff(path, 1100, 600, 3, 10, 50, 0.001, 0.001, 4326); },
+         [this](const std::string& path) {
+             w->Check5->setChecked(true);
+             addRow(path, "4326");
+         }},
+        {"vectors", "a.shp", "b.shp", [](const std::string& path) { makePoints(path, 4326, {{15.0, 45.0}}); },
+         [this](const std::string& path) {
+             w->Check7->setChecked(true);
+             addVectorRow(path, "4326");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string one = tmp.file(std::string(c.name) + "/one"), two = tmp.file(std::string(c.name) + "/two");
+        fs::create_directories(one);
+        fs::create_directories(two);
+        c.make(one + "/" + c.first);
+        c.make(two + "/" + c.last);
+        w->mnuFileClose_Click();
+        c.add(one + "/" + c.first);
+        c.add(two + "/" + c.last);
+        w->Check3->setChecked(false);
+        for (const auto& e : fs::directory_iterator(two)) fs::remove(e.path());
+        // The project bears the first row's name: its document there is the row's.
+        w->projname->setText("a");
+        dialogs.shown.clear();
+        dialogs.messages.clear();
+        for (int i = 0; i < 5; ++i) dialogs.answers.push_back(orv::MsgAnswer::Yes);
+        StyleDialogAnswerer styles;
+        transform();
+        dialogs.answers.clear();
+        const std::string said = dialogs.messages.join("\n").toStdString();
+        EXPECT_EQ(orv::documentOwner(one + "/a.kml").input, one + "/" + c.first) << said;
+        EXPECT_EQ(orv::documentOwner(two + "/a.kml").input, orv::projectInput("a")) << said;
+        const std::string project = orvtest::readFile(two + "/a.kml");
+        EXPECT_NE(project.find("<href>" + one + "/a.kml</href>"), std::string::npos) << project;
+        for (const auto& box : dialogs.shown)
+            EXPECT_FALSE(names(box.text, one + "/a.kml")) << "asked about the row's document: " << box.text.toStdString();
+    }
+}
+
 // A row's class documents are known once its style is chosen: a project
 // name whose document is one of them is refused after the rows, naming the
 // row, and what the rows wrote is taken back.
@@ -651,6 +716,154 @@ TEST_F(Outputs, AWriteProtectedOutputIsAskedAboutAndStaysProtected) {
     ASSERT_EQ(::stat(raster.c_str(), &st), 0);
     EXPECT_NE(st.st_ino, earlier) << "not replaced";
     EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// A file changed after it was opened or added is refused by the run before
+// anything is written, naming the file and what changed: in the main
+// window (a single raster on each of its roads, a single vector, the rows
+// of both lists) and in the translator's batch tabs (raster and vector
+// rows, the DEM). A file written again as it was still runs.
+TEST_F(Outputs, AnInputChangedAfterItWasReadIsRefused) {
+    struct CloseTranslator {
+        ~CloseTranslator() { delete orv::Gtransform::instance(); }
+    } closeTranslator;
+    auto translator = [this] {
+        if (!orv::Gtransform::instance()) w->Command43_Click();
+        return orv::Gtransform::instance();
+    };
+    auto pick = [&](const char* source, const char* target) {
+        orv::Gtransform* t = translator();
+        t->picker->Text2->setText(source);
+        t->picker->Command2_Click();
+        t->picker->Text2->setText(target);
+        t->picker->Command3_Click();
+    };
+    // Everything the run said: its boxes and the translator's logs.
+    auto said = [this] {
+        QString all = dialogs.messages.join("\n");
+        if (orv::Gtransform* t = orv::Gtransform::instance())
+            for (const QPlainTextEdit* log : {t->rasterTab->RasterErrLog, t->vectorTab->Text17, t->demTab->Text20})
+                all += "\n" + log->toPlainText();
+        return all.toStdString();
+    };
+    auto geoTiff = [](const char* file, int width, int height, int bands, double west, double north, int epsg) {
+        return [=](const std::string& dir) {
+            const double px = epsg == 4326 ? 0.001 : 10;
+            orvtest::makeGeoTiff(dir + "/" + file, width, height, bands, west, north, px, px, epsg);
+        };
+    };
+    // The shapefile saved again by ogr2ogr in another system.
+    auto resaved = [](const char* base, int epsg) {
+        return [=](const std::string& dir) {
+            const std::string aside = dir + " resaved";
+            fs::create_directories(aside);
+            ASSERT_EQ(orvtest::runProgram({"ogr2ogr", "-f", "ESRI Shapefile", "-t_srs", "EPSG:" + std::to_string(epsg),
+                                           aside + "/" + base + ".shp", dir + "/" + base + ".shp"}),
+                      0);
+            for (const auto& e : fs::directory_iterator(aside))
+                fs::copy_file(e.path(), fs::path(dir) / e.path().filename(), fs::copy_options::overwrite_existing);
+        };
+    };
+    auto transformRun = [this](const std::string&) {
+        StyleDialogAnswerer styles;
+        transform();
+    };
+    auto rasterTabAdd = [&](const char* file) {
+        return [=](const std::string& dir) {
+            pick("32633", "32633");
+            orv::RasterTab* tab = translator()->rasterTab;
+            tab->Combo4->setCurrentIndex(tab->Combo4->findText("GeoTIFF  (*.tif)"));
+            dialogs.files.push_back({q(dir + "/" + file), 12});
+            tab->Command14_Click();
+            ASSERT_EQ(tab->List14->count(), 1) << said();
+        };
+    };
+    auto rasterTabRun = [&](const std::string&) { translator()->rasterTab->Command11_Click(); };
+    const struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make, load, change, start;
+        const char* file;  // the input the refusal names
+        const char* says;  // what changed; nullptr: nothing did, the run goes on
+        const char* since; // "opened" or "added"
+    } cases[] = {
+        {"pyramid 2048, replaced by one at 30 E 20 N", road("pyramid 2048").make, road("pyramid 2048").load,
+         geoTiff("p.tif", 2048, 2048, 3, 30, 20, 4326), transformRun, "p.tif", "its extent is now west 30, south 17.952",
+         "opened"},
+        {"crop, replaced by a smaller raster", road("crop").make, road("crop").load,
+         geoTiff("c.tif", 700, 700, 3, 10, 50, 4326), transformRun, "c.tif",
+         "it is now 700 x 700 pixels (it was 2048 x 2048)", "opened"},
+        {"reprojection, replaced by one in another system", road("reprojection").make, road("reprojection").load,
+         geoTiff("r.tif", 2000, 1500, 3, 500000, 5000000, 32634), transformRun, "r.tif", "(EPSG 32634)", "opened"},
+        {"single overlay, replaced by one of one band", road("single overlay").make, road("single overlay").load,
+         geoTiff("o.tif", 400, 300, 1, 500000, 5000000, 32633), transformRun, "o.tif", "it now has 1 band (it had 3)",
+         "opened"},
+        {"single overlay, written again as it was", road("single overlay").make, road("single overlay").load,
+         road("single overlay").make, transformRun, "o.tif", nullptr, ""},
+        {"vector, saved again in EPSG 3857", road("vector").make, road("vector").load, resaved("roads", 3857),
+         transformRun, "roads.shp", "(EPSG 3857)", "opened"},
+        {"raster list, a row replaced", road("raster list").make, road("raster list").load,
+         geoTiff("a.tif", 1100, 600, 3, 30, 20, 4326), transformRun, "a.tif", "its extent is now west 30", "added"},
+        {"vector list, a row saved again in EPSG 3857", road("vector list").make, road("vector list").load,
+         resaved("utm", 3857), transformRun, "utm.shp", "(EPSG 3857)", "added"},
+        {"translator raster row, replaced after Add", geoTiff("t.tif", 60, 40, 1, 500000, 4000000, 32633),
+         rasterTabAdd("t.tif"), geoTiff("t.tif", 60, 40, 1, 600000, 4100000, 32633), rasterTabRun, "t.tif",
+         "its extent is now west 600000", "added"},
+        {"translator raster row, written again as it was", geoTiff("t.tif", 60, 40, 1, 500000, 4000000, 32633),
+         rasterTabAdd("t.tif"), geoTiff("t.tif", 60, 40, 1, 500000, 4000000, 32633), rasterTabRun, "t.tif", nullptr,
+         ""},
+        {"translator vector row, saved again in EPSG 3857", road("vector").make,
+         [&](const std::string& dir) {
+             pick("32633", "4326");
+             orv::VectorTab* tab = translator()->vectorTab;
+             tab->Combo1->setEditText("ESRI Shape (*.SHP)");
+             dialogs.files.push_back({q(dir + "/roads.shp")});
+             tab->Command7_Click();
+             ASSERT_EQ(tab->List1->count(), 1) << said();
+         },
+         resaved("roads", 3857), [&](const std::string&) { translator()->vectorTab->Command10_Click(); }, "roads.shp",
+         "(EPSG 3857)", "added"},
+        {"translator DEM, replaced by a smaller one", geoTiff("dem.tif", 60, 40, 1, 500000, 4000000, 32633),
+         [&](const std::string& dir) {
+             pick("32633", "32633");
+             orv::DemTab* d = translator()->demTab;
+             d->Combo12->setCurrentIndex(d->Combo12->findText("Keyhole Markup Language (*.KML)"));
+             dialogs.files.push_back({q(dir + "/dem.tif"), 12});
+             d->Command28_Click();
+             d->Text23->setText("50");
+             ASSERT_EQ(d->Text16->text(), q(dir + "/dem.tif")) << said();
+         },
+         geoTiff("dem.tif", 30, 20, 1, 500000, 4000000, 32633),
+         [&](const std::string&) { translator()->demTab->Command27_Click(); }, "dem.tif",
+         "it is now 30 x 20 pixels (it was 60 x 40)", "opened"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = tmp.file("changed" + std::to_string(++n));
+        fs::create_directories(dir);
+        c.make(dir);
+        w->mnuFileClose_Click();
+        if (orv::Gtransform* t = orv::Gtransform::instance()) delete t;
+        c.load(dir);
+        c.change(dir);
+        const Tree before = tree(dir);
+        dialogs.shown.clear();
+        dialogs.messages.clear();
+        w->lastDocument.clear();
+        c.start(dir);
+        const std::string path = dir + "/" + c.file;
+        if (!c.says) {
+            EXPECT_EQ(said().find("has changed"), std::string::npos) << said();
+            EXPECT_TRUE(tree(dir) != before) << "the run wrote nothing: " << said();
+            continue;
+        }
+        EXPECT_NE(said().find("The file " + path + " has changed since it was " + c.since + ": "), std::string::npos)
+            << said();
+        EXPECT_NE(said().find(c.says), std::string::npos) << said();
+        // Compared whole, not printed: a run's tiles would fill the log.
+        EXPECT_TRUE(tree(dir) == before) << said();
+        EXPECT_TRUE(w->lastDocument.empty());
+    }
 }
 
 } // namespace

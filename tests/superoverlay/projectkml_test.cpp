@@ -77,6 +77,20 @@ TEST(ProjectKml, RefusalsWriteNothing) {
     EXPECT_FALSE(orvtest::fileExists(tmp.file("Default.kml")));
 }
 
+// A project document at the name of a row's document would link itself in
+// its place: refused, naming the row, even when a replace would be agreed.
+TEST(ProjectKml, NeverTakesTheNameOfARowsDocument) {
+    TempDir tmp("orv-project");
+    const std::string row = withKmlMark("<kml/>\n", tmp.file("a.tif"));
+    orvtest::writeFile(tmp.file("a.kml"), row);
+    orvtest::writeFile(tmp.file("b.kml"), "x");
+    const ProjectKmlResult r = WriteProjectKml(tmp.path(), "a", "LOW", kBox, {{tmp.file("a.tif"), ""}, {tmp.file("b.tif"), ""}},
+                                               [](const std::string&, const std::string&) { return true; });
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("would be the document of the row " + tmp.file("a.tif")), std::string::npos) << r.message;
+    EXPECT_EQ(orvtest::readFile(tmp.file("a.kml")), row);
+}
+
 // A project over a 2048 super-overlay and a single overlay, written by the
 // writers themselves: the checker follows every link into both.
 TEST(ProjectKml, CheckerFollowsIntoEveryDataset) {

@@ -149,6 +149,9 @@ DemContourPlan planDemContour(const DemContourRequest& req) {
     if (trim(req.input).empty() || !FileExists(req.input)) return p; // nothing to do, nothing said
     std::error_code ec;
     const std::string input = fs::absolute(req.input, ec).lexically_normal().string();
+    // A DEM that cannot be read any more is refused by the open below.
+    if (req.opened.known() && req.opened.path == req.input)
+        if (const InputCheck c = checkInputUnchanged(req.opened); c.changed()) return refuse(p, c.message);
 
     p.attribute = req.attribute.empty() ? "Elevation" : req.attribute;
     if (const std::string why = attributeRefusal(p.attribute); !why.empty()) return refuse(p, why);

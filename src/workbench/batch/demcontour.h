@@ -7,6 +7,7 @@
 // exited 0 and wrote it. Plain C++; the DEM tab reads its boxes into a
 // DemContourRequest and shows what comes back.
 #include "common/runner.h"
+#include "intake/inputstate.h"
 #include "workbench/batch/batchjob.h"
 
 #include <string>
@@ -26,6 +27,9 @@ struct DemContourRequest {
     std::string offset;     // Text24
     bool threeD = false;    // Check4
     bool ignoreNoData = false; // Check5
+    // The DEM as its selection read it (its no-data value filled Text22);
+    // checked again when input still names that file.
+    InputState opened;
 };
 
 extern const char* const kDemBadAttribute;
@@ -65,7 +69,8 @@ struct DemContourPlan {
 // to trace a line, or its values cross no contour level.
 std::string demNoContoursText(const DemContourPlan& plan, const std::string& input);
 
-// The checks of a run, in order: input, attribute name (a letter, then
+// The checks of a run, in order: input, the DEM unchanged since it was
+// selected (when input still names the selected file), attribute name (a letter, then
 // letters, digits or "_", at most 10 characters, not "ID"), interval (a
 // number greater than 0), no-data value and offset (numbers when given),
 // output path (not the DEM itself, no folder other than the DEM's

@@ -130,11 +130,13 @@ void DemTab::Command28_Click() {
         // Neither the new path nor an earlier result may stay for a run.
         Text16->clear();
         Text21->clear();
+        opened_ = InputState{};
         for (const std::string& line : r.logLines) log(q(line));
         msgBox(ctx_.window, q(r.message));
         return;
     }
     Text16->setText(q(r.inputPath));
+    opened_ = r.panel.read;
     if (ctx_.panel) ctx_.panel->show(r.panel);
     // The box describes this DEM: a value left from the DEM opened before
     // would blank this one's pixels of that height.
@@ -157,6 +159,7 @@ void DemTab::Command27_Click() {
     req.offset = s(Text24->text());
     req.threeD = Check4->isChecked();
     req.ignoreNoData = Check5->isChecked();
+    req.opened = opened_;
 
     const DemContourPlan plan = planDemContour(req);
     if (plan.status == DemContourPlan::Status::Nothing) return;

@@ -1,6 +1,8 @@
 #pragma once
 // The DEM tab of the translator window: one elevation raster turned into
 // contours, with its options and log.
+#include "intake/inputstate.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -46,6 +48,7 @@ private:
 
     WorkbenchContext& ctx_;
     int filterIndex_ = 0; // the open dialog keeps the filter of its last use
+    InputState opened_;   // the selected DEM as it was read
 };
 
 } // namespace orv

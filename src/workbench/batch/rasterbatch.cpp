@@ -51,6 +51,7 @@ RasterJobInput rasterJobInput(const RasterJob& row, const Catalogue& catalogue) 
     j.cropXmax = VbVal(row.crop.xmax);
     j.cropYmin = VbVal(row.crop.ymin);
     j.agreed = row.agreed;
+    j.opened = row.source.read;
     if (j.tiled && j.reprojects()) return j;
     const std::optional<RasterFormatRow> format = catalogue.rasterSeek(static_cast<int>(VbVal(row.sourceId)));
     if (!format)
@@ -373,6 +374,10 @@ JobResult withNotes(JobResult r, const std::vector<std::string>& notes) {
 
 JobResult runRasterJob(const RasterJobInput& job, const ReplaceCheck& mayReplace) {
     if (!job.refusal.empty()) return JobResult::failure(job.refusal);
+    // A file that cannot be read any more is left to the probe and the
+    // tools, which say why.
+    if (const InputCheck c = checkInputUnchanged(job.opened, InputUse::Added); c.changed())
+        return JobResult::failure(c.message);
     if (job.tiled) return exportTiles(job, mayReplace);
     if (trim(job.inputPath).empty() || trim(job.outputPath).empty())
         return JobResult::failure("The job has no input or no output path.");

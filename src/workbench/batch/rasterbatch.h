@@ -40,6 +40,9 @@ struct RasterJobInput {
     std::string refusal;
     // The existing files the user agreed at the add to have written over.
     OutputConsent agreed;
+    // The input as it was read at the add: the run refuses a file that has
+    // changed since (its sizes, crop window and systems were chosen for it).
+    InputState opened;
 
     bool reprojects() const;
 };
@@ -138,8 +141,9 @@ struct JobFolders {
     std::unique_ptr<JobWorkDir> work;
 };
 
-// Runs one job of the queue (a tiled one through exportTiles). Existing
-// files in "Output" are written over only with mayReplace's yes.
+// Runs one job of the queue (a tiled one through exportTiles). An input
+// that has changed since the add fails the job before anything is written.
+// Existing files in "Output" are written over only with mayReplace's yes.
 JobResult runRasterJob(const RasterJobInput& job, const ReplaceCheck& mayReplace = {});
 
 // Moves everything in resultDir into destDir by deliverFiles (a folder

@@ -145,6 +145,10 @@ std::vector<std::string> vectorOgrArgs(const VectorJob& job, const std::string& 
 
 JobResult runVectorJob(const VectorJob& job, const VectorBatchSettings& settings, const ReplaceCheck& mayReplace) {
     if (trim(job.input).empty() || trim(job.output).empty()) return failed("The job has no input or no output file.");
+    // The crop window and the systems were chosen for the file as Add read
+    // it. A file that cannot be read any more is left to ogr2ogr, whose
+    // error lines say why.
+    if (const InputCheck c = checkInputUnchanged(job.read, InputUse::Added); c.changed()) return failed(c.message);
     const std::string ext = job.extension();
     const std::string outName = fileNameOf(job.output);
     const std::string outBase = Getfilewithoutext(job.output);

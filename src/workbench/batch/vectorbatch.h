@@ -36,8 +36,9 @@ std::vector<std::string> vectorOgrArgs(const VectorJob& job, const std::string& 
 // window, when it has one), naming the file and the window.
 std::string vectorNoFeaturesText(const VectorJob& job);
 
-// Runs one job. On success the result files are in the job's "Output"
-// folder and logLines name them. Existing files there are written over only
+// Runs one job. An input that has changed since Add read it fails the job
+// before anything is written. On success the result files are in the job's
+// "Output" folder and logLines name them. Existing files there are written over only
 // with mayReplace's yes. An input without features (in the crop window) is
 // no result: the job fails (vectorNoFeaturesText); so does a result that
 // holds fewer features than the input gave, nothing delivered.

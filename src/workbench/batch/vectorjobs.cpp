@@ -102,9 +102,10 @@ std::string VectorInspection::geometryCaption() const {
 
 VectorInspection inspectVector(const std::string& path, const std::string& layer) {
     VectorInspection r;
-    JobWorkDir work(privateWorkRoot());
+    const std::string root = privateWorkRoot();
+    JobWorkDir work(root);
     if (!work.ok()) {
-        r.error = workFolderError(privateWorkRoot());
+        r.error = workFolderError(root);
         return r;
     }
     const ProjDirParts p = GetProjDir(path);
@@ -127,15 +128,16 @@ VectorInspection inspectVector(const std::string& path, const std::string& layer
     };
     if (!trim(layer).empty()) {
         r.ok = summarise(layer);
-        return r;
+    } else {
+        r.ok = summarise(p.imagename);
+        if (!r.ok) {
+            // A layer not named after its file (GML, MapInfo): the file's only layer.
+            VectorInspection named = r;
+            if (summarise("") && r.summary.layerCount == 1) r.ok = true;
+            else r = named;
+        }
     }
-    r.ok = summarise(p.imagename);
-    if (!r.ok) {
-        // A layer not named after its file (GML, MapInfo): the file's only layer.
-        VectorInspection named = r;
-        if (summarise("") && r.summary.layerCount == 1) r.ok = true;
-        else r = named;
-    }
+    if (r.ok) r.read = readVectorState(path, r.summary.layerName);
     return r;
 }
 
@@ -187,6 +189,7 @@ VectorJob makeVectorJob(const VectorAddChoices& c) {
     if (c.crop.on) storeCrop(j, c.crop);
     j.extent = c.extent;
     j.geometry = c.geometry;
+    j.read = c.read;
     return j;
 }
 

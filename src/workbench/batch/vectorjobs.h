@@ -42,6 +42,7 @@ struct VectorJob {
     std::string cropXmin = "0", cropXmax = "0", cropYmin = "0", cropYmax = "0"; // VCrop*, as typed
     VectorExtent extent;        // the layer's own extent, read at Add (crop checks of this row)
     std::string geometry;       // the layer's geometry type as ogrinfo names it ("Point", "Line String")
+    InputState read;            // the layer as it was read at Add; the run refuses a file changed since
     OutputConsent agreed;       // existing outputs the user agreed at Add to have written over
 
     std::string extension() const; // the output's extension, lower case
@@ -82,6 +83,7 @@ struct VectorInspection {
     bool ok = false;            // a summary of one layer was read
     std::string error;          // why not (ogrinfo's error line where there is one)
     LayerSummary summary;
+    InputState read;            // the described layer as GDAL reads it
     std::string geometryCaption() const; // Label46: " (Input Geometry Type: Line String )"
 };
 
@@ -124,6 +126,7 @@ struct VectorAddChoices {
     VectorCropBoxes crop;               // used when crop.on (already checked)
     VectorExtent extent;
     std::string geometry;
+    InputState read;
 };
 VectorJob makeVectorJob(const VectorAddChoices& c);
 

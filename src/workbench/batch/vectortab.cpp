@@ -203,6 +203,7 @@ void VectorTab::Command7_Click() {
             fillPanel(in);
             c.extent = {in.summary.xmin, in.summary.ymin, in.summary.xmax, in.summary.ymax};
             c.geometry = in.summary.geometry;
+            c.read = in.read;
             const std::string ext = wb::vectorTargetExtension(target);
             if ((ext == "kml" || ext == "kmz") && !in.summary.fields.empty()) {
                 // Asked again until the answer names a field of the file, or
