@@ -4,7 +4,7 @@ set -e
 PKGS="build-essential cmake pkg-config qt6-base-dev libgl-dev libgdal-dev gdal-bin libproj-dev proj-bin proj-data \
 libsqlite3-dev sqlite3 zlib1g-dev gpsbabel xvfb xauth libxml2-utils googletest libgtest-dev libbenchmark-dev \
 geographiclib-tools clang libclang-rt-14-dev python3-gdal bc \
-mdbtools mdbtools-dev pxlib-dev libxlsxwriter-dev libexpat1-dev python3-xlwt unzip xdotool qt6-base-private-dev"
+locales mdbtools mdbtools-dev pxlib-dev libxlsxwriter-dev libexpat1-dev python3-xlwt unzip xdotool qt6-base-private-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,3 +1,4 @@
+#include "common/userlocale.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    orv::setUpProcessLocale();
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Orvanta Pro"));
     QSettings::setDefaultFormat(QSettings::IniFormat);

@@ -19,6 +19,23 @@ std::string fmtG15(double v) {
     return s;
 }
 
+std::string fmtPlain15(double v) {
+    const std::string g = fmtG15(v);
+    const size_t e = g.find('E');
+    if (e == std::string::npos) return g;
+    int exp10 = 0;
+    std::from_chars(g.data() + e + 1 + (g[e + 1] == '+'), g.data() + g.size(), exp10);
+    const bool negative = g[0] == '-';
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < e; ++i)
+        if (g[i] != '.') digits += g[i];
+    const long point = 1L + exp10; // digits before the decimal point
+    std::string out = negative ? "-" : "";
+    if (point <= 0) return out + "0." + std::string(size_t(-point), '0') + digits;
+    if (size_t(point) >= digits.size()) return out + digits + std::string(size_t(point) - digits.size(), '0');
+    return out + digits.substr(0, size_t(point)) + "." + digits.substr(size_t(point));
+}
+
 std::string fmtFixed(double v, int decimals) {
     char buf[512];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
@@ -92,13 +109,21 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 std::string toLower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(), asciiLower);
     return s;
 }
 
 std::string toUpper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(s.begin(), s.end(), s.begin(), asciiUpper);
     return s;
 }
 

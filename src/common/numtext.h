@@ -9,6 +9,10 @@ namespace orv {
 // trailing zeros dropped, upper-case exponent ("1E-05"); no leading blank.
 std::string fmtG15(double v);
 
+// The digits of fmtG15 written out without an exponent ("0.00000898315284119521"
+// for 8.98315284119521E-06), as readDecimalText reads them back.
+std::string fmtPlain15(double v);
+
 // Fixed notation with the given number of decimals, C locale ("0.000000").
 std::string fmtFixed(double v, int decimals);
 
@@ -32,6 +36,13 @@ double VbRound(double v, int decimals = 0);
 // Trims blanks, tabs, CR and LF at both ends.
 std::string trim(const std::string& s);
 
+// Letter case in ASCII only, whatever the locale (a Turkish "I" is still
+// "i"); other bytes, UTF-8 included, stay as they are.
+char asciiLower(char c);
+char asciiUpper(char c);
+bool isAsciiLetter(char c);
+// A blank, tab, line feed, vertical tab, form feed or carriage return.
+bool isAsciiSpace(char c);
 std::string toLower(std::string s);
 std::string toUpper(std::string s);
 

@@ -1,4 +1,5 @@
 #include "outputmark.h"
+#include "common/numtext.h"
 #include "common/paths.h"
 #include "common/seams.h"
 
@@ -114,7 +115,7 @@ std::string encodeInput(const std::string& s) {
     static const char* hex = "0123456789ABCDEF";
     std::string o;
     for (unsigned char c : s) {
-        if (std::isalnum(c) || std::strchr("/._+,=@:~", c)) {
+        if (isAsciiLetter(char(c)) || (c >= '0' && c <= '9') || std::strchr("/._+,=@:~", c)) {
             o += static_cast<char>(c);
         } else {
             o += '%';

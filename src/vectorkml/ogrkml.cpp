@@ -25,9 +25,9 @@ std::vector<std::string> splitTuples(const QString& text) {
     const std::string t = text.toStdString();
     size_t i = 0;
     while (i < t.size()) {
-        while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+        while (i < t.size() && isAsciiSpace(t[i])) ++i;
         size_t j = i;
-        while (j < t.size() && !std::isspace(static_cast<unsigned char>(t[j]))) ++j;
+        while (j < t.size() && !isAsciiSpace(t[j])) ++j;
         if (j > i) out.push_back(t.substr(i, j - i));
         i = j;
     }

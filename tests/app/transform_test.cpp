@@ -44,7 +44,7 @@ struct KmlFacts {
 double firstNumber(const std::string& text, const std::string& tag) {
     std::smatch m;
     if (!std::regex_search(text, m, std::regex("<" + tag + ">([^<]*)</" + tag + ">"))) return NAN;
-    return std::stod(m[1]);
+    return orvtest::toNumber(m[1]);
 }
 
 KmlFacts kmlFacts(const std::string& path) {
@@ -530,7 +530,7 @@ TEST_F(Transform, VectorListInClassesModeKeepsTheClassesForEveryRow) {
         const std::string t = orvtest::readFile(tmp.file(doc));
         const std::regex coords("<coordinates>([-0-9.]+),([-0-9.]+)");
         for (auto it = std::sregex_iterator(t.begin(), t.end(), coords); it != std::sregex_iterator(); ++it) {
-            const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+            const double x = orvtest::toNumber((*it)[1]), y = orvtest::toNumber((*it)[2]);
             EXPECT_TRUE(x >= p.west && x <= p.east && y >= p.south && y <= p.north)
                 << x << " " << y << " outside " << p.west << " " << p.south << " " << p.east << " " << p.north;
         }

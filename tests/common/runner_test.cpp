@@ -199,7 +199,9 @@ TEST(Runner, BothRoadsGiveTheSameFilesAndFailures) {
             EXPECT_EQ(r.failedIndex, 1);
             EXPECT_EQ(r.message.rfind("gdal_translate failed (exit status 1):\n", 0), 0u) << r.message;
             EXPECT_NE(r.message.find("ERROR 4: "), std::string::npos) << r.message;
-            EXPECT_NE(r.message.find("first-missing.tif: No such file or directory"), std::string::npos) << r.message;
+            const size_t first = r.message.find("first-missing.tif: ");
+            ASSERT_NE(first, std::string::npos) << r.message;
+            EXPECT_TRUE(orvtest::tellsNoSuchFile(r.message.substr(first))) << r.message;
             EXPECT_EQ(r.message.find("second-missing"), std::string::npos) << r.message;
         });
     }

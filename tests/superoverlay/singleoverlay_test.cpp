@@ -108,10 +108,10 @@ TEST(SingleOverlay, ReprojectedWithGdalwarp) {
         EXPECT_NEAR(g.west, 15, 0.1); // UTM 33 lies around 15 degrees east
         const std::string doc = orvtest::readFile(r.document);
         EXPECT_TRUE(orvtest::xmllintAccepts(r.document));
-        EXPECT_NEAR(std::stod(between(doc, "<LatLonBox>\r\n<north>", "<")), g.north, 1e-9);
-        EXPECT_NEAR(std::stod(between(doc, "<west>", "<")), g.west, 1e-9);
-        EXPECT_NEAR(std::stod(between(doc, "<east>", "<")), g.east, 1e-9);
-        EXPECT_NEAR(std::stod(between(doc, "<south>", "<")), g.south, 1e-9);
+        EXPECT_NEAR(orvtest::toNumber(between(doc, "<LatLonBox>\r\n<north>", "<")), g.north, 1e-9);
+        EXPECT_NEAR(orvtest::toNumber(between(doc, "<west>", "<")), g.west, 1e-9);
+        EXPECT_NEAR(orvtest::toNumber(between(doc, "<east>", "<")), g.east, 1e-9);
+        EXPECT_NEAR(orvtest::toNumber(between(doc, "<south>", "<")), g.south, 1e-9);
     }
 }
 
@@ -156,10 +156,10 @@ TEST(SingleOverlay, RasterNotNorthUpIsShownAsGdalwarpTurnsIt) {
         EXPECT_EQ(got.checksums, want.checksums);
         // gdalinfo prints corners to 7 decimals; a pixel is 0.01 degrees.
         const std::string doc = orvtest::readFile(r.document);
-        EXPECT_NEAR(std::stod(between(doc, "<LatLonBox>\r\n<north>", "<")), want.north, 1e-6);
-        EXPECT_NEAR(std::stod(between(doc, "<west>", "<")), want.west, 1e-6);
-        EXPECT_NEAR(std::stod(between(doc, "<east>", "<")), want.east, 1e-6);
-        EXPECT_NEAR(std::stod(between(doc, "<south>", "<")), want.south, 1e-6);
+        EXPECT_NEAR(orvtest::toNumber(between(doc, "<LatLonBox>\r\n<north>", "<")), want.north, 1e-6);
+        EXPECT_NEAR(orvtest::toNumber(between(doc, "<west>", "<")), want.west, 1e-6);
+        EXPECT_NEAR(orvtest::toNumber(between(doc, "<east>", "<")), want.east, 1e-6);
+        EXPECT_NEAR(orvtest::toNumber(between(doc, "<south>", "<")), want.south, 1e-6);
     }
 }
 

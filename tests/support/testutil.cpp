@@ -14,8 +14,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +92,26 @@ void writeVrtWithGeoTransform(const std::string& path, const std::string& source
                         "</GeoTransform><VRTRasterBand dataType=\"Byte\" band=\"1\"><SimpleSource>"
                         "<SourceFilename relativeToVRT=\"1\">" + source +
                         "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>");
+}
+
+std::string numText(double v) {
+    char b[40];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+}
+
+double toNumber(const std::string& text) {
+    size_t i = text.find_first_not_of(" \t\r\n");
+    if (i == std::string::npos) return NAN;
+    if (text[i] == '+') ++i;
+    double v = NAN;
+    if (std::from_chars(text.data() + i, text.data() + text.size(), v).ec != std::errc()) return NAN;
+    return v;
+}
+
+bool tellsNoSuchFile(const std::string& text) {
+    return text.find(std::strerror(ENOENT)) != std::string::npos ||
+           text.find("No such file or directory") != std::string::npos;
 }
 
 std::string readFile(const std::string& path) {

@@ -39,6 +39,18 @@ void writeVrtWithGeoTransform(const std::string& path, const std::string& source
 // most 200 bytes (not made).
 std::string deepFolder(const std::string& top, size_t length);
 
+// Numbers to and from a referee tool (cs2cs, GeodSolve, gdalinfo) or the
+// program's own files, with "." whatever locale the suite runs in: the
+// shortest text that reads back as v, and the number at the start of a text
+// after blanks (NaN when there is none).
+std::string numText(double v);
+double toNumber(const std::string& text);
+
+// Whether a message gives the system's reason for a missing file: in the
+// user's language from the program's own process, in the C library's own
+// from a tool run as a process.
+bool tellsNoSuchFile(const std::string& text);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);

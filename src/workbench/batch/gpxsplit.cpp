@@ -1,5 +1,6 @@
 #include "gpxsplit.h"
 #include "batchjob.h"
+#include "common/numtext.h"
 #include "common/paths.h"
 
 #include <cpl_conv.h>
@@ -31,12 +32,12 @@ const Kind kKinds[] = {
 // dBASE field names hold at most 10 characters; cut and make unique.
 std::string fieldName(const std::string& name, std::set<std::string>& used) {
     std::string cut = name.substr(0, 10);
-    std::string upper = CPLString(cut).toupper();
+    std::string upper = toUpper(cut);
     if (used.insert(upper).second) return cut;
     for (int n = 1; n < 100; ++n) {
         std::string num = std::to_string(n);
         std::string cand = name.substr(0, 10 - num.size()) + num;
-        if (used.insert(CPLString(cand).toupper()).second) return cand;
+        if (used.insert(toUpper(cand)).second) return cand;
     }
     return cut;
 }

@@ -3,6 +3,7 @@
 
 #include "common/numtext.h"
 #include "common/paths.h"
+#include "common/userlocale.h"
 
 #include <cpl_conv.h>
 #include <gdal_priv.h>
@@ -497,6 +498,10 @@ private:
             // say), the child ends here and never returns into the program.
             try {
                 ::close(fds[0]);
+                // The readers print numbers (libmdb's Single and Double
+                // columns, pxlib's BCD) with the C library, which would
+                // take the decimal comma of the user's locale.
+                const SoundThreadLocale numbersWithPoint;
                 limitMemory(req_.memoryLimitBytes);
                 ChildWriter out(fds[1]);
                 body(out);

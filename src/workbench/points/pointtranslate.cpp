@@ -16,7 +16,7 @@ std::string angleText(double v, bool latitude, AngleNotation n) {
     case AngleNotation::DM: return DecimalToDm(v, latitude);
     case AngleNotation::DD: break;
     }
-    return fmtG15(v);
+    return fmtPlain15(v);
 }
 
 } // namespace
@@ -66,8 +66,8 @@ PointOutput PointTranslator::translate(double x, double y, AngleNotation n) cons
         o.outX = angleText(r.x, false, n);
         o.outY = angleText(r.y, true, n);
     } else {
-        o.outX = fmtG15(r.x);
-        o.outY = fmtG15(r.y);
+        o.outX = fmtPlain15(r.x);
+        o.outY = fmtPlain15(r.y);
     }
     return o;
 }

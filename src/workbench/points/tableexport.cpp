@@ -2,6 +2,7 @@
 
 #include "common/numtext.h"
 #include "common/paths.h"
+#include "common/userlocale.h"
 #include "common/xmltext.h"
 #include "pointtable.h"
 #include "textdecode.h"
@@ -97,7 +98,28 @@ bool numberCell(const std::string& s, double& v) {
     return first == std::string::npos || digits.size() - first <= 15;
 }
 
+// Whether every cell written as a number reads back as that number (the
+// reader gives it in the general format). The reader takes the sheet's
+// first row with a value for the header and leaves it out.
+bool numbersReadBack(const CellTable& grid, const LoadedTable& back) {
+    const size_t cols = columnCount(grid);
+    size_t first = 0;
+    while (first < grid.size() &&
+           std::all_of(grid[first].begin(), grid[first].end(), [](const std::string& s) { return s.empty(); }))
+        ++first;
+    for (size_t r = first + 1; r < grid.size(); ++r)
+        for (size_t c = 0; c < cols; ++c) {
+            double v = 0;
+            const std::string text = cell(grid, r, c);
+            if (numberCell(text, v) && cell(back.rows, r - first - 1, c) != fmtG15(v)) return false;
+        }
+    return true;
+}
+
 ExportResult writeWorkbook(const std::string& path, const CellTable& grid) {
+    // The writer prints its numbers and column widths with the C library,
+    // which would take the decimal comma of the user's locale.
+    const SoundThreadLocale numbersWithPoint;
     const WorkFolder work(targetDir(path));
     if (!work.ok()) return {false, cannotWriteText(path, errno)};
     const std::string tmp = work.file("book.xlsx");
@@ -145,6 +167,8 @@ ExportResult writeWorkbook(const std::string& path, const CellTable& grid) {
     LoadedTable back;
     readXlsxSheet(tmp, "Sheet1", std::numeric_limits<size_t>::max(), back);
     if (!back.ok) return {false, cannotWriteText(path, "the workbook did not read back whole.")};
+    if (!numbersReadBack(grid, back))
+        return {false, cannotWriteText(path, "its numbers did not read back as they were written.")};
     return replaceWith(tmp, path);
 }
 

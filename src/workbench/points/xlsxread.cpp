@@ -131,7 +131,7 @@ DateKind formatKind(const std::string& code) {
             i = close;
             continue;
         }
-        const char l = char(std::tolower(static_cast<unsigned char>(c)));
+        const char l = asciiLower(c);
         if (l == 'g' && toLower(code.substr(i, 7)) == "general") {
             i += 6;
             continue;
@@ -184,8 +184,8 @@ void civilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
 long columnOf(const char* ref) {
     long col = 0;
     int letters = 0;
-    for (; *ref && std::isalpha(static_cast<unsigned char>(*ref)); ++ref, ++letters) {
-        col = col * 26 + (std::toupper(static_cast<unsigned char>(*ref)) - 'A' + 1);
+    for (; *ref && isAsciiLetter(*ref); ++ref, ++letters) {
+        col = col * 26 + (asciiUpper(*ref) - 'A' + 1);
         if (col > 16384) return -1;
     }
     return letters ? col - 1 : -1;

@@ -310,7 +310,7 @@ TEST_F(VectorTabTest, RunTranslatesLogsAndLocks) {
     EXPECT_EQ(failure.section('\n', 0, 0).toStdString(),
               "Error in Translating file " + dir.file("gone.shp") + " No Output file is Translated!");
     EXPECT_TRUE(failure.section('\n', 1).startsWith("ogr2ogr failed")) << failure.toStdString();
-    EXPECT_TRUE(failure.contains("No such file")) << failure.toStdString();
+    EXPECT_TRUE(orvtest::tellsNoSuchFile(failure.toStdString())) << failure.toStdString();
     EXPECT_EQ(dialogs.messages.last(), "Translation is Complete with Errors!");
     const QString log = tab->Text17->toPlainText();
     EXPECT_TRUE(log.contains("Batch Translation Started: "));

@@ -33,12 +33,6 @@ std::vector<double> geodSolve(const std::vector<std::string>& flags, const std::
     return v;
 }
 
-std::string num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    return b;
-}
-
 double lonDiff(double a, double b) {
     double d = std::fmod(std::fabs(a - b), 360.0);
     return std::min(d, 360.0 - d);
@@ -50,8 +44,8 @@ TEST(Geofunc, CourseAndDistanceMatchGeodesicsOnASphere) {
     const Case cases[] = {{0, 0, 0, 1},   {0, 1, 0, 0},    {10, 20, -30, 40},  {-45, 170, -40, -170},
                           {51.5, -0.1, 40.7, -74}, {-33.9, 18.4, 35.7, 139.7}, {89, 0, 89, 90}, {9, 5, 10, 6}};
     for (const auto& c : cases) {
-        auto g = geodSolve({"-i"}, num(c.lat1) + " " + num(c.lon1) + " " +
-                                       num(c.lat2) + " " + num(c.lon2));
+        auto g = geodSolve({"-i"}, orvtest::numText(c.lat1) + " " + orvtest::numText(c.lon1) + " " +
+                                       orvtest::numText(c.lat2) + " " + orvtest::numText(c.lon2));
         ASSERT_EQ(g.size(), 3u);
         double azi = g[0] < 0 ? g[0] + 360 : g[0];
         EXPECT_NEAR(Geofunc::GreatCircleCourse(c.lat1, c.lon1, c.lat2, c.lon2), azi, 1e-6) << c.lat1 << " " << c.lon1;
@@ -77,8 +71,8 @@ TEST(Geofunc, DestinationMatchesGeodesicsIncludingSouthAndPole) {
         {0, 179, 90, 120},  {-40, -60, 45, 3000}, {60, 10, 300, 5000}, {-10, 0, 10, 2000},
     };
     for (const auto& c : cases) {
-        auto g = geodSolve({}, num(c.lat) + " " + num(c.lon) + " " + num(c.course) +
-                                   " " + num(c.dist * kRadPerNm));
+        auto g = geodSolve({}, orvtest::numText(c.lat) + " " + orvtest::numText(c.lon) + " " + orvtest::numText(c.course) +
+                                   " " + orvtest::numText(c.dist * kRadPerNm));
         ASSERT_EQ(g.size(), 3u);
         EXPECT_NEAR(Geofunc::DestinationLatitude(c.lat, c.lon, c.course, c.dist), g[0], 1e-7) << c.lat << "/" << c.course;
         EXPECT_NEAR(lonDiff(Geofunc::DestinationLongitude(c.lat, c.lon, c.course, c.dist), g[1]), 0, 1e-7);
@@ -162,7 +156,19 @@ TEST(GeoFunctionWindow, PanelsComputeClearAndReportErrors) {
     w.Text1[8]->setText("1");
     QTest::mouseClick(w.COMMAND1[8], Qt::LeftButton);
     EXPECT_EQ(w.Text2[8]->text(), "0.3048");
+    // A number in the user's own form is taken too: "1,5" where the
+    // locale writes a decimal comma, a type mismatch elsewhere.
     w.Text1[8]->setText("1,5");
+    const int before = dialogs.messages.size();
+    QTest::mouseClick(w.COMMAND1[8], Qt::LeftButton);
+    if (QLocale::system().decimalPoint() == QStringLiteral(",")) {
+        EXPECT_EQ(dialogs.messages.size(), before);
+        EXPECT_EQ(w.Text2[8]->text(), "0.4572");
+    } else {
+        EXPECT_EQ(dialogs.messages.last(), "Error Number 13 Type mismatch");
+        EXPECT_EQ(w.Text2[8]->text(), "");
+    }
+    w.Text1[8]->setText("1;5");
     QTest::mouseClick(w.COMMAND1[8], Qt::LeftButton);
     EXPECT_EQ(dialogs.messages.last(), "Error Number 13 Type mismatch");
     EXPECT_EQ(w.Text2[8]->text(), "");

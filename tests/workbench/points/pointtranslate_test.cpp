@@ -1,6 +1,7 @@
 #include "workbench/points/pointtranslate.h"
 #include "workbench/points/textloader.h"
 #include "catalogue/catalogue.h"
+#include "common/numtext.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,10 @@ std::string def(int epsg) {
     return t ? *t : std::string();
 }
 
-std::string num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    return b;
-}
-
 // cs2cs on the same two definitions, z = 1 as the translation passes it.
 std::pair<double, double> cs2cs(const std::string& src, const std::string& dst, double x, double y) {
     std::vector<std::string> argv = {"sh", "-c", "x=$1; y=$2; shift 2; echo \"$x $y 1\" | cs2cs -f %.12f \"$@\"",
-                                     "sh", num(x), num(y)};
+                                     "sh", orvtest::numText(x), orvtest::numText(y)};
     std::istringstream a(src), b(dst);
     for (std::string t; a >> t;) argv.push_back(t);
     argv.push_back("+to");
@@ -68,8 +63,8 @@ TEST(PointTranslation, MatchesCs2csOnCatalogueDefinitions) {
         EXPECT_NEAR(fwd.x, want.first, 1e-6);
         EXPECT_NEAR(fwd.y, want.second, 1e-6);
         // The texts carry the same numbers.
-        EXPECT_NEAR(std::stod(fwd.outX), want.first, 1e-6);
-        EXPECT_NEAR(std::stod(fwd.outY), want.second, 1e-6);
+        EXPECT_NEAR(orvtest::toNumber(fwd.outX), want.first, 1e-6);
+        EXPECT_NEAR(orvtest::toNumber(fwd.outY), want.second, 1e-6);
 
         // And back, from the projected numbers as plain texts.
         const PointTranslator home(proj, wgs);
@@ -108,7 +103,7 @@ TEST(PointTranslation, GeographicTargetNotations) {
     PointTranslator p(wgs, def(32633));
     PointOutput o = p.translate(15, 0, AngleNotation::DMS);
     ASSERT_TRUE(o.ok);
-    EXPECT_NEAR(std::stod(o.outX), 500000, 1e-6);
+    EXPECT_NEAR(orvtest::toNumber(o.outX), 500000, 1e-6);
     EXPECT_EQ(o.outX.find_first_of("NSEW "), std::string::npos) << o.outX;
     EXPECT_EQ(o.outY.find_first_of("NSEW "), std::string::npos) << o.outY;
 }
@@ -239,10 +234,10 @@ TEST(PointTranslation, TableRunFromATextFile) {
                              RowState::Translated, RowState::Skipped, RowState::Failed};
     for (size_t i = 0; i < 7; ++i) EXPECT_EQ(r.rows[i].state, want[i]) << "row " << i + 1;
     for (int i : {0, 2, 4}) {
-        double lon = std::stod(t.rows[i][1]), lat = std::stod(t.rows[i][2]);
+        double lon = orvtest::toNumber(t.rows[i][1]), lat = orvtest::toNumber(t.rows[i][2]);
         auto e = cs2cs(req.srcDef, req.dstDef, lon, lat);
-        EXPECT_NEAR(std::stod(r.rows[i].outX), e.first, 1e-6);
-        EXPECT_NEAR(std::stod(r.rows[i].outY), e.second, 1e-6);
+        EXPECT_NEAR(orvtest::toNumber(r.rows[i].outX), e.first, 1e-6);
+        EXPECT_NEAR(orvtest::toNumber(r.rows[i].outY), e.second, 1e-6);
     }
     EXPECT_TRUE(r.rows[3].outX.empty() && r.rows[3].outY.empty());
     ASSERT_EQ(r.log.size(), 2u);
@@ -305,8 +300,8 @@ TEST(PointTranslation, TableCellsAreReadWholeAgainstCs2cs) {
         }
         ASSERT_EQ(r.rows[i].state, RowState::Translated) << r.rows[i].reason;
         const auto want = cs2cs(req.srcDef, req.dstDef, c.lon, c.lat);
-        EXPECT_NEAR(std::stod(r.rows[i].outX), want.first, 1e-6);
-        EXPECT_NEAR(std::stod(r.rows[i].outY), want.second, 1e-6);
+        EXPECT_NEAR(orvtest::toNumber(r.rows[i].outX), want.first, 1e-6);
+        EXPECT_NEAR(orvtest::toNumber(r.rows[i].outY), want.second, 1e-6);
     }
     EXPECT_EQ(logged, r.log.size());
 
@@ -325,11 +320,44 @@ TEST(PointTranslation, TableCellsAreReadWholeAgainstCs2cs) {
     EXPECT_EQ(p.translated, 1);
     EXPECT_EQ(p.failed, 4);
     const auto back = cs2cs(req.srcDef, req.dstDef, 807124.5, 5798389.44);
-    EXPECT_NEAR(std::stod(p.rows[0].outX), back.first, 1e-9);
-    EXPECT_NEAR(std::stod(p.rows[0].outY), back.second, 1e-9);
+    EXPECT_NEAR(orvtest::toNumber(p.rows[0].outX), back.first, 1e-9);
+    EXPECT_NEAR(orvtest::toNumber(p.rows[0].outY), back.second, 1e-9);
     ASSERT_EQ(p.log.size(), 4u);
     EXPECT_EQ(p.log[0], "row 2, column x: \"807124,5\" is no number");
     EXPECT_EQ(p.log[2], "row 4, column y: \"5798389.44m\" is no number");
+
+    // Results within a few metres of the equator and the prime meridian are
+    // written as plain decimals with the digits of the general format, so
+    // that the table's own cells read them again: there and back.
+    const double sent[3][2] = {{1, 1}, {-0.25, -3}, {0.001, 1113194.9}};
+    req.srcDef = def(3857);
+    req.dstDef = def(4326);
+    req.cells = {{"x", "y", "lon", "lat"}, {"1", "1", "", ""}, {"-0.25", "-3", "", ""}, {"0.001", "1113194.9", "", ""}};
+    req.mapping = {"x", "y", "Col2", "Col3"};
+    const PointTableResult there = translatePointTable(req);
+    ASSERT_EQ(there.translated, 3) << there.message;
+    const PointTranslator single(req.srcDef, req.dstDef);
+    CellTable results = {{"lon", "lat", "x", "y"}};
+    for (size_t i = 0; i < 3; ++i) {
+        const RowOutcome& o = there.rows[i];
+        const PointOutput p = single.translate(sent[i][0], sent[i][1]);
+        for (const auto& [text, value] : {std::pair{o.outX, p.x}, std::pair{o.outY, p.y}}) {
+            EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+            EXPECT_EQ(orvtest::toNumber(text), orvtest::toNumber(fmtG15(value))) << text;
+        }
+        results.push_back({o.outX, o.outY, "", ""});
+    }
+    EXPECT_EQ(there.rows[0].outX, "0.00000898315284119521");
+    req.srcDef = def(4326);
+    req.dstDef = def(3857);
+    req.cells = results;
+    req.mapping = {"lon", "lat", "Col2", "Col3"};
+    const PointTableResult returned = translatePointTable(req);
+    EXPECT_EQ(returned.translated, 3) << (returned.log.empty() ? returned.message : returned.log[0]);
+    for (size_t i = 0; i < returned.rows.size() && i < 3; ++i) {
+        EXPECT_NEAR(orvtest::toNumber(returned.rows[i].outX), sent[i][0], 1e-6);
+        EXPECT_NEAR(orvtest::toNumber(returned.rows[i].outY), sent[i][1], 1e-6);
+    }
 }
 
 TEST(PointTranslation, TableRunRefusals) {

@@ -694,7 +694,7 @@ TEST(TableExport, WorkbookCellsAreNumbersOnlyWhenTheyReadBackTheSame) {
             continue;
         }
         ASSERT_EQ(got.substr(0, 1), "n");
-        EXPECT_EQ(std::stod(got.substr(1)), std::stod(text));
+        EXPECT_EQ(orvtest::toNumber(got.substr(1)), orvtest::toNumber(text));
     }
 }
 
