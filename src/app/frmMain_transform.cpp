@@ -350,6 +350,8 @@ void frmMain::Command25_Click() {
             if (mnuFileOpen_Click()) Text1->setText(codeBefore);
         }
     };
+    // What the run asks to open is opened once its outputs are kept.
+    orv::OpensAfterRun opens;
     bool ok = false;
     try {
         switch (route) {
@@ -400,6 +402,7 @@ void frmMain::Command25_Click() {
         return;
     }
     endGuard(ok);
+    if (ok || !guard) opens.release();
     tellRecovered(this);
     enable25_Click();
     singlemode = 0;

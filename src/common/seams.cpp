@@ -9,7 +9,11 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
+
+#include <utility>
+#include <vector>
 
 namespace orv {
 
@@ -24,10 +28,51 @@ bool askStopQuestion(QWidget* parent, const QString& caption, const QString& tex
     return Dialogs::instance().message(parent, text, MsgButtons::YesNo, style) == MsgAnswer::Yes;
 }
 
-bool openForUser(QWidget* parent, const QString& pathOrUrl) {
+namespace {
+
+// The opens the runs in progress hold, in order, with their windows.
+struct HeldOpens {
+    int runs = 0;
+    std::vector<std::pair<QPointer<QWidget>, QString>> held;
+};
+HeldOpens& heldOpens() {
+    static HeldOpens h;
+    return h;
+}
+
+bool openNow(QWidget* parent, const QString& pathOrUrl) {
     if (Opener::instance().open(pathOrUrl)) return true;
     msgBox(parent, QStringLiteral("No program could open ") + pathOrUrl);
     return false;
+}
+
+} // namespace
+
+bool openForUser(QWidget* parent, const QString& pathOrUrl) {
+    HeldOpens& h = heldOpens();
+    if (h.runs == 0) return openNow(parent, pathOrUrl);
+    h.held.emplace_back(parent, pathOrUrl);
+    return true;
+}
+
+OpensAfterRun::OpensAfterRun() : first_(heldOpens().held.size()) { ++heldOpens().runs; }
+
+OpensAfterRun::~OpensAfterRun() {
+    if (released_) return;
+    HeldOpens& h = heldOpens();
+    --h.runs;
+    if (h.held.size() > first_) h.held.resize(first_);
+}
+
+void OpensAfterRun::release() {
+    if (released_) return;
+    released_ = true;
+    HeldOpens& h = heldOpens();
+    if (--h.runs > 0) return;
+    const auto opens = std::move(h.held);
+    h.held.clear();
+    for (const auto& [parent, pathOrUrl] : opens)
+        if (pathOrUrl.contains(QStringLiteral("://")) || QFileInfo::exists(pathOrUrl)) openNow(parent, pathOrUrl);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <optional>
 
 class QWidget;
@@ -78,7 +79,28 @@ inline void msgBox(QWidget* parent, const QString& text) { Dialogs::instance().m
 bool askStopQuestion(QWidget* parent, const QString& caption, const QString& text);
 
 // Opens a file or address for the user with the opener; when nothing can
-// open it, a message names it. False then.
+// open it, a message names it. False then. While a run holds the opens
+// (OpensAfterRun), the document is kept and opened when the run has ended.
 bool openForUser(QWidget* parent, const QString& pathOrUrl);
+
+// Held by a run while it writes: the documents its steps ask to open are
+// opened only once it has kept its outputs (release), so that the program
+// ending while a document is shown, or while a message says that nothing
+// could open it, finds no earlier output still set aside to put back. Runs
+// nest; the outermost one opens. What a run holds when it goes without
+// release (it failed, its outputs were taken back) is not opened, nor is a
+// document that is no longer there.
+class OpensAfterRun {
+public:
+    OpensAfterRun();
+    ~OpensAfterRun();
+    OpensAfterRun(const OpensAfterRun&) = delete;
+    OpensAfterRun& operator=(const OpensAfterRun&) = delete;
+    void release();
+
+private:
+    size_t first_;
+    bool released_ = false;
+};
 
 } // namespace orv

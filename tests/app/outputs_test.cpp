@@ -670,6 +670,38 @@ TEST_F(Outputs, ASecondRunOfTheSameOutputsAtTheSameTimeIsRefused) {
     }
 }
 
+// The document a run opens for the user is opened once the run has ended,
+// on every road: the earlier outputs are no longer kept aside and no work
+// folder is left, so that the program ending while the document is shown
+// (or while a message says no program could open it) leaves the new
+// outputs in place.
+TEST_F(Outputs, TheResultIsOpenedOnceTheRunHasEnded) {
+    for (const char* name : {"pyramid 2048", "slicer", "single overlay", "reprojection", "crop", "vector",
+                             "vector by classes", "GPS", "raster list", "vector list"}) {
+        SCOPED_TRACE(name);
+        const Road r = road(name);
+        const std::string dir = ranOnce(r, std::string("opened ") + name);
+        ASSERT_FALSE(w->lastDocument.empty()) << dialogs.messages.join("\n").toStdString();
+        int opened = 0;
+        std::vector<std::string> aside;
+        opener.onOpen = [&](const QString&) {
+            ++opened;
+            for (const auto& [n, bytes] : tree(dir))
+                if (n.find(".orv-work") != std::string::npos) aside.push_back(n);
+        };
+        Road again = r;
+        again.load = [&](const std::string& d) {
+            r.load(d);
+            w->Check3->setChecked(true);
+        };
+        run(again, dir);
+        opener.onOpen = nullptr;
+        EXPECT_FALSE(w->lastDocument.empty()) << dialogs.messages.join("\n").toStdString();
+        EXPECT_GT(opened, 0);
+        EXPECT_TRUE(aside.empty()) << "opened while the run still kept " << (aside.empty() ? "" : aside.front() + " .. " + aside.back());
+    }
+}
+
 // A path longer than GDAL can handle (its tools then leave out world
 // files and .aux.xml files as if all went well) is refused before the
 // first file is written, naming it.
