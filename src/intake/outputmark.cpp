@@ -656,7 +656,7 @@ bool OutputGuard::note(const std::string& path, const std::string& line, std::st
     const std::string dir = GetDir(path);
     WorkFolder* w = workIn(dir);
     if (w && w->record(line)) return true;
-    if (why) *why = (w ? "Cannot write in " + w->path() : workFolderError(dir)) + ": " + std::strerror(errno) + ".";
+    if (why) *why = (w ? "Cannot write in " + w->path() + ": " + std::strerror(errno) : workFolderError(dir)) + ".";
     return false;
 }
 

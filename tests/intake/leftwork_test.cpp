@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
@@ -191,4 +193,18 @@ TEST(LeftWork, ARunThatGoesOnIsLeftAloneAndItsNamesAreItsOwn) {
     EXPECT_TRUE(checkOutputs({{d + "/big.kml", PlannedOutput::Kind::Document, ""}}, d + "/big.tif", {}).ok);
     EXPECT_TRUE(fs::exists(d + "/.orv-work-mine/notes.txt"));
     EXPECT_TRUE(fs::is_symlink(d + "/.orv-work-link"));
+}
+
+// A work folder that cannot be made beside an output (its folder is no
+// folder, or is full) fails the step, naming the folder and the system's
+// reason once.
+TEST(LeftWork, AWorkFolderThatCannotBeMadeIsNamedWithItsReasonOnce) {
+    orvtest::TempDir dir;
+    const std::string plain = dir.file("plain");
+    orvtest::writeFile(plain, "a file, not a folder");
+    OutputGuard g;
+    std::string why;
+    EXPECT_FALSE(g.setAside(plain + "/out.kml", &why));
+    EXPECT_EQ(why, "Cannot make a work folder in " + plain + ": " + std::strerror(ENOTDIR) + ".");
+    g.rollback();
 }
