@@ -64,17 +64,24 @@ void setColumns(LoadedTable& t, size_t n) {
 }
 
 // Asks for one of the names; an unknown answer is the missing-table error.
-// Returns false (with result set) when the load ends here.
+// The answer is taken in any letter case, as the database engine takes a
+// table name: it gives the one table of that name in ASCII letters (the
+// same name in its own case first, for folders of dBASE files that differ
+// only in case). Returns false (with result set) when the load ends here.
 bool chooseTable(const DatabaseLoadRequest& req, const std::vector<std::string>& names, std::string& chosen,
                  DatabaseLoadResult& res) {
     if (!req.askTable || !req.askTable(names, chosen) || chosen.empty()) {
         res.cancelled = true;
         return false;
     }
-    if (std::find(names.begin(), names.end(), chosen) == names.end()) {
+    if (std::find(names.begin(), names.end(), chosen) != names.end()) return true;
+    const auto same = [&](const std::string& n) { return iequals(n, chosen); };
+    const auto found = std::find_if(names.begin(), names.end(), same);
+    if (found == names.end() || std::count_if(names.begin(), names.end(), same) > 1) {
         fail(res.table, kErrMissingTable, "The selected table does not exits!");
         return false;
     }
+    chosen = *found;
     return true;
 }
 

@@ -82,8 +82,10 @@ std::string uniqueName(const std::string& name, std::set<std::string>& used, boo
 // A cell the workbook takes as a number: a plain decimal in the one form a
 // number's text takes when it is read back (no blanks or "+", no leading
 // zeros, no trailing zeros after the point, no "-0"), with at most 15
-// significant digits, so that every reader shows the same text again. Any
-// other cell ("007", "1.50", "1e3", a 19-digit ID) is text.
+// significant digits and no exponent in the general format, so that every
+// reader shows the same text again. Any other cell ("007", "1.50", "1e3", a
+// 19-digit ID, decimal degrees near 0 such as "0.00000898315284119521",
+// which would come back as "8.98315284119521E-06") is text.
 bool numberCell(const std::string& s, double& v) {
     if (s != trim(s) || !readDecimalText(s, v)) return false;
     const size_t start = s[0] == '-' ? 1 : 0;
@@ -95,7 +97,8 @@ bool numberCell(const std::string& s, double& v) {
     if (v == 0 && s != "0") return false;
     const std::string digits = whole + fraction;
     const size_t first = digits.find_first_not_of('0');
-    return first == std::string::npos || digits.size() - first <= 15;
+    if (first != std::string::npos && digits.size() - first > 15) return false;
+    return fmtG15(v) == s;
 }
 
 // Whether every cell written as a number reads back as that number (the

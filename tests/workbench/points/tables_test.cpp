@@ -6,6 +6,7 @@
 #include "workbench/points/tableexport.h"
 #include "workbench/points/xmlreader.h"
 #include "workbench/points/xmltable.h"
+#include "common/numtext.h"
 
 #include <xlsxwriter.h>
 
@@ -169,6 +170,14 @@ TEST(TableLoad, AccessOffersUserTablesAndMatchesMdbExport) {
         for (size_t c = 0; c < ref[i + 1].size(); ++c)
             EXPECT_EQ(r.table.rows[i][c], stripQuotesTrim(ref[i + 1][c])) << "row " << i << " col " << c;
 
+    // The table prompt takes the name in any case, as the database engine
+    // does (in ASCII: a Turkish user's "DATETEST" is still the table).
+    for (const char* typed : {"datetest", "DATETEST"}) {
+        DatabaseLoadResult other = loadDatabaseTable(request(1, kAccess, typed));
+        ASSERT_TRUE(other.table.ok) << typed << ": " << other.table.error;
+        EXPECT_EQ(other.table.rows, r.table.rows) << typed;
+    }
+
     DatabaseLoadResult missing = loadDatabaseTable(request(1, kAccess, "NoSuchTable"));
     EXPECT_FALSE(missing.table.ok);
     EXPECT_EQ(missing.table.errorNumber, 3078);
@@ -317,6 +326,9 @@ TEST(TableLoad, WorkbooksKeepTextAsTextAndDbaseSkipsDeletedRecords) {
     EXPECT_EQ(offered, std::vector<std::string>{"Points"});
     ASSERT_EQ(x.table.rows.size(), 1u);
     EXPECT_EQ(x.table.rows[0], (std::vector<std::string>{"12 30 45E", "48 12 00N", "2.5"}));
+    DatabaseLoadResult lower = loadDatabaseTable(request(7, dir.file("pts.xlsx"), "POINTS"));
+    ASSERT_TRUE(lower.table.ok) << lower.table.error;
+    EXPECT_EQ(lower.table.rows, x.table.rows);
 
     // .xls through Python's writer.
     const std::string py = "import xlwt\nwb = xlwt.Workbook()\nws = wb.add_sheet('Sheet1')\n"
@@ -657,8 +669,12 @@ TEST(TableExport, WorkbookCellsAreNumbersOnlyWhenTheyReadBackTheSame) {
         const char* text;
         bool number;
     } cases[] = {
-        {"12.5", true},   {"-3", true},    {"0", true},     {"0.1", true},   {"0.00001", true},
+        {"12.5", true},   {"-3", true},    {"0", true},     {"0.1", true},   {"0.0001", true},
         {"123456789012345", true},         {"-807124.5", true},
+        // The general format shows these with an exponent, which the point
+        // tab's cell reader refuses: decimal degrees near 0 stay text.
+        {"0.00001", false}, {"0.00000898315284119521", false}, {"-0.000000000722808483646712", false},
+        {"1000000000000000", false},
         {"007", false},   {"1.50", false}, {"1e3", false},  {"-0", false},   {".5", false},
         {"5.", false},    {"+5", false},   {"1,5", false},  {" 12", false},  {"12 ", false},
         {"1234567890123456789", false},    {"1234567890123456", false},      {"0.30000000000000004", false},
@@ -695,6 +711,15 @@ TEST(TableExport, WorkbookCellsAreNumbersOnlyWhenTheyReadBackTheSame) {
         }
         ASSERT_EQ(got.substr(0, 1), "n");
         EXPECT_EQ(orvtest::toNumber(got.substr(1)), orvtest::toNumber(text));
+    }
+    // The point tab loads the workbook back with every cell as it was (its
+    // reader drops the blanks around a text).
+    const DatabaseLoadResult back = loadDatabaseTable(request(7, path, "Sheet1"));
+    ASSERT_TRUE(back.table.ok) << back.table.error;
+    ASSERT_EQ(back.table.rows.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_FALSE(back.table.rows[i].empty()) << cases[i].text;
+        EXPECT_EQ(back.table.rows[i][0], orv::trim(cases[i].text));
     }
 }
 
