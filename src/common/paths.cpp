@@ -300,8 +300,18 @@ bool readWorkRecord(const std::string& folder, std::vector<std::string>& lines) 
 
 std::string writeProtectedNote(const std::vector<std::string>& files) {
     std::string note;
-    for (const std::string& f : files)
-        if (isWriteProtected(f)) note += "\nThe file " + f + " is write-protected: the file that replaces it keeps that protection.";
+    for (const std::string& f : files) {
+        if (!isWriteProtected(f)) continue;
+        struct stat st {};
+        // Another user's file is protected by its owner, which a file of
+        // this user's put in its place cannot keep (and a folder with the
+        // sticky bit does not let it be replaced at all).
+        if (::lstat(f.c_str(), &st) == 0 && st.st_uid != ::geteuid())
+            note += "\nThe file " + f + " is write-protected: it belongs to another user (uid " +
+                    std::to_string(st.st_uid) + ").";
+        else
+            note += "\nThe file " + f + " is write-protected: the file that replaces it keeps that protection.";
+    }
     return note;
 }
 

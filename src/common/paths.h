@@ -157,7 +157,8 @@ bool isWriteProtected(const std::string& path);
 
 // What a question about replacing files says of those among them that are
 // write-protected (a line a file, each starting with a line end): replaced,
-// a file keeps that protection. Empty when none is.
+// a file of this user's keeps that protection; another user's file is said
+// to be that user's. Empty when none is.
 std::string writeProtectedNote(const std::vector<std::string>& files);
 
 } // namespace orv

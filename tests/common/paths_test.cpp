@@ -3,7 +3,9 @@
 #include "testutil.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orv;
 
@@ -105,6 +107,25 @@ TEST(Paths, OpenRefusalNamesFifosAndDevicesOnly) {
     for (const Case& c : cases)
         EXPECT_EQ(openRefusal(c.path), c.refused ? "Cannot open file \"" + c.path + "\". Not a regular file" : "")
             << c.path;
+}
+
+// The note on write-protected files promises that a replacement keeps the
+// protection only where it can: for the user's own file. Another user's file
+// is protected by its owner, which no replacement of this user's keeps.
+TEST(Paths, WriteProtectedNoteSaysOnlyWhatAReplacementCanKeep) {
+    orvtest::TempDir d;
+    const std::string writable = d.file("a.kml"), own = d.file("b.kml"), other = d.file("c.kml");
+    for (const std::string& f : {writable, own, other}) orvtest::writeFile(f, "x");
+    ::chmod(own.c_str(), 0444);
+    EXPECT_EQ(writeProtectedNote({writable}), "");
+    EXPECT_EQ(writeProtectedNote({writable, own}),
+              "\nThe file " + own + " is write-protected: the file that replaces it keeps that protection.");
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the account nobody to give a file to another user";
+    ASSERT_EQ(::chown(other.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ::chmod(other.c_str(), 0644);
+    EXPECT_EQ(writeProtectedNote({other}), "\nThe file " + other + " is write-protected: it belongs to another user (uid " +
+                                               std::to_string(nobody->pw_uid) + ").");
 }
 
 TEST(Paths, ConvertUnix2Dos) {
